@@ -1,0 +1,51 @@
+#pragma once
+// The small record files beside settings.json: profiles.json in the data root, and pack_source.json,
+// servers.json and last_world.json in an instance folder. Each load reads the whole file, each save
+// replaces it; a file that does not parse is kept as "<name>.damaged" when a save replaces it.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "config/records.hpp"
+
+namespace config {
+
+namespace fs = std::filesystem;
+
+fs::path profiles_path();
+
+// Tokens come back in the clear; a missing or damaged file gives the empty record.
+base::Result<Profiles> load_profiles_file();
+base::Result<void> save_profiles_file(const Profiles& profiles);
+base::Result<Profiles> edit_profiles_file(const std::function<void(Profiles&)>& change);
+// Fills in missing account kinds from their id prefixes; true when any account changed.
+bool infer_account_types(Profiles& profiles);
+
+// Protects or unprotects the tokens of accounts in a JSON value of any shape, as the pages' own
+// save and load carry the file through as a value.
+base::Json protect_profile_tokens(base::Json value);
+base::Json unprotect_profile_tokens(base::Json value);
+
+// A damaged pack_source.json is an error for every caller, unlike the other files.
+base::Result<std::optional<PackSource>> load_pack_source(const fs::path& instance_folder);
+base::Result<void> save_pack_source(const fs::path& instance_folder, const PackSource& source);
+base::Json pack_source_to_json(const PackSource& source);
+base::Result<PackSource> pack_source_from_json(const base::Json& value);
+
+base::Result<std::vector<RecentServer>> load_recent_servers(const fs::path& instance_folder);
+base::Result<void> save_recent_servers(const fs::path& instance_folder, const std::vector<RecentServer>& servers);
+
+base::Result<std::optional<LastWorldEntry>> load_last_world(const fs::path& instance_folder);
+base::Result<void> save_last_world(const fs::path& instance_folder, const LastWorldEntry& entry);
+
+std::string instance_config_to_pretty_json(const InstanceConfig& config);
+std::string instance_config_to_json(const InstanceConfig& config);
+base::Json account_to_json(const AccountInfo& account);
+std::string account_to_json_text(const AccountInfo& account);
+std::string device_code_to_json_text(const DeviceCodeResponse& response);
+
+}  // namespace config

@@ -1,0 +1,16 @@
+#pragma once
+// Secrets in record files (tokens, keys) never stand there in the clear. A protected value is marked
+// so that one written in the clear by an earlier version is still read, and protected at the next save.
+
+#include <string>
+#include <string_view>
+
+namespace config {
+
+// Empty stays empty.
+std::string protect_secret(std::string_view plain);
+// A value without the mark is taken as it stands; one that cannot be turned back reads as empty.
+std::string unprotect_secret(std::string_view stored);
+bool is_protected_secret(std::string_view stored);
+
+}  // namespace config

@@ -1,0 +1,65 @@
+#include "config/settings.hpp"
+
+#include "base/files.hpp"
+#include "config/data_root.hpp"
+#include "config/secrets.hpp"
+#include "config/services.hpp"
+
+namespace config {
+
+namespace {
+
+fs::path settings_path() { return data_root_dir() / "settings.json"; }
+
+base::Result<LauncherSettings> load_unlocked(const fs::path& path) {
+  auto stored = TRY(base::load_record_file<LauncherSettings>(path));
+  if (!stored) return default_launcher_settings();
+  stored->curseforge_api_key = unprotect_secret(stored->curseforge_api_key);
+  return std::move(*stored);
+}
+
+base::Result<void> save_unlocked(const fs::path& path, LauncherSettings settings) {
+  TRY_VOID(base::create_folders(path.parent_path()));
+  settings.curseforge_api_key = protect_secret(settings.curseforge_api_key);
+  return base::save_record_file<LauncherSettings>(path, base::to_pretty_text(settings));
+}
+
+}  // namespace
+
+std::string LauncherSettings::default_web_service() { return service("web_service"); }
+
+LauncherSettings default_launcher_settings() {
+  LauncherSettings settings;
+  settings.theme = "velk-dark";
+  settings.mod_provider = "modrinth";
+  return settings;
+}
+
+base::Result<LauncherSettings> load_launcher_settings() {
+  const auto path = settings_path();
+  const auto lock = base::lock_file(path);
+  return load_unlocked(path);
+}
+
+base::Result<void> save_launcher_settings(const LauncherSettings& settings) {
+  const auto path = settings_path();
+  const auto lock = base::lock_file(path);
+  return save_unlocked(path, settings);
+}
+
+base::Result<LauncherSettings> edit_launcher_settings(const std::function<void(LauncherSettings&)>& change) {
+  const auto path = settings_path();
+  const auto lock = base::lock_file(path);
+  auto settings = TRY(load_unlocked(path));
+  change(settings);
+  TRY_VOID(save_unlocked(path, settings));
+  return settings;
+}
+
+base::Json settings_to_json(const LauncherSettings& settings) { return base::to_json_value(settings); }
+
+base::Result<LauncherSettings> launcher_settings_from_value(const base::Json& value) {
+  return base::read_record<LauncherSettings>(value);
+}
+
+}  // namespace config

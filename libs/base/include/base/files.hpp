@@ -1,0 +1,58 @@
+#pragma once
+// Whole-file reads and replacements. A file is replaced by writing a sibling and renaming it over the
+// old one, so a reader or a crash sees the old file or the new one, never a mixture.
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/paths.hpp"
+#include "base/record.hpp"
+#include "base/result.hpp"
+
+namespace base {
+
+// "IO error" with the system's description and the path it concerns.
+Error io_error(const std::error_code& error, const fs::path& path);
+Error io_error(std::string_view what, const fs::path& path);
+
+bool path_exists(const fs::path& path);
+
+Result<std::string> read_file(const fs::path& path);
+// Missing file: nullopt. Unreadable or not UTF-8: an Io error.
+Result<std::optional<std::string>> read_text_if_exists(const fs::path& path);
+
+Result<void> create_folders(const fs::path& folder);
+
+// Writes `bytes` to a sibling, flushes it to disk and renames it over `path`.
+Result<void> replace_file(const fs::path& path, std::string_view bytes);
+
+// A process-wide lock for one file, taken by load-change-save sequences. Network requests are never
+// made while it is held.
+std::unique_lock<std::mutex> lock_file(const fs::path& path);
+
+// A record file that exists but does not parse is kept as "<name>.damaged" before it is replaced,
+// so one bad byte never becomes the loss of everything the file held.
+Result<void> keep_damaged(const fs::path& path);
+
+// Loads a record file as T: nullopt when it is missing or does not parse (callers choose the default).
+template <typename T>
+Result<std::optional<T>> load_record_file(const fs::path& path) {
+  const auto text = TRY(read_text_if_exists(path));
+  if (!text) return std::optional<T>{};
+  auto parsed = parse_as<T>(*text);
+  if (!parsed) return std::optional<T>{};
+  return std::optional<T>(std::move(*parsed));
+}
+
+// Replaces a record file with `text`, keeping an earlier file that does not read as T.
+template <typename T>
+Result<void> save_record_file(const fs::path& path, std::string_view text) {
+  const auto old_text = read_text_if_exists(path);
+  if (!old_text || (*old_text && !parse_as<T>(**old_text))) TRY_VOID(keep_damaged(path));
+  return replace_file(path, text);
+}
+
+}  // namespace base

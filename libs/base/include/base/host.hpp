@@ -1,0 +1,49 @@
+#pragma once
+// The two ways core code reaches the pages: sending events and asking for a dialog. The host (a real
+// window or the headless program) implements both; core never sees a window.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+
+namespace base {
+
+class Events {
+ public:
+  virtual ~Events() = default;
+  // Sends an event to every window with its payload as JSON text. A failed send is dropped.
+  virtual void emit_json(std::string_view event, std::string_view payload) = 0;
+
+  void emit(std::string_view event, const Json& payload) { emit_json(event, to_compact(payload)); }
+  void emit(std::string_view event, std::nullptr_t) { emit_json(event, "null"); }
+  // A payload whose members keep the order they were put in.
+  void emit(std::string_view event, const OrderedJson& payload) { emit_json(event, to_compact(payload)); }
+};
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without dots
+};
+
+enum class DialogKind { open_file, open_folder, save_file };
+
+struct DialogRequest {
+  DialogKind kind = DialogKind::open_file;
+  std::string title;
+  std::string default_name;  // save dialogs
+  std::vector<FileFilter> filters;
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Shows a native dialog and waits for the user: nullopt when cancelled or when none can be shown.
+  // Never called on the main thread.
+  virtual std::optional<std::filesystem::path> ask(const DialogRequest& request) = 0;
+};
+
+}  // namespace base

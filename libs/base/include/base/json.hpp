@@ -1,0 +1,45 @@
+#pragma once
+// JSON values and strict reading. `Json` keeps object keys in ascending byte order, the form every
+// assembled answer and document has; `OrderedJson` keeps insertion order, the form records are written in.
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.hpp"
+
+namespace base {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// Keys that occurred more than once, each as (JSON pointer of its object, key). The value kept is the
+// later one; record readers refuse a duplicated member, free maps keep the later value.
+using DuplicateKeys = std::set<std::pair<std::string, std::string>>;
+
+struct ParsedJson {
+  Json value;
+  DuplicateKeys duplicates;
+};
+
+// One JSON value with nothing but JSON white space around it. A byte-order mark is refused, unlike
+// the permissive readers of other programs, because a record written by us never has one.
+Result<ParsedJson> parse_json(std::string_view text);
+
+// Two-space pretty text with no line break at the end; only quotes, backslashes and control
+// characters are escaped. Invalid UTF-8 in a string becomes U+FFFD.
+std::string to_pretty(const Json& value);
+std::string to_pretty(const OrderedJson& value);
+std::string to_compact(const Json& value);
+std::string to_compact(const OrderedJson& value);
+
+// How a reader describes a value it did not expect: "integer `5`", "string \"a\"", "map", …
+std::string describe_json_value(const Json& value);
+
+// JSON pointer escaping of one reference token.
+std::string pointer_token(std::string_view key);
+
+}  // namespace base

@@ -1,0 +1,300 @@
+#pragma once
+// Records declare their members once; strict reading with its messages, writing in declared order and
+// the sorted JSON value all come from that declaration.
+//
+//   struct LastWorldEntry {
+//     std::string instance_id;
+//     std::uint64_t last_played = 0;
+//     static constexpr std::string_view record_name = "LastWorldEntry";
+//     static constexpr auto fields() {
+//       return std::tuple{base::field("instance_id", &LastWorldEntry::instance_id),
+//                         base::field("last_played", &LastWorldEntry::last_played)};
+//     }
+//   };
+//
+// Members are required unless declared `optional`; a missing optional member keeps the value of its
+// member initialiser. std::optional members also read null as absent.
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace base {
+
+enum class Presence { required, optional };
+enum class Absent { null, omitted };  // how an empty std::optional member is written
+
+template <typename R, typename T>
+struct Field {
+  std::string_view key;
+  T R::*member;
+  Presence presence = Presence::required;
+  Absent absent = Absent::null;
+};
+
+template <typename R, typename T>
+constexpr Field<R, T> field(std::string_view key, T R::*member, Presence presence = Presence::required,
+                            Absent absent = Absent::null) {
+  return {key, member, presence, absent};
+}
+
+template <typename T>
+concept Record = requires {
+  { T::record_name } -> std::convertible_to<std::string_view>;
+  T::fields();
+};
+
+// Where a reader stands: the JSON pointer of the value and the document's duplicated keys.
+struct ReadContext {
+  const DuplicateKeys* duplicates = nullptr;
+  std::string pointer;
+
+  ReadContext at(std::string_view token) const { return {duplicates, pointer + "/" + pointer_token(token)}; }
+  bool duplicated(std::string_view key) const {
+    return duplicates && duplicates->contains({pointer, std::string(key)});
+  }
+};
+
+inline Error invalid_type(const Json& found, std::string_view expected) {
+  return Error::json(fmt::format("invalid type: {}, expected {}", describe_json_value(found), expected));
+}
+
+// How one C++ type reads from and writes to JSON. Specialise for a type with a form of its own.
+template <typename T, typename = void>
+struct JsonCodec;
+
+template <>
+struct JsonCodec<std::string> {
+  static Result<std::string> read(const Json& v, const ReadContext&) {
+    if (!v.is_string()) return fail(invalid_type(v, "a string"));
+    return v.get<std::string>();
+  }
+  static Json write(const std::string& value) { return value; }
+};
+
+template <>
+struct JsonCodec<bool> {
+  static Result<bool> read(const Json& v, const ReadContext&) {
+    if (!v.is_boolean()) return fail(invalid_type(v, "a boolean"));
+    return v.get<bool>();
+  }
+  static Json write(bool value) { return value; }
+};
+
+template <typename T>
+requires(std::is_unsigned_v<T> && !std::is_same_v<T, bool>) struct JsonCodec<T> {
+  static constexpr std::string_view name = sizeof(T) == 4 ? "u32" : sizeof(T) == 8 ? "u64" : "u16";
+  static Result<T> read(const Json& v, const ReadContext&) {
+    if (v.is_number_unsigned()) {
+      const auto n = v.get<std::uint64_t>();
+      if (n > std::numeric_limits<T>::max())
+        return fail(Error::json(fmt::format("invalid value: integer `{}`, expected {}", n, name)));
+      return static_cast<T>(n);
+    }
+    if (v.is_number_integer())
+      return fail(Error::json(fmt::format("invalid value: integer `{}`, expected {}", v.get<std::int64_t>(), name)));
+    return fail(invalid_type(v, name));
+  }
+  static Json write(T value) { return value; }
+};
+
+template <>
+struct JsonCodec<std::int64_t> {
+  static Result<std::int64_t> read(const Json& v, const ReadContext&) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+    if (v.is_number_unsigned()) {
+      const auto n = v.get<std::uint64_t>();
+      if (n > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        return fail(Error::json(fmt::format("invalid value: integer `{}`, expected i64", n)));
+      return static_cast<std::int64_t>(n);
+    }
+    return fail(invalid_type(v, "i64"));
+  }
+  static Json write(std::int64_t value) { return value; }
+};
+
+template <>
+struct JsonCodec<double> {
+  static Result<double> read(const Json& v, const ReadContext&) {
+    if (!v.is_number()) return fail(invalid_type(v, "f64"));
+    return v.get<double>();
+  }
+  static Json write(double value) { return value; }
+};
+
+template <>
+struct JsonCodec<Json> {
+  static Result<Json> read(const Json& v, const ReadContext&) { return v; }
+  static Json write(const Json& value) { return value; }
+};
+
+template <typename T>
+struct JsonCodec<std::optional<T>> {
+  static Result<std::optional<T>> read(const Json& v, const ReadContext& context) {
+    if (v.is_null()) return std::optional<T>{};
+    return std::optional<T>(TRY(JsonCodec<T>::read(v, context)));
+  }
+  static Json write(const std::optional<T>& value) { return value ? JsonCodec<T>::write(*value) : Json(nullptr); }
+};
+
+template <typename T>
+struct JsonCodec<std::vector<T>> {
+  static Result<std::vector<T>> read(const Json& v, const ReadContext& context) {
+    if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
+    std::vector<T> out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+      out.push_back(TRY(JsonCodec<T>::read(v[i], context.at(std::to_string(i)))));
+    return out;
+  }
+  static Json write(const std::vector<T>& values) {
+    Json out = Json::array();
+    for (const auto& value : values) out.push_back(JsonCodec<T>::write(value));
+    return out;
+  }
+};
+
+// A free map keeps the later value of a repeated key, so duplicates are not looked at here.
+template <typename T>
+struct JsonCodec<std::map<std::string, T>> {
+  static Result<std::map<std::string, T>> read(const Json& v, const ReadContext& context) {
+    if (!v.is_object()) return fail(invalid_type(v, "a map"));
+    std::map<std::string, T> out;
+    for (const auto& [key, value] : v.items()) out.emplace(key, TRY(JsonCodec<T>::read(value, context.at(key))));
+    return out;
+  }
+  static Json write(const std::map<std::string, T>& values) {
+    Json out = Json::object();
+    for (const auto& [key, value] : values) out[key] = JsonCodec<T>::write(value);
+    return out;
+  }
+};
+
+namespace detail {
+
+template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <typename T>
+struct is_optional_record : std::false_type {};
+template <typename T>
+struct is_optional_record<std::optional<T>> : std::bool_constant<Record<T>> {};
+
+template <typename T>
+struct is_record_vector : std::false_type {};
+template <typename T>
+struct is_record_vector<std::vector<T>> : std::bool_constant<Record<T>> {};
+
+template <typename R, typename Visit>
+constexpr void for_each_field(Visit&& visit) {
+  std::apply([&](const auto&... f) { (visit(f), ...); }, R::fields());
+}
+
+}  // namespace detail
+
+template <Record R>
+Result<R> read_record(const Json& value, const ReadContext& context = {}) {
+  if (!value.is_object()) return fail(invalid_type(value, fmt::format("struct {}", R::record_name)));
+  R record{};
+  constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
+  bool seen[count] = {};
+  // Keys are visited in ascending byte order, so the first fault named is the same whatever order
+  // the sender wrote them in.
+  for (const auto& [key, member_value] : value.items()) {
+    std::optional<Error> failure;
+    std::size_t index = 0;
+    detail::for_each_field<R>([&](const auto& f) {
+      const std::size_t this_index = index++;
+      if (failure || f.key != key) return;
+      if (context.duplicated(key)) {
+        failure = Error::json(fmt::format("duplicate field `{}`", key));
+        return;
+      }
+      using T = std::remove_cvref_t<decltype(record.*(f.member))>;
+      auto read = JsonCodec<T>::read(member_value, context.at(key));
+      if (!read) {
+        failure = std::move(read).error();
+        return;
+      }
+      record.*(f.member) = std::move(*read);
+      seen[this_index] = true;
+    });
+    if (failure) return fail(std::move(*failure));
+  }
+  std::optional<Error> missing;
+  std::size_t index = 0;
+  detail::for_each_field<R>([&](const auto& f) {
+    const std::size_t this_index = index++;
+    if (!missing && !seen[this_index] && f.presence == Presence::required)
+      missing = Error::json(fmt::format("missing field `{}`", f.key));
+  });
+  if (missing) return fail(std::move(*missing));
+  return record;
+}
+
+// The record in declared member order, the form of files and compact answers.
+template <Record R>
+OrderedJson to_ordered_json(const R& record) {
+  OrderedJson out = OrderedJson::object();
+  detail::for_each_field<R>([&](const auto& f) {
+    using T = std::remove_cvref_t<decltype(record.*(f.member))>;
+    if constexpr (detail::is_optional<T>::value) {
+      if (!(record.*(f.member)) && f.absent == Absent::omitted) return;
+    }
+    if constexpr (Record<T>) {
+      out[std::string(f.key)] = to_ordered_json(record.*(f.member));
+    } else if constexpr (detail::is_optional_record<T>::value) {
+      const auto& member = record.*(f.member);
+      out[std::string(f.key)] = member ? to_ordered_json(*member) : OrderedJson(nullptr);
+    } else if constexpr (detail::is_record_vector<T>::value) {
+      OrderedJson list = OrderedJson::array();
+      for (const auto& element : record.*(f.member)) list.push_back(to_ordered_json(element));
+      out[std::string(f.key)] = std::move(list);
+    } else {
+      out[std::string(f.key)] = OrderedJson(JsonCodec<T>::write(record.*(f.member)));
+    }
+  });
+  return out;
+}
+
+// The record as a JSON value, keys sorted.
+template <Record R>
+Json to_json_value(const R& record) {
+  return Json(to_ordered_json(record));
+}
+
+template <Record R>
+struct JsonCodec<R> {
+  static Result<R> read(const Json& v, const ReadContext& context) { return read_record<R>(v, context); }
+  static Json write(const R& record) { return to_json_value(record); }
+};
+
+// Reads a whole document as the record: strict text rules, duplicates refused.
+template <typename T>
+Result<T> parse_as(std::string_view text) {
+  auto parsed = TRY(parse_json(text));
+  const ReadContext context{&parsed.duplicates, ""};
+  return JsonCodec<T>::read(parsed.value, context);
+}
+
+// A record's pretty text, as every record file holds it.
+template <Record R>
+std::string to_pretty_text(const R& record) {
+  return to_pretty(to_ordered_json(record));
+}
+
+}  // namespace base

@@ -1,0 +1,52 @@
+#pragma once
+// UTF-8 text helpers. Every text in the back end is UTF-8; these work on code points, never bytes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+bool is_valid_utf8(std::string_view text);
+
+// Invalid sequences become U+FFFD, as the pages must always receive valid text.
+std::string to_valid_utf8(std::string_view bytes);
+
+// Decodes one code point at `offset` and advances it; invalid bytes give U+FFFD and advance by one.
+char32_t next_code_point(std::string_view text, std::size_t& offset);
+void append_utf8(std::string& out, char32_t code_point);
+
+// White space in the Unicode sense (the White_Space property), not only ASCII.
+bool is_unicode_space(char32_t code_point);
+std::string_view trim(std::string_view text);
+
+// The first `count` code points, never cutting a character in two.
+std::string_view first_chars(std::string_view text, std::size_t count);
+
+// The longest beginning made only of the ASCII digits 0 to 9.
+std::string_view leading_digits(std::string_view text);
+
+// Lower case for the scripts players' names and folders are written in (Latin, Greek, Cyrillic and
+// their extensions); other characters stay as they are.
+std::string to_lower(std::string_view text);
+std::string ascii_lower(std::string_view text);
+bool iequals_ascii(std::string_view a, std::string_view b);
+
+bool starts_with(std::string_view text, std::string_view prefix);
+bool ends_with(std::string_view text, std::string_view suffix);
+std::vector<std::string_view> split(std::string_view text, char separator);
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+std::string to_hex(const std::uint8_t* bytes, std::size_t size);
+std::string to_hex(std::string_view bytes);
+std::optional<std::string> from_hex(std::string_view hex);
+
+std::string base64_encode(std::string_view bytes);
+std::optional<std::string> base64_decode(std::string_view text);
+
+// Percent-encodes everything but unreserved characters and the bytes listed in `keep`.
+std::string percent_encode(std::string_view text, std::string_view keep = "");
+
+}  // namespace base

@@ -1,0 +1,98 @@
+#include "base/files.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "platform/files.hpp"
+
+namespace base {
+
+Error io_error(const std::error_code& error, const fs::path& path) {
+  return Error::io(fmt::format("{} ({})", platform::describe_error(error), to_text(path)));
+}
+
+Error io_error(std::string_view what, const fs::path& path) {
+  return Error::io(fmt::format("{} ({})", what, to_text(path)));
+}
+
+bool path_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+Result<std::string> read_file(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) return fail(io_error("Is a directory", path));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(io_error(platform::last_error(), path));
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  const auto size = in.tellg();
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(bytes.data(), size);
+  }
+  if (in.bad()) return fail(io_error("read failed", path));
+  return bytes;
+}
+
+Result<std::optional<std::string>> read_text_if_exists(const fs::path& path) {
+  if (!path_exists(path)) return std::optional<std::string>{};
+  auto bytes = TRY(read_file(path));
+  if (!is_valid_utf8(bytes)) return fail(Error::io("stream did not contain valid UTF-8"));
+  return std::optional<std::string>(std::move(bytes));
+}
+
+Result<void> create_folders(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail(io_error(error, folder));
+  return {};
+}
+
+Result<void> replace_file(const fs::path& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  fs::path sibling = path;
+  sibling += fmt::format(".{}-{}.part", platform::process_id(), counter++);
+  TRY_VOID(platform::write_and_flush(sibling, bytes));
+  std::error_code error;
+  fs::rename(sibling, path, error);
+  if (error) {
+    fs::remove(sibling, error);
+    return fail(io_error(error, path));
+  }
+  return {};
+}
+
+std::unique_lock<std::mutex> lock_file(const fs::path& path) {
+  static std::mutex registry_lock;
+  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+  std::error_code error;
+  const std::string key = to_text(fs::absolute(path, error).lexically_normal());
+  std::mutex* lock = nullptr;
+  {
+    std::lock_guard guard(registry_lock);
+    auto& slot = locks[key];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    lock = slot.get();
+  }
+  return std::unique_lock(*lock);
+}
+
+Result<void> keep_damaged(const fs::path& path) {
+  fs::path damaged = path;
+  damaged += ".damaged";
+  std::error_code error;
+  fs::rename(path, damaged, error);
+  if (error) return fail(io_error(error, path));
+  return {};
+}
+
+}  // namespace base

@@ -1,0 +1,150 @@
+#include "base/json.hpp"
+
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace base {
+
+std::string pointer_token(std::string_view key) {
+  std::string out;
+  for (const char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
+namespace {
+
+constexpr std::size_t max_depth = 512;
+
+// Builds the value like nlohmann's own DOM reader, and notes every key given twice in an object.
+class DomBuilder final : public nlohmann::json_sax<Json> {
+ public:
+  explicit DomBuilder(ParsedJson& out) : out_(out) {}
+
+  bool null() override { return put(Json(nullptr)); }
+  bool boolean(bool value) override { return put(Json(value)); }
+  bool number_integer(number_integer_t value) override { return put(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return put(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return put(Json(value)); }
+  bool string(string_t& value) override { return put(Json(std::move(value))); }
+  bool binary(binary_t& value) override { return put(Json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+
+  bool key(string_t& key) override {
+    Frame& frame = stack_.back();
+    if (frame.container->contains(key)) out_.duplicates.emplace(frame.pointer, key);
+    frame.key = std::move(key);
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    error_ = ex.what();
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    Json* container;
+    std::string pointer;
+    std::string key;
+  };
+
+  // Where the next value goes, and its JSON pointer.
+  std::pair<Json*, std::string> slot() {
+    if (stack_.empty()) return {&out_.value, ""};
+    Frame& frame = stack_.back();
+    if (frame.container->is_array()) {
+      const std::string pointer = frame.pointer + "/" + std::to_string(frame.container->size());
+      frame.container->push_back(nullptr);
+      return {&frame.container->back(), pointer};
+    }
+    return {&(*frame.container)[frame.key], frame.pointer + "/" + pointer_token(frame.key)};
+  }
+
+  bool put(Json value) {
+    *slot().first = std::move(value);
+    return true;
+  }
+
+  bool open(Json empty) {
+    if (stack_.size() >= max_depth) {
+      error_ = fmt::format("nesting deeper than {} levels", max_depth);
+      return false;
+    }
+    auto [target, pointer] = slot();
+    *target = std::move(empty);
+    stack_.push_back({target, std::move(pointer), {}});
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  ParsedJson& out_;
+  std::vector<Frame> stack_;
+  std::string error_;
+};
+
+template <typename AnyJson>
+std::string dump(const AnyJson& value, int indent) {
+  return value.dump(indent, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+}  // namespace
+
+Result<ParsedJson> parse_json(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return fail(Error::json("expected value at line 1 column 1"));
+  ParsedJson out;
+  DomBuilder builder(out);
+  const bool ok = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true);
+  if (!ok) return fail(Error::json(builder.error().empty() ? "invalid JSON" : builder.error()));
+  return out;
+}
+
+std::string to_pretty(const Json& value) { return dump(value, 2); }
+std::string to_pretty(const OrderedJson& value) { return dump(value, 2); }
+std::string to_compact(const Json& value) { return dump(value, -1); }
+std::string to_compact(const OrderedJson& value) { return dump(value, -1); }
+
+std::string describe_json_value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case Json::value_t::number_integer:
+      return fmt::format("integer `{}`", value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", to_compact(value));
+    case Json::value_t::string:
+      return fmt::format("string {}", to_compact(value));
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    case Json::value_t::binary:
+      return "byte array";
+    case Json::value_t::discarded:
+      break;
+  }
+  return "value";
+}
+
+}  // namespace base

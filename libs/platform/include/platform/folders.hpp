@@ -1,0 +1,18 @@
+#pragma once
+// The user's known folders. Each may be unknown to the system; callers choose a stand-in.
+
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+std::optional<std::filesystem::path> local_data_folder();    // Windows: LocalAppData; Linux: $XDG_DATA_HOME
+std::optional<std::filesystem::path> roaming_data_folder();  // Windows: RoamingAppData; Linux: $XDG_CONFIG_HOME
+std::optional<std::filesystem::path> home_folder();          // Windows: the user profile; Linux: $HOME
+// Private per-user state that is not worth roaming (the Linux secrets key lives here).
+std::optional<std::filesystem::path> state_folder();  // Windows: LocalAppData; Linux: $XDG_STATE_HOME
+std::optional<std::filesystem::path> desktop_folder();
+
+std::filesystem::path executable_path();
+
+}  // namespace platform

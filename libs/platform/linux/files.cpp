@@ -1,0 +1,38 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+std::string describe_error(const std::error_code& error) { return error.message(); }
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
+
+base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const auto failure = [&] {
+    const std::string message = std::strerror(errno) + std::string(" (") + path.string() + ")";
+    if (fd >= 0) ::close(fd);
+    return base::fail(base::Error::io(message));
+  };
+  if (fd < 0) return failure();
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure();
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return failure();
+  if (::close(fd) != 0) return base::fail(base::Error::io(std::strerror(errno)));
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,218 @@
+#pragma once
+// The command table. A row gives a name, a kind and the argument keys; reading the arguments, their
+// error texts and turning a stray exception into a rejection happen here alone.
+//
+//   commands.sync("rename_instance", rename_instance, "id", "newName");
+//
+// A body takes its arguments in key order (an `App&` parameter is supplied, not read) and returns a
+// value, a Result or nothing.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/record.hpp"
+#include "base/result.hpp"
+#include "base/tasks.hpp"
+#include "webhost/app.hpp"
+
+namespace webhost {
+
+// Answers one page call exactly once.
+class Reply {
+ public:
+  virtual ~Reply() = default;
+  virtual void resolve(const Json& value) = 0;
+  virtual void reject(const Json& value) = 0;
+};
+
+struct Call {
+  std::string command;
+  Json args = Json::object();
+  std::string window = "main";
+  std::shared_ptr<Reply> reply;
+};
+
+enum class CommandKind { sync, async };
+
+namespace detail {
+
+template <typename T>
+struct is_result : std::false_type {};
+template <typename T>
+struct is_result<std::expected<T, base::Error>> : std::true_type {
+  using value_type = T;
+};
+
+template <typename T>
+struct is_std_optional : std::false_type {};
+template <typename T>
+struct is_std_optional<std::optional<T>> : std::true_type {};
+
+template <typename F>
+struct signature : signature<decltype(&F::operator())> {};
+template <typename R, typename... A>
+struct signature<R (*)(A...)> {
+  using result = R;
+  using arguments = std::tuple<A...>;
+};
+template <typename R, typename... A>
+struct signature<R(A...)> : signature<R (*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct signature<R (C::*)(A...) const> : signature<R (*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct signature<R (C::*)(A...)> : signature<R (*)(A...)> {};
+
+template <typename T>
+constexpr bool is_app = std::is_same_v<std::remove_cvref_t<T>, App>;
+
+template <typename Tuple>
+struct key_count;
+template <typename... A>
+struct key_count<std::tuple<A...>> : std::integral_constant<std::size_t, ((is_app<A> ? 0 : 1) + ... + 0)> {};
+
+template <typename T>
+base::Result<T> read_argument(const Json& args, std::string_view command, std::string_view key) {
+  const auto invalid = [&](std::string_view text) {
+    return base::Error::message(fmt::format("invalid args `{}` for command `{}`: {}", key, command, text));
+  };
+  const auto found = args.find(std::string(key));
+  if (found == args.end()) {
+    if constexpr (is_std_optional<T>::value) return T{};
+    return base::fail(invalid(fmt::format("command {} missing required key {}", command, key)));
+  }
+  auto value = base::JsonCodec<T>::read(*found, {});
+  if (!value) return base::fail(invalid(value.error().inner()));
+  return std::move(*value);
+}
+
+template <typename T>
+Json to_answer(T&& value) {
+  using V = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<V, Json>)
+    return std::forward<T>(value);
+  else
+    return base::JsonCodec<V>::write(value);
+}
+
+}  // namespace detail
+
+class CommandTable {
+ public:
+  using Handler = std::function<void(Call&, App&)>;
+
+  template <typename F, typename... Keys>
+  void sync(std::string name, F body, Keys... keys) {
+    add(std::move(name), CommandKind::sync, std::move(body), std::array<std::string_view, sizeof...(Keys)>{keys...});
+  }
+
+  template <typename F, typename... Keys>
+  void async(std::string name, F body, Keys... keys) {
+    add(std::move(name), CommandKind::async, std::move(body), std::array<std::string_view, sizeof...(Keys)>{keys...});
+  }
+
+  // False for a name that is not in the table, which is then answered by the host.
+  bool dispatch(Call call, App& app) const;
+
+  std::optional<CommandKind> kind(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  struct Row {
+    CommandKind kind;
+    Handler handler;
+  };
+
+  template <typename F, std::size_t N>
+  void add(std::string name, CommandKind kind, F body, std::array<std::string_view, N> keys) {
+    using Signature = detail::signature<std::remove_cvref_t<F>>;
+    using Arguments = typename Signature::arguments;
+    static_assert(detail::key_count<Arguments>::value == N, "one key for every argument a command reads");
+    const std::string command = name;
+    rows_.emplace(std::move(name), Row{kind, [command, body = std::move(body), keys](Call& call, App& app) {
+                                         run<Signature>(command, body, keys, call, app);
+                                       }});
+  }
+
+  template <typename Signature, typename F, std::size_t N>
+  static void run(const std::string& command, const F& body, const std::array<std::string_view, N>& keys, Call& call,
+                  App& app) {
+    using Arguments = typename Signature::arguments;
+    std::optional<base::Error> failure;
+    std::size_t next_key = 0;
+    // Arguments are read in order; the first that fails rejects the call and the body never runs.
+    auto read_one = [&]<typename A>(std::type_identity<A>) -> std::optional<std::remove_cvref_t<A>> {
+      using T = std::remove_cvref_t<A>;
+      if (failure) return std::nullopt;
+      auto value = detail::read_argument<T>(call.args, command, keys[next_key++]);
+      if (!value) {
+        failure = std::move(value).error();
+        return std::nullopt;
+      }
+      return std::move(*value);
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      std::tuple<std::optional<std::conditional_t<detail::is_app<std::tuple_element_t<I, Arguments>>, int,
+                                                  std::remove_cvref_t<std::tuple_element_t<I, Arguments>>>>...>
+          values;
+      (
+          [&] {
+            using A = std::tuple_element_t<I, Arguments>;
+            if constexpr (!detail::is_app<A>) std::get<I>(values) = read_one(std::type_identity<A>{});
+          }(),
+          ...);
+      if (failure) {
+        call.reply->reject(failure->display());
+        return;
+      }
+      auto argument = [&]<std::size_t J>() -> decltype(auto) {
+        using A = std::tuple_element_t<J, Arguments>;
+        if constexpr (detail::is_app<A>)
+          return (app);
+        else
+          return std::move(*std::get<J>(values));
+      };
+      answer(call, [&] { return body(argument.template operator()<I>()...); });
+    }
+    (std::make_index_sequence<std::tuple_size_v<Arguments>>{});
+  }
+
+  template <typename Invoke>
+  static void answer(Call& call, Invoke&& invoke) {
+    try {
+      using R = decltype(invoke());
+      if constexpr (std::is_void_v<R>) {
+        invoke();
+        call.reply->resolve(nullptr);
+      } else if constexpr (detail::is_result<R>::value) {
+        auto result = invoke();
+        if (!result) {
+          call.reply->reject(result.error().display());
+        } else if constexpr (std::is_void_v<typename detail::is_result<R>::value_type>) {
+          call.reply->resolve(nullptr);
+        } else {
+          call.reply->resolve(detail::to_answer(std::move(*result)));
+        }
+      } else {
+        call.reply->resolve(detail::to_answer(invoke()));
+      }
+    } catch (const std::exception& error) {
+      call.reply->reject(base::Error::join(error.what()).display());
+    } catch (...) {
+      call.reply->reject(base::Error::join("task panicked").display());
+    }
+  }
+
+  std::map<std::string, Row, std::less<>> rows_;
+};
+
+}  // namespace webhost

@@ -1,0 +1,41 @@
+# The test layers, and the summary line that ends ./dev test.
+
+TEST_PACKAGES=(xvfb xauth chromium webkit2gtk-driver)
+
+install_test_tools() { need_packages "${TEST_PACKAGES[@]}"; }
+
+PASSED=0
+FAILED=0
+
+# Counts a runner's outcome from its own summary, which it prints before this line.
+record_ctest() {
+  local log=$1
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n1)
+  local failed total
+  failed=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+  PASSED=$((PASSED + total - failed))
+  FAILED=$((FAILED + failed))
+}
+
+run_ctest() {
+  local preset=$1
+  local log
+  log=$(mktemp)
+  say "unit tests: $preset"
+  local status=0
+  (cd "build/$preset" && ctest --output-on-failure -j "$JOBS") 2>&1 | tee "$log" || status=1
+  record_ctest "$log"
+  return $status
+}
+
+run_test_layers() {
+  local status=0
+  run_ctest linux || status=1
+  run_ctest linux-sanitize || status=1
+  run_windows_tests || status=1
+  run_node_tests || status=1
+  echo "tests: $PASSED passed, $FAILED failed"
+  [ $status -eq 0 ] && [ "$FAILED" -eq 0 ]
+}
