@@ -21,3 +21,20 @@ unsigned long process_id();
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace platform
+
+namespace platform {
+
+// While alive, the calling thread converts text as UTF-8 whatever the user's locale, so that
+// archive entry names survive in a C locale too.
+class Utf8TextScope {
+ public:
+  Utf8TextScope();
+  ~Utf8TextScope();
+  Utf8TextScope(const Utf8TextScope&) = delete;
+  Utf8TextScope& operator=(const Utf8TextScope&) = delete;
+
+ private:
+  void* previous_ = nullptr;
+};
+
+}  // namespace platform
