@@ -34,5 +34,4 @@ cmd_lint() {
 }
 
 cmd_demo() { echo "demo: not yet available" >&2; exit 1; }
-cmd_bench() { echo "bench: not yet available" >&2; exit 1; }
 cmd_package() { echo "package: not yet available" >&2; exit 1; }
