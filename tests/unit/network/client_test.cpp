@@ -1,4 +1,6 @@
 #include <chrono>
+#include <set>
+#include <thread>
 
 #include "config/data_root.hpp"
 #include "core/api/download.hpp"
@@ -74,6 +76,27 @@ TEST_F(Client, RequestsCarryTheUserAgentAndShareConnections) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].header("user-agent"), "PellisarLauncher/1.0");
   EXPECT_EQ(log[0].connection, log[1].connection);
+}
+
+TEST_F(Client, ManyRequestsAtOnceShareTheClient) {
+  const Scenario scenario({{"*", {{"body", std::string(50'000, 'z')}}}});
+  const auto client = core::api_client();
+  constexpr int parallel = 16;
+  std::vector<std::string> bodies(parallel);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < parallel; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 4; ++round) {
+        const auto response = client->send({.url = scenario.url("/file-" + std::to_string(i))});
+        bodies[i] += response ? response->body.substr(0, 1) : "!";
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (const auto& body : bodies) EXPECT_EQ(body, "zzzz");
+  std::set<long> connections;
+  for (const auto& request : scenario.log(parallel * 4)) connections.insert(request.connection);
+  // Most requests after the first round find a connection left by another.
+  EXPECT_LE(connections.size(), std::size_t(parallel * 2));
 }
 
 TEST_F(Client, FollowsRedirectsOnlyToWebAddresses) {

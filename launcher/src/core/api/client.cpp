@@ -1,6 +1,7 @@
 #include "core/api/client.hpp"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -21,7 +22,7 @@ namespace {
 constexpr auto user_agent = "PellisarLauncher/1.0";
 constexpr long connect_timeout_seconds = 10;
 constexpr long request_timeout_milliseconds = 120'000;
-constexpr long idle_connections_per_host = 5;
+constexpr long idle_connections_kept = 5;
 constexpr long redirects_followed = 10;
 
 // The address curl is to use for `text`, or nullopt when the text names no proxy it can use.
@@ -122,6 +123,13 @@ class CurlClient final : public HttpClient {
   const std::string& proxy() const override { return proxy_; }
 
  private:
+  struct InFlight {
+    explicit InFlight(std::atomic<long>& counter) : transfers(counter), count(++counter) {}
+    ~InFlight() { --transfers; }
+    std::atomic<long>& transfers;
+    const long count;
+  };
+
   struct Transfer {
     CURL* curl;
     HttpResponse* response;
@@ -171,7 +179,11 @@ class CurlClient final : public HttpClient {
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
     char error_text[CURL_ERROR_SIZE] = {};
 
+    // curl counts the connections of transfers under way against its limit too, and closes one as
+    // each transfer ends above it: without this, parallel downloads would reuse nothing.
+    const InFlight in_flight(transfers_);
     configure(curl, request);
+    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, in_flight.count + idle_connections_kept);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::on_body);
@@ -204,7 +216,6 @@ class CurlClient final : public HttpClient {
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.stall_limit->count()));
     }
-    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, idle_connections_per_host);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, redirects_followed);
     // Only web addresses are followed, redirects included: never file:, ftp: or the like.
@@ -229,6 +240,7 @@ class CurlClient final : public HttpClient {
   static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<CurlClient*>(user)->locks_[data].unlock(); }
 
   std::string proxy_;
+  std::atomic<long> transfers_ = 0;
   CURLSH* share_ = nullptr;
   std::mutex locks_[CURL_LOCK_DATA_LAST];
 };
