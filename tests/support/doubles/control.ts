@@ -10,7 +10,7 @@ export interface Addresses {
   proxy: string;
 }
 
-export function controlHandler(scenarios: Scenarios, addresses: () => Addresses) {
+export function controlHandler(scenarios: Scenarios, addresses: () => Addresses, shutdown: () => Promise<void>) {
   return async ({ request, response, rest, body }: Routed): Promise<void> => {
     const url = new URL(rest, 'http://control');
     const parts = url.pathname.split('/').filter(Boolean);
@@ -18,6 +18,11 @@ export function controlHandler(scenarios: Scenarios, addresses: () => Addresses)
 
     if (method === 'GET' && parts[0] === 'info' && parts.length === 1) {
       sendJson(response, 200, addresses());
+      return;
+    }
+    if (method === 'POST' && parts[0] === 'shutdown' && parts.length === 1) {
+      response.on('finish', () => void shutdown());
+      response.writeHead(202).end();
       return;
     }
     if (method === 'GET' && parts[0] === 'closed-origin' && parts.length === 1) {

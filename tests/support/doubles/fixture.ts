@@ -1,6 +1,6 @@
 // Starts and stops the doubles for a test run that is not itself in TypeScript (CTest's fixture):
-//   fixture.ts start FOLDER   starts the server in the background and writes FOLDER/url and FOLDER/pid
-//   fixture.ts stop FOLDER    ends the server started there
+//   fixture.ts start FOLDER   starts the server in the background and writes its origin to FOLDER/url
+//   fixture.ts stop FOLDER    asks the server named there to end
 // The server's diagnostics go to FOLDER/server.log.
 
 import { spawn } from 'node:child_process';
@@ -12,9 +12,9 @@ import type { Readable } from 'node:stream';
 // A server left behind by an interrupted run ends by itself after this long without requests.
 const idleExitSeconds = 600;
 
-function start(folder: string): void {
+async function start(folder: string): Promise<void> {
   mkdirSync(folder, { recursive: true });
-  stop(folder);
+  await stop(folder);
   const server = join(resolve(process.argv[1] ?? ''), '..', 'server.ts');
   const log = openSync(join(folder, 'server.log'), 'w');
   // The same Node with the same TypeScript loader as this script.
@@ -30,31 +30,30 @@ function start(folder: string): void {
     const newline = output.indexOf('\n');
     if (newline < 0) return;
     writeFileSync(join(folder, 'url'), output.slice(0, newline).trim() + '\n');
-    writeFileSync(join(folder, 'pid'), `${child.pid}\n`);
+    child.removeAllListeners('exit');
     stdout.destroy();
     child.unref();
   });
   child.on('exit', (code) => {
-    process.stderr.write(`doubles ended early with code ${code}; see ${join(folder, 'server.log')}\n`);
+    process.stderr.write(`the doubles ended early with code ${code}; see ${join(folder, 'server.log')}\n`);
     process.exit(1);
   });
-  stdout.on('close', () => child.removeAllListeners('exit'));
 }
 
-function stop(folder: string): void {
-  let pid = 0;
+// Over HTTP rather than by process id: only the doubles answer this, so nothing else can be hit.
+async function stop(folder: string): Promise<void> {
+  let origin: string;
   try {
-    pid = Number(readFileSync(join(folder, 'pid'), 'utf8'));
+    origin = readFileSync(join(folder, 'url'), 'utf8').trim();
   } catch {
     return;
   }
+  rmSync(join(folder, 'url'), { force: true });
   try {
-    process.kill(pid, 'SIGTERM');
+    await fetch(`${origin}/_doubles/shutdown`, { method: 'POST' });
   } catch {
     // Already gone, ended by its idle limit.
   }
-  rmSync(join(folder, 'pid'), { force: true });
-  rmSync(join(folder, 'url'), { force: true });
 }
 
 const [command, folder] = process.argv.slice(2);
@@ -62,5 +61,4 @@ if (folder === undefined || (command !== 'start' && command !== 'stop')) {
   process.stderr.write('usage: fixture.ts start|stop FOLDER\n');
   process.exit(2);
 }
-if (command === 'start') start(folder);
-else stop(folder);
+void (command === 'start' ? start(folder) : stop(folder));

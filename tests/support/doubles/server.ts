@@ -38,6 +38,7 @@
 //   GET    /info                                       ->  {"origin", "proxy"}
 //   GET    /closed-origin                              ->  {"origin"}: a loopback origin that refuses
 //                                                          connections
+//   POST   /shutdown                                   ->  202, and the server ends
 //
 // The proxy, at the "proxy" origin, is a plain HTTP proxy that forwards requests for http URLs on this
 // machine (and nothing else) and marks them, so the target scenario logs them with viaProxy true.
@@ -78,7 +79,7 @@ export async function startDoubles(options: StartOptions = {}): Promise<Doubles>
   const scenarios = new Scenarios(() => origin);
   const proxied: ProxyRecord[] = [];
   const router = new Router();
-  router.mount('/_doubles', controlHandler(scenarios, () => ({ origin, proxy: proxyOrigin })));
+  router.mount('/_doubles', controlHandler(scenarios, () => ({ origin, proxy: proxyOrigin }), () => close()));
   router.mount('/s', scenarios.serve);
 
   let idleTimer: NodeJS.Timeout | undefined;

@@ -17,6 +17,10 @@ namespace core {
 // Custom "Неверный хэш для {url}".
 base::Result<std::string> download_with_retry(std::string_view url, std::optional<std::string_view> expected_sha1);
 
+// The failures both kinds of download share, as the page shows them behind "Custom: ".
+base::Error file_not_found_error();
+base::Error wrong_digest_error(std::string_view url);
+
 // The SHA-1 of `body` as 40 lower-case hexadecimal digits, worked out on the blocking pool.
 base::Result<std::string> sha1_hex_blocking(std::string_view body);
 

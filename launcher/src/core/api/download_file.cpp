@@ -1,12 +1,12 @@
 #include "core/api/download_file.hpp"
 
 #include <chrono>
-
-#include <fmt/format.h>
+#include <cstdlib>
 
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "core/api/client.hpp"
+#include "core/api/download.hpp"
 #include "core/api/status.hpp"
 
 namespace core {
@@ -17,7 +17,7 @@ namespace {
 constexpr auto stall_limit = std::chrono::seconds(60);
 
 base::Result<void> accept_status(long status, std::string_view url) {
-  if (status == 403 || status == 404) return base::fail(base::Error::custom("File not found"));
+  if (is_missing(status)) return base::fail(file_not_found_error());
   if (!is_success(status)) return base::fail(status_error(status, url));
   return {};
 }
@@ -33,14 +33,15 @@ std::uint64_t announced_size(const HttpResponse& head) {
 base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
                                     const std::optional<ExpectedDigest>& expected,
                                     const DownloadProgressCallback& progress) {
-  TRY_VOID(base::create_folders(target.parent_path()));
+  if (target.has_parent_path()) TRY_VOID(base::create_folders(target.parent_path()));
   auto file = TRY(base::PendingFile::create(target));
-  platform::Hasher hasher(expected ? expected->kind : platform::DigestKind::sha1);
+  std::optional<platform::Hasher> hasher;
+  if (expected) hasher.emplace(expected->kind);
   std::uint64_t downloaded = 0;
 
   const auto write_chunk = [&](const HttpResponse& head, std::string_view chunk) -> base::Result<void> {
     TRY_VOID(accept_status(head.status, url));
-    hasher.update(chunk);
+    if (hasher) hasher->update(chunk);
     TRY_VOID(file.write(chunk));
     downloaded += chunk.size();
     if (progress) progress(downloaded, announced_size(head));
@@ -50,8 +51,7 @@ base::Result<void> download_to_file(std::string_view url, const std::filesystem:
       .url = std::string(url), .timeout = std::chrono::milliseconds::zero(), .stall_limit = stall_limit};
   const auto response = TRY(api_client()->stream(request, write_chunk));
   TRY_VOID(accept_status(response.status, url));
-  if (expected && !base::iequals_ascii(hasher.finish_hex(), expected->hex))
-    return base::fail(base::Error::custom(fmt::format("Неверный хэш для {}", url)));
+  if (expected && !base::iequals_ascii(hasher->finish_hex(), expected->hex)) return base::fail(wrong_digest_error(url));
   return file.commit();
 }
 

@@ -90,6 +90,7 @@ std::string status_text(long status) { return fmt::format("{:03} {}", status, re
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 bool is_error(long status) { return status >= 400 && status <= 599; }
+bool is_missing(long status) { return status == 403 || status == 404; }
 
 base::Error status_error(long status, std::string_view url) {
   const auto side = status < 500 ? "client" : "server";
