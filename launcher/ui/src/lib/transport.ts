@@ -1,0 +1,38 @@
+// The wire between the pages and the host. The host defines `window.__PELLISAR_IPC__` before any page
+// script runs; the page sets `receive` and sends one JSON message per `post`.
+//
+//   page -> host  {"kind":"invoke","id":N,"command":"name","args":{...}}
+//   host -> page  {"kind":"reply","id":N,"ok":true,"value":...}   or  {..."ok":false,"error":...}
+//                 {"kind":"event","event":"name","payload":...}
+//                 {"kind":"shortcut","shortcut":"Alt+Backquote","state":"Pressed"|"Released"}
+//
+// Commands of the host itself are named "plugin:<module>|<command>".
+
+export interface HostChannel {
+  post(text: string): void;
+  receive: ((text: string) => void) | null;
+  /** Prefix of the address under which the host serves local files. */
+  assetBase: string;
+  /** Label of the window this page is shown in. */
+  label: string;
+}
+
+declare global {
+  interface Window {
+    __PELLISAR_IPC__?: HostChannel;
+  }
+}
+
+export type ShortcutState = 'Pressed' | 'Released';
+
+export type HostMessage =
+  | { kind: 'reply'; id: number; ok: true; value: unknown }
+  | { kind: 'reply'; id: number; ok: false; error: unknown }
+  | { kind: 'event'; event: string; payload: unknown }
+  | { kind: 'shortcut'; shortcut: string; state: ShortcutState };
+
+export function hostChannel(): HostChannel {
+  const channel = globalThis.window?.__PELLISAR_IPC__;
+  if (!channel) throw new Error('Страница открыта вне лаунчера: нет связи с приложением');
+  return channel;
+}
