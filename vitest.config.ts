@@ -5,7 +5,7 @@ export default defineConfig({
   test: {
     projects: [
       {
-        plugins: [svelte()],
+        plugins: [svelte({ configFile: 'launcher/ui/svelte.config.js' })],
         resolve: { conditions: ['browser'] },
         test: {
           name: 'pages',

@@ -83,9 +83,17 @@ type Waiter<T> = { matches: (item: T) => boolean; resolve: (item: T) => void };
 class Inbox<T> {
   readonly items: T[] = [];
   #waiters: Waiter<T>[] = [];
+  readonly #subscribers = new Set<(item: T) => void>();
+
+  /** Calls `handler` with every item that arrives from now on; returns the function that stops it. */
+  subscribe(handler: (item: T) => void): () => void {
+    this.#subscribers.add(handler);
+    return () => this.#subscribers.delete(handler);
+  }
 
   add(item: T): void {
     this.items.push(item);
+    for (const subscriber of this.#subscribers) subscriber(item);
     this.#waiters = this.#waiters.filter((waiter) => {
       if (!waiter.matches(item)) return true;
       waiter.resolve(item);
