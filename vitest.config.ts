@@ -11,6 +11,7 @@ export default defineConfig({
           name: 'pages',
           include: ['launcher/ui/src/**/*.test.ts'],
           environment: 'happy-dom',
+          setupFiles: ['launcher/ui/src/test/setup.ts'],
         },
       },
       {

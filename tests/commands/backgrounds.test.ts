@@ -39,7 +39,9 @@ describe('copy_background', () => {
   test('copies into the folder, replacing a picture of the same name', async ({ launcher, onTestFinished }) => {
     const source = pictures(onTestFinished, { 'one/небо.jpg': 'first', 'two/небо.jpg': 'second' });
     const folder = await backgroundsFolder(launcher);
-    const first = await launcher.invoke('copy_background', { sourcePath: backendPath(path.join(source, 'one/небо.jpg')) });
+    const first = await launcher.invoke('copy_background', {
+      sourcePath: backendPath(path.join(source, 'one/небо.jpg')),
+    });
     expect(first).toBe(joinBackend(folder, 'небо.jpg'));
     await launcher.invoke('copy_background', { sourcePath: backendPath(path.join(source, 'two', 'небо.jpg')) });
     expect(readFileSync(localPath(joinBackend(folder, 'небо.jpg')), 'utf8')).toBe('second');
@@ -64,7 +66,9 @@ describe('copy_background', () => {
 describe('delete_background', () => {
   test('removes a picture, and answers null for one already gone', async ({ launcher, onTestFinished }) => {
     const source = pictures(onTestFinished, { 'sky.png': 'x' });
-    const copy = await launcher.invoke<string>('copy_background', { sourcePath: backendPath(path.join(source, 'sky.png')) });
+    const copy = await launcher.invoke<string>('copy_background', {
+      sourcePath: backendPath(path.join(source, 'sky.png')),
+    });
     expect(await launcher.invoke('delete_background', { path: copy })).toBeNull();
     expect(existsSync(localPath(copy))).toBe(false);
     expect(await launcher.invoke('delete_background', { path: copy })).toBeNull();

@@ -1,17 +1,17 @@
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { describe, expect, test } from "../support/fixtures";
-import { Headless, joinBackend, localPath } from "../support/headless";
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { describe, expect, test } from '../support/fixtures';
+import { Headless, joinBackend, localPath } from '../support/headless';
 
 /** A whole record whose fields tell which call wrote it. */
 function recordNumber(n: number) {
   return {
     ram_mb: 1000 + n,
-    jvm_args: `-Dwriter=${n} ${"-XX:+AlwaysPreTouch ".repeat(200)}`,
+    jvm_args: `-Dwriter=${n} ${'-XX:+AlwaysPreTouch '.repeat(200)}`,
     wrapper: `wrapper-${n}`,
     close_on_launch: n % 2 === 0,
-    custom_java_path: "",
+    custom_java_path: '',
     theme: `theme-${n}`,
   };
 }
@@ -23,80 +23,59 @@ function writerOf(stored: Record<string, unknown>): number {
   return n;
 }
 
-describe("a stalled asynchronous command", () => {
-  test("blocks no other command while its dialog waits", async ({
-    launcher,
-  }) => {
-    const picking = launcher.call("pick_image_file");
+describe('a stalled asynchronous command', () => {
+  test('blocks no other command while its dialog waits', async ({ launcher }) => {
+    const picking = launcher.call('pick_image_file');
     const dialog = await launcher.nextDialog();
     expect(dialog).toMatchObject({
-      kind: "open",
-      title: "Выберите изображение для фона",
-      filters: [
-        { name: "Images", extensions: ["png", "jpg", "jpeg", "webp", "gif"] },
-      ],
+      kind: 'open',
+      title: 'Выберите изображение для фона',
+      filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'webp', 'gif'] }],
     });
 
     // Synchronous and asynchronous commands alike answer while the dialog is open.
-    expect(await launcher.invoke("runtime_os")).toBeTypeOf("string");
-    expect(await launcher.invoke("load_settings")).toMatchObject({
+    expect(await launcher.invoke('runtime_os')).toBeTypeOf('string');
+    expect(await launcher.invoke('load_settings')).toMatchObject({
       ram_mb: 4096,
     });
-    const folder = launcher.call("pick_data_root_folder");
+    const folder = launcher.call('pick_data_root_folder');
     const second = await launcher.nextDialog(launcher.dialogs.items.length);
     expect(second).toMatchObject({
-      kind: "folder",
-      title: "Каталог данных лаунчера",
+      kind: 'folder',
+      title: 'Каталог данных лаунчера',
     });
 
-    const chosen = joinBackend(
-      await launcher.invoke<string>("get_data_dir"),
-      "небо.png",
-    );
+    const chosen = joinBackend(await launcher.invoke<string>('get_data_dir'), 'небо.png');
     launcher.answerDialog(second.dialog, null);
     expect(await folder).toEqual({ ok: true, value: null });
     launcher.answerDialog(dialog.dialog, chosen);
     expect(await picking).toEqual({ ok: true, value: chosen });
   });
 
-  test("is answered, cancelled, when the input ends", async ({ launcher }) => {
-    const picking = launcher.call("pick_data_root_folder");
+  test('is answered, cancelled, when the input ends', async ({ launcher }) => {
+    const picking = launcher.call('pick_data_root_folder');
     await launcher.nextDialog();
     expect(await launcher.close()).toBe(0);
     expect(await picking).toEqual({ ok: true, value: null });
   });
 });
 
-describe("concurrent saves", () => {
-  test("always leave one whole record", async ({ launcher }) => {
+describe('concurrent saves', () => {
+  test('always leave one whole record', async ({ launcher }) => {
     const writers = Array.from({ length: 24 }, (_, n) => n);
-    await Promise.all(
-      writers.map((n) =>
-        launcher.invoke("save_settings", { settings: recordNumber(n) }),
-      ),
-    );
+    await Promise.all(writers.map((n) => launcher.invoke('save_settings', { settings: recordNumber(n) })));
 
-    const file = localPath(
-      joinBackend(
-        await launcher.invoke<string>("get_data_dir"),
-        "settings.json",
-      ),
-    );
-    const stored = JSON.parse(readFileSync(file, "utf8")) as Record<
-      string,
-      unknown
-    >;
+    const file = localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'settings.json'));
+    const stored = JSON.parse(readFileSync(file, 'utf8')) as Record<string, unknown>;
     const writer = writerOf(stored);
     expect(writers).toContain(writer);
-    expect(await launcher.invoke("load_settings")).toMatchObject(
-      recordNumber(writer),
-    );
+    expect(await launcher.invoke('load_settings')).toMatchObject(recordNumber(writer));
   });
 });
 
-describe("a program killed while saving", () => {
-  test("leaves one whole record each time", async ({ onTestFinished }) => {
-    const home = mkdtempSync(path.join(tmpdir(), "pellisar-home-"));
+describe('a program killed while saving', () => {
+  test('leaves one whole record each time', async ({ onTestFinished }) => {
+    const home = mkdtempSync(path.join(tmpdir(), 'pellisar-home-'));
     onTestFinished(() => rmSync(home, { recursive: true, force: true }));
 
     for (let round = 0; round < 8; round++) {
@@ -106,7 +85,7 @@ describe("a program killed while saving", () => {
       let stopped = false;
       const saves = (async () => {
         for (let n = round * 1000; !stopped; n++) {
-          const answer = await launcher.call("save_settings", {
+          const answer = await launcher.call('save_settings', {
             settings: recordNumber(n),
           });
           if (answer.ok) answered.push(n);
@@ -114,15 +93,12 @@ describe("a program killed while saving", () => {
         }
       })();
       while (answered.length < 3 + round * 5)
-        await launcher.nextEvent(
-          "settings_updated",
-          launcher.events.items.length,
-        );
+        await launcher.nextEvent('settings_updated', launcher.events.items.length);
       // More saves are in flight here: the program is told to write and killed at once.
       for (let n = 0; n < 16; n++)
         launcher.send({
           id: 1_000_000 + n,
-          command: "save_settings",
+          command: 'save_settings',
           args: { settings: recordNumber(round * 1000 + 500 + n) },
         });
       await launcher.kill();
@@ -130,18 +106,10 @@ describe("a program killed while saving", () => {
       await saves;
 
       const check = Headless.start({ home });
-      const file = localPath(
-        joinBackend(
-          await check.invoke<string>("get_data_dir"),
-          "settings.json",
-        ),
-      );
-      const stored = JSON.parse(readFileSync(file, "utf8")) as Record<
-        string,
-        unknown
-      >;
+      const file = localPath(joinBackend(await check.invoke<string>('get_data_dir'), 'settings.json'));
+      const stored = JSON.parse(readFileSync(file, 'utf8')) as Record<string, unknown>;
       expect(writerOf(stored)).toBeGreaterThanOrEqual(answered.at(-1)!);
-      expect(await check.invoke("load_settings")).toMatchObject(stored);
+      expect(await check.invoke('load_settings')).toMatchObject(stored);
       await check.close();
     }
   });

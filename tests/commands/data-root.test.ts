@@ -65,7 +65,8 @@ describe('list_data_subdir_entries', () => {
   async function rootWithInstances(launcher: Headless): Promise<string> {
     const root = localPath(await launcher.invoke<string>('get_data_dir'));
     const instances = path.join(root, 'instances');
-    for (const folder of ['Zeta', 'alpha', '.data', 'Ёлка']) mkdirSync(path.join(instances, folder), { recursive: true });
+    for (const folder of ['Zeta', 'alpha', '.data', 'Ёлка'])
+      mkdirSync(path.join(instances, folder), { recursive: true });
     writeFileSync(path.join(instances, 'b.txt'), 'bb');
     writeFileSync(path.join(instances, 'A.txt'), 'a');
     writeFileSync(path.join(instances, '.hidden'), '');
@@ -115,7 +116,8 @@ describe('list_data_subdir_entries', () => {
   test('refuses a drive path as outside the data root, where the system has drives', async ({ launcher }) => {
     const answer = await launcher.call('list_data_subdir_entries', { relPath: 'C:/Windows' });
     // On Linux "C:" is an ordinary folder name below the root, which does not exist.
-    if (backendSystem() === 'windows') expect(answer).toEqual({ ok: false, error: 'Путь вне каталога данных лаунчера' });
+    if (backendSystem() === 'windows')
+      expect(answer).toEqual({ ok: false, error: 'Путь вне каталога данных лаунчера' });
     else expect(answer).toEqual({ ok: true, value: [] });
   });
 

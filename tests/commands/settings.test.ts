@@ -117,11 +117,7 @@ describe('save_settings', () => {
       { ...requiredOnly, ram_mb: '4096', close_on_launch: 'yes' },
       'invalid type: string "yes", expected a boolean',
     ],
-    [
-      'a cleared number',
-      { ...requiredOnly, token_refresh_active_hours: null },
-      'invalid type: null, expected f64',
-    ],
+    ['a cleared number', { ...requiredOnly, token_refresh_active_hours: null }, 'invalid type: null, expected f64'],
     ['a negative ram_mb', { ...requiredOnly, ram_mb: -1 }, 'invalid value: integer `-1`, expected u32'],
     [
       'a ram_mb past 32 bits',

@@ -183,7 +183,9 @@ export class Bridge {
     const html = await readFile(file, 'utf8');
     // First in the head, so the channel exists before the page's module script runs.
     const channel = `<script src="/__host/channel.js?label=${encodeURIComponent(label)}"></script>`;
-    response.writeHead(200, { 'content-type': contentTypes['.html']! }).end(html.replace('<head>', `<head>\n    ${channel}`));
+    response
+      .writeHead(200, { 'content-type': contentTypes['.html']! })
+      .end(html.replace('<head>', `<head>\n    ${channel}`));
   }
 
   async #serveFile(file: string, response: ServerResponse): Promise<void> {

@@ -115,7 +115,7 @@ export function invoke<K extends CommandName>(
   ...args: Commands[K]['args'] extends Record<string, never> ? [] : [Commands[K]['args']]
 ): Promise<Commands[K]['result']>;
 export function invoke<T = unknown>(command: string, args?: object): Promise<T>;
-export function invoke(command: string, args: object = {}): Promise<unknown> {
+export async function invoke(command: string, args: object = {}): Promise<unknown> {
   return connect().invoke(command, args);
 }
 

@@ -67,8 +67,10 @@ export class WebviewWindow {
 
   /** Calls `handler` once, when this window has been created or its creation failed. */
   async once(notice: Notice, handler: (notice: WindowNotice) => void): Promise<Unlisten> {
+    let heard = false;
     const stop = await listen(noticeEvents[notice], (event) => {
-      if (event.payload.label !== this.label) return;
+      if (heard || event.payload.label !== this.label) return;
+      heard = true;
       stop();
       handler(event.payload);
     });
