@@ -6,7 +6,23 @@
 //                 {"kind":"event","event":"name","payload":...}
 //                 {"kind":"shortcut","shortcut":"Alt+Backquote","state":"Pressed"|"Released"}
 //
-// Commands of the host itself are named "plugin:<module>|<command>".
+// Commands of the host itself are named "plugin:<module>|<command>". Those the pages call:
+//
+//   plugin:event|emit                     {event, payload}         the event to every window, this one too
+//   plugin:window|get_all_windows         {}                       labels of the open windows
+//   plugin:window|show, hide, close, set_focus   {label}
+//   plugin:window|set_size                {label, width, height}   physical pixels
+//   plugin:window|set_position            {label, x, y}            physical pixels
+//   plugin:window|is_visible              {label}                  boolean
+//   plugin:webview|create_webview_window  {label, options}         null; then the event
+//                                         "pellisar://window-created" or "pellisar://window-error" {label, error?}
+//   plugin:opener|open_url                {url}
+//   plugin:opener|open_path               {path}
+//   plugin:global-shortcut|register, unregister   {shortcuts: [accelerator, ...]}
+//   plugin:global-shortcut|unregister_all {}
+//   plugin:global-shortcut|is_registered  {shortcut}               boolean
+//
+// A local file is shown from `assetBase` followed by its whole path percent-encoded as one component.
 
 export interface HostChannel {
   post(text: string): void;
