@@ -39,6 +39,13 @@ test('the start view shows the data folder the back end names', async () => {
   await expect.poll(() => page.getByTestId('data-folder').textContent()).toContain(dataDir);
   await expect.poll(() => page.title()).toBe('Pellisar Launcher');
 
+  // At the window's first size the whole view fits: nothing scrolls, nothing sticks out.
+  const overflow = await page.evaluate(() => {
+    const main = document.querySelector('main')!;
+    return { below: main.scrollHeight - main.clientHeight, across: document.documentElement.scrollWidth - innerWidth };
+  });
+  expect(overflow).toEqual({ below: 0, across: 0 });
+
   await page.getByRole('button', { name: 'Открыть' }).click();
   await expect.poll(() => bridge.opened).toEqual([{ kind: 'path', target: dataDir }]);
 });
