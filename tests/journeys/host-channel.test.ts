@@ -112,7 +112,7 @@ test('names each window and answers its invokes, values and errors alike', async
   expect(await heard(overlay, (m) => m.id === 9001)).toEqual([]);
 });
 
-test('carries the back end's events and the ones pages send to every window', async () => {
+test("carries the back end's events and the ones pages send to every window", async () => {
   const settings = await bridge.headless.invoke('load_settings');
   await invoke(main, 9010, 'save_settings', { settings });
   await invoke(overlay, 9011, 'plugin:event|emit', { event: 'profiles_updated', payload: null });
