@@ -61,7 +61,7 @@ run_node_tests() {
   run_vitest "page unit tests" --project pages || status=1
   PELLISAR_HEADLESS= run_command_tests || status=1
   if [ -x build/linux-sanitize/bin/pellisar-launcher-headless ]; then
-    PELLISAR_HEADLESS=$ROOT/build/linux-sanitize/bin/pellisar-launcher-headless run_command_tests || status=1
+    PELLISAR_HEADLESS=build/linux-sanitize/bin/pellisar-launcher-headless run_command_tests || status=1
   fi
   run_vitest "journeys in Chromium" --project journeys || status=1
   return $status

@@ -14,7 +14,7 @@ type ShortcutHandler = (shortcut: string, state: ShortcutState) => void;
 
 /** A failed command answers with its error text; anything else is shown as JSON. */
 function errorValueText(error: unknown): string {
-  return typeof error === 'string' ? error : JSON.stringify(error);
+  return typeof error === 'string' ? error : (JSON.stringify(error) ?? String(error));
 }
 
 class Connection {

@@ -23,11 +23,12 @@ export function readStorage(key: StorageKey): string | null {
   }
 }
 
-/** Stores a text; a full or refused storage is not the caller's concern. */
-export function writeStorage(key: StorageKey, value: string): void {
+/** Stores a text; false when storage is disabled or full, which each key's owner treats in its own way. */
+export function writeStorage(key: StorageKey, value: string): boolean {
   try {
     window.localStorage.setItem(key, value);
+    return true;
   } catch {
-    // Storage can be disabled or full; the key only mirrors state kept elsewhere.
+    return false;
   }
 }
