@@ -39,10 +39,12 @@ describe('the data root override', () => {
   });
 
   test.for(['', '   ', 'relative/games', 'C:', 'C:games', '\\games'])(
-    'refuses %j as not absolute',
-    async (text, { launcher }) => {
+    'refuses %j as not absolute, keeping the override it had',
+    async (text, { launcher, onTestFinished }) => {
+      const kept = backendPath(outsideFolder(onTestFinished));
+      await launcher.invoke('apply_data_root_override', { path: kept });
       expect(await launcher.error('apply_data_root_override', { path: text })).toBe('Нужен абсолютный путь');
-      expect(await launcher.invoke('get_data_root_override_path_json')).toBeNull();
+      expect(await launcher.invoke('get_data_root_override_path_json')).toBe(kept);
     },
   );
 

@@ -1,6 +1,8 @@
-import { existsSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { describe, expect, test } from '../support/fixtures';
-import { joinBackend, localPath, type Headless } from '../support/headless';
+import { backendPath, joinBackend, localPath, type Headless } from '../support/headless';
 
 type Settings = Record<string, unknown>;
 
@@ -98,6 +100,34 @@ describe('save_settings', () => {
     await launcher.invoke('save_settings', { settings: { ...requiredOnly, curseforge_api_key: key } });
     expect(readFileSync(await settingsFile(launcher), 'utf8')).not.toContain('private-curseforge-key');
     expect(await launcher.invoke<Settings>('load_settings')).toMatchObject({ curseforge_api_key: key });
+  });
+
+  test('keeps a file that does not parse as settings.json.damaged before replacing it', async ({ launcher }) => {
+    const file = await settingsFile(launcher);
+    mkdirSync(localPath(joinBackend(file, '..')), { recursive: true });
+    writeFileSync(file, '{"ram_mb": 8192, "theme": ');
+    expect(await launcher.invoke<Settings>('load_settings')).toMatchObject({ ram_mb: 4096, theme: 'velk-dark' });
+    expect(existsSync(`${file}.damaged`)).toBe(false);
+
+    await launcher.invoke('save_settings', { settings: requiredOnly });
+    expect(readFileSync(`${file}.damaged`, 'utf8')).toBe('{"ram_mb": 8192, "theme": ');
+    expect(JSON.parse(readFileSync(file, 'utf8'))).toMatchObject(requiredOnly);
+  });
+
+  test('reports a data root that cannot be created, and tells nobody', async ({ launcher, onTestFinished }) => {
+    // A folder below a plain file can never be made.
+    const blocker = mkdtempSync(path.join(tmpdir(), 'pellisar-blocked-'));
+    onTestFinished(() => rmSync(blocker, { recursive: true, force: true }));
+    writeFileSync(path.join(blocker, 'file'), '');
+    await launcher.invoke('apply_data_root_override', { path: backendPath(path.join(blocker, 'file', 'root')) });
+    const eventsBefore = launcher.events.items.length;
+
+    expect(await launcher.error('save_settings', { settings: requiredOnly })).toMatch(/^IO error: \S/);
+
+    await launcher.invoke('clear_data_root_override');
+    await launcher.invoke('save_settings', { settings: requiredOnly });
+    await launcher.nextEvent('settings_updated', eventsBefore);
+    expect(launcher.events.items.slice(eventsBefore).filter((e) => e.event === 'settings_updated')).toHaveLength(1);
   });
 
   const refusals: [string, unknown, string][] = [
