@@ -60,6 +60,8 @@ export class Bridge {
   readonly windows = new Map<string, BridgeWindow>([['main', { label: 'main', visible: true, options: {} }]]);
   readonly opened: Opened[] = [];
   readonly shortcuts = new Set<string>();
+  /** Every command a page invoked, in the order they arrived. */
+  readonly calls: { label: string; command: string; args: Record<string, unknown> }[] = [];
   readonly #dist: string;
   readonly #server: Server;
   readonly #sessions = new Map<string, Session>();
@@ -253,6 +255,7 @@ export class Bridge {
   }
 
   async #answer(command: string, args: Record<string, unknown>, session: Session): Promise<Answer> {
+    this.calls.push({ label: session.label, command, args });
     const host = this.#hostCommands[command];
     if (!host) return this.headless.call(command, args, { window: session.label });
     try {
