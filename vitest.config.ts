@@ -12,6 +12,8 @@ export default defineConfig({
           include: ['launcher/ui/src/**/*.test.ts'],
           environment: 'happy-dom',
           setupFiles: ['launcher/ui/src/test/setup.ts'],
+          // The first import of the shell compiles its components, which takes seconds on a busy machine.
+          testTimeout: 30_000,
         },
       },
       {
