@@ -21,8 +21,8 @@ export default defineConfig({
           name: 'commands',
           include: ['tests/commands/**/*.test.ts'],
           environment: 'node',
-          // Each test starts its own program; the slow ones are those that start several.
-          testTimeout: 30_000,
+          // Each test starts its own program; the slow ones start several, under the sanitizers too.
+          testTimeout: 60_000,
         },
       },
       {

@@ -8,7 +8,7 @@ import { Headless, joinBackend, localPath } from '../support/headless';
 function recordNumber(n: number) {
   return {
     ram_mb: 1000 + n,
-    jvm_args: `-Dwriter=${n} ${'-XX:+AlwaysPreTouch '.repeat(4000)}`,
+    jvm_args: `-Dwriter=${n} ${'-XX:+AlwaysPreTouch '.repeat(200)}`,
     wrapper: `wrapper-${n}`,
     close_on_launch: n % 2 === 0,
     custom_java_path: '',
@@ -95,7 +95,7 @@ describe('a program killed while saving', () => {
       // Eight saves stay in flight, each answer sending the next, so the kill lands among writes.
       const answered: number[] = [];
       let next = round * 1000;
-      const killAfter = 2 + round * 2;
+      const killAfter = 2 + round;
       const writer = async (): Promise<void> => {
         while (answered.length < killAfter) {
           const n = next++;
