@@ -74,7 +74,8 @@ export class Bridge {
     this.#stopEvents = this.headless.events.subscribe(({ event, payload }) => this.broadcast(event, payload));
     this.#server = createServer((request, response) => {
       this.#route(request, response).catch((error: unknown) => {
-        response.writeHead(500).end(String(error));
+        console.error('[bridge]', error);
+        if (!response.headersSent) response.writeHead(500).end(String(error));
       });
     });
   }
