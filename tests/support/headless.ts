@@ -37,6 +37,9 @@ export function privateHomeEnvironment(home: string): NodeJS.ProcessEnv {
   };
 }
 
+// The two path translations are the same path on Linux. A program under Wine names this machine's
+// files through its drives (Z: for the root, C: for its prefix), and these two are where that goes.
+
 /** A path the back end was given or answered, as this process can open it. */
 export function localPath(backendPath: string): string {
   return backendPath;
