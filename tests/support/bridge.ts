@@ -38,14 +38,15 @@ export interface Opened {
   target: string;
 }
 
-interface Session {
+/** One loaded page: its window label and its event stream. */
+interface Connection {
   label: string;
   stream: ServerResponse | null;
   /** Messages for a page whose stream is not open yet. */
   waiting: string[];
 }
 
-type HostCommand = (args: Record<string, unknown>, session: Session) => unknown;
+type HostCommand = (args: Record<string, unknown>, connection: Connection) => unknown;
 
 /** A refusal of a host command, answered to the page as its error text. */
 class Refusal extends Error {}
@@ -64,7 +65,7 @@ export class Bridge {
   readonly calls: { label: string; command: string; args: Record<string, unknown> }[] = [];
   readonly #dist: string;
   readonly #server: Server;
-  readonly #sessions = new Map<string, Session>();
+  readonly #connections = new Map<string, Connection>();
   readonly #stopEvents: () => void;
   #origin = '';
 
@@ -95,18 +96,18 @@ export class Bridge {
   /** Sends an event to every page, as the host sends the back end's events. */
   broadcast(event: string, payload: unknown): void {
     const text = JSON.stringify({ kind: 'event', event, payload });
-    for (const session of this.#sessions.values()) this.#send(session, text);
+    for (const connection of this.#connections.values()) this.#send(connection, text);
   }
 
   /** Presses or releases a registered global shortcut. */
   pressShortcut(shortcut: string, state: 'Pressed' | 'Released' = 'Pressed'): void {
     const text = JSON.stringify({ kind: 'shortcut', shortcut, state });
-    for (const session of this.#sessions.values()) this.#send(session, text);
+    for (const connection of this.#connections.values()) this.#send(connection, text);
   }
 
   async close(): Promise<void> {
     this.#stopEvents();
-    for (const session of this.#sessions.values()) session.stream?.end();
+    for (const connection of this.#connections.values()) connection.stream?.end();
     this.#server.closeAllConnections();
     await new Promise<void>((resolve) => this.#server.close(() => resolve()));
     await this.headless.dispose();
@@ -201,14 +202,14 @@ export class Bridge {
   #serveChannel(url: URL, response: ServerResponse): void {
     const label = JSON.stringify(url.searchParams.get('label') ?? 'main');
     const script = `(() => {
-  const session = crypto.randomUUID();
+  const connection = crypto.randomUUID();
   const waiting = [];
   let receive = null;
-  const events = new EventSource('/__host/events?session=' + session + '&label=' + encodeURIComponent(${label}));
+  const events = new EventSource('/__host/events?connection=' + connection + '&label=' + encodeURIComponent(${label}));
   events.onmessage = (message) => (receive ? receive(message.data) : waiting.push(message.data));
   window.__PELLISAR_IPC__ = {
     post(text) {
-      fetch('/__host/post?session=' + session + '&label=' + encodeURIComponent(${label}), { method: 'POST', body: text });
+      fetch('/__host/post?connection=' + connection + '&label=' + encodeURIComponent(${label}), { method: 'POST', body: text });
     },
     get receive() {
       return receive;
@@ -225,49 +226,52 @@ export class Bridge {
     response.writeHead(200, { 'content-type': contentTypes['.js']!, 'cache-control': 'no-store' }).end(script);
   }
 
-  #session(id: string, label: string): Session {
-    let session = this.#sessions.get(id);
-    if (!session) this.#sessions.set(id, (session = { label, stream: null, waiting: [] }));
-    return session;
+  #connection(id: string, label: string): Connection {
+    let connection = this.#connections.get(id);
+    if (!connection) this.#connections.set(id, (connection = { label, stream: null, waiting: [] }));
+    return connection;
   }
 
   #openStream(url: URL, request: IncomingMessage, response: ServerResponse): void {
-    const id = url.searchParams.get('session') ?? '';
-    const session = this.#session(id, url.searchParams.get('label') ?? 'main');
+    const id = url.searchParams.get('connection') ?? '';
+    const connection = this.#connection(id, url.searchParams.get('label') ?? 'main');
     response.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-store' });
     response.flushHeaders();
-    session.stream = response;
-    for (const text of session.waiting.splice(0)) this.#send(session, text);
-    request.on('close', () => this.#sessions.delete(id));
+    connection.stream = response;
+    for (const text of connection.waiting.splice(0)) this.#send(connection, text);
+    request.on('close', () => this.#connections.delete(id));
   }
 
   async #receive(url: URL, request: IncomingMessage, response: ServerResponse): Promise<void> {
     let body = '';
     for await (const chunk of request) body += String(chunk);
     response.writeHead(204).end();
-    const session = this.#session(url.searchParams.get('session') ?? '', url.searchParams.get('label') ?? 'main');
+    const connection = this.#connection(
+      url.searchParams.get('connection') ?? '',
+      url.searchParams.get('label') ?? 'main',
+    );
     const message = JSON.parse(body) as { kind: string; id: number; command: string; args?: Record<string, unknown> };
     if (message.kind !== 'invoke') return;
-    const answer = await this.#answer(message.command, message.args ?? {}, session);
+    const answer = await this.#answer(message.command, message.args ?? {}, connection);
     const reply = answer.ok
       ? { kind: 'reply', id: message.id, ok: true, value: answer.value }
       : { kind: 'reply', id: message.id, ok: false, error: answer.error };
-    this.#send(session, JSON.stringify(reply));
+    this.#send(connection, JSON.stringify(reply));
   }
 
-  async #answer(command: string, args: Record<string, unknown>, session: Session): Promise<Answer> {
-    this.calls.push({ label: session.label, command, args });
+  async #answer(command: string, args: Record<string, unknown>, connection: Connection): Promise<Answer> {
+    this.calls.push({ label: connection.label, command, args });
     const host = this.#hostCommands[command];
-    if (!host) return this.headless.call(command, args, { window: session.label });
+    if (!host) return this.headless.call(command, args, { window: connection.label });
     try {
-      return { ok: true, value: host(args, session) };
+      return { ok: true, value: host(args, connection) };
     } catch (error) {
       return { ok: false, error: error instanceof Error ? error.message : String(error) };
     }
   }
 
-  #send(session: Session, text: string): void {
-    if (session.stream) session.stream.write(`data: ${text}\n\n`);
-    else session.waiting.push(text);
+  #send(connection: Connection, text: string): void {
+    if (connection.stream) connection.stream.write(`data: ${text}\n\n`);
+    else connection.waiting.push(text);
   }
 }
