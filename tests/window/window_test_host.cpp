@@ -1,0 +1,97 @@
+// pellisar-window-test-host: the launcher's configuration and command table in a real window, with
+// the test page and a few commands of its own for the page to report through. Each check the page
+// runs becomes one line on standard output: "ok - NAME" or "not ok - NAME: WHY".
+
+#include <glib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/tasks.hpp"
+#include "commands/commands.hpp"
+#include "main/app_context.hpp"
+#include "platform/system.hpp"
+#include "webhost/run.hpp"
+#include "window_test_pages.hpp"
+
+namespace {
+
+std::atomic<int> touches{0};
+
+std::string setting(const char* name) { return platform::environment(name).value_or(""); }
+
+// Runs a helper program to its end on a worker, so the window keeps drawing meanwhile.
+void run_helper(std::shared_ptr<webhost::Reply> reply, std::vector<std::string> arguments) {
+  base::spawn([reply = std::move(reply), arguments = std::move(arguments)] {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                      &error)) {
+      reply->reject(error->message);
+      g_error_free(error);
+      return;
+    }
+    if (status != 0) return reply->reject(arguments.front() + " failed");
+    reply->resolve(nullptr);
+  });
+}
+
+bool test_commands(webhost::Call& call, webhost::App& app) {
+  const auto& name = call.command;
+  const auto text = [&](const char* key) { return call.args.value(key, std::string()); };
+  if (name == "test_report") {
+    const bool ok = call.args.value("ok", false);
+    if (text("name") == "planned" || text("name") == "done")
+      std::printf("# %s %s\n", text("name").c_str(), text("detail").c_str());
+    else if (ok)
+      std::printf("ok - %s\n", text("name").c_str());
+    else
+      std::printf("not ok - %s: %s\n", text("name").c_str(), text("detail").c_str());
+    std::fflush(stdout);
+    call.reply->resolve(nullptr);
+  } else if (name == "test_touch") {
+    ++touches;
+    call.reply->resolve(nullptr);
+  } else if (name == "test_touches") {
+    call.reply->resolve(touches.load());
+  } else if (name == "test_emit") {
+    // From a worker, as the launcher's long commands emit their progress.
+    base::spawn([&app, reply = call.reply, event = text("event"), payload = call.args.value("payload", base::Json())] {
+      app.emit(event, payload);
+      reply->resolve(nullptr);
+    });
+  } else if (name == "test_asset_path") {
+    call.reply->resolve(setting("PELLISAR_TEST_ASSET"));
+  } else if (name == "test_remote_origin") {
+    call.reply->resolve(setting("PELLISAR_TEST_REMOTE"));
+  } else if (name == "test_screenshot") {
+    const auto target = setting("PELLISAR_TEST_SCREENSHOT");
+    if (target.empty()) return call.reply->resolve(nullptr), true;
+    run_helper(call.reply, {"import", "-window", "root", target});
+  } else if (name == "test_press_keys") {
+    run_helper(call.reply, {"xdotool", "key", text("keys")});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  auto context = launcher::build_application_context(embedded::window_test_pages());
+  if (!context) {
+    std::fprintf(stderr, "%s\n", context.error().inner().c_str());
+    return 101;
+  }
+  context->windows.front().url = "index.html?selftest=main";
+  const int code = webhost::run_window_app(*context, commands::launcher_commands(), {}, test_commands);
+  std::fflush(stdout);
+  std::_Exit(code);
+}
