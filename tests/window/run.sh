@@ -20,7 +20,8 @@ children=()
 cleanup() {
   for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
-  if [ -n "${WINDOW_TEST_KEEP:-}" ]; then echo "kept $work" >&2; else rm -rf "$work"; fi
+  # The browser view's helper processes may still be writing their caches as they end.
+  if [ -n "${WINDOW_TEST_KEEP:-}" ]; then echo "kept $work" >&2; else rm -rf "$work" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
@@ -46,7 +47,7 @@ HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/co
   XDG_CACHE_HOME="$work/home/cache" XDG_STATE_HOME="$work/home/state" \
   PELLISAR_TEST_REMOTE="http://127.0.0.1:$port" PELLISAR_TEST_ASSET="$here/three-by-two.png" \
   PELLISAR_TEST_SCREENSHOT="$screenshot" \
-  timeout 120 "$host" >"$work/out.log" 2>"$work/err.log" || status=$?
+  timeout ${WINDOW_TEST_TIMEOUT:-120} "$host" >"$work/out.log" 2>"$work/err.log" || status=$?
 
 cat "$work/out.log" | grep -E '^(ok|not ok) - '
 passed=$(grep -c '^ok - ' "$work/out.log")

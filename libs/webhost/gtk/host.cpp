@@ -18,6 +18,18 @@ constexpr const char* message_channel = "pellisar";
 // Frameless windows are resized from a thin band along their edges.
 constexpr int resize_band = 6;
 
+// Runs `work` on the main loop once the event being handled now is done with.
+void after_this_event(std::function<void()> work) {
+  using Work = std::function<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Work*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
+}
+
 template <typename T>
 T on_main_and_wait(std::function<T()> work) {
   if (on_main_thread()) return work();
@@ -106,21 +118,28 @@ struct Signals {
     g_free(text);
   }
 
-  static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    auto* window = static_cast<Window*>(data);
-    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
-    // The pages of the application never leave it: a top-frame load of anything else is stopped
-    // before it commits, so the page stays as it was.
-    if (window->stays_on_own_pages && !window->shows_own_page()) {
-      std::fprintf(stderr, "[webhost] window %s: refused to leave the application for %s\n", window->label.c_str(),
-                   webkit_web_view_get_uri(view));
-      webkit_web_view_stop_loading(view);
-    }
+  // A window opened on the application's pages never leaves them, and one opened on the web never
+  // shows them. Only a response tells whether a load is the top frame's, so the load is refused
+  // there, before anything of it commits, and the page stays as it was.
+  static gboolean keep_top_frame_home(Window& window, WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+    const std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    if (is_own_page(uri, own_origin()) == window.stays_on_own_pages) return FALSE;
+    std::fprintf(stderr, "[webhost] window %s: refused to navigate to %s\n", window.label.c_str(), uri.c_str());
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    auto* host = static_cast<GtkHost*>(g_object_get_data(G_OBJECT(window.view), "pellisar-host"));
+    const Json payload = {{"label", window.label}, {"url", uri}};
+    after_this_event([host, label = window.label, payload = payload.dump()] {
+      host->emit_to(label, navigation_refused_event, payload);
+    });
+    return TRUE;
   }
 
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                 gpointer data) {
     auto* window = static_cast<Window*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+      return keep_top_frame_home(*window, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
     // No page opens windows of its own; the pages ask for windows through the window commands, and
     // links meant for the system go through the opener.
@@ -276,7 +295,6 @@ WebKitWebView* GtkHost::new_view(Window& window) {
   webkit_settings_set_enable_developer_extras(settings, g_getenv("PELLISAR_DEVTOOLS") != nullptr);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
-  g_signal_connect(view, "load-changed", G_CALLBACK(Signals::load_changed), &window);
   g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decide_policy), &window);
   g_signal_connect(view, "permission-request", G_CALLBACK(Signals::permission), &window);
   g_signal_connect(view, "button-press-event", G_CALLBACK(Signals::press), &window);
@@ -337,15 +355,7 @@ void GtkHost::create_window(const WindowOptions& options) {
   if (!opened) payload["error"] = opened.error().inner();
   // After the create call's own answer, so that a page that awaits the call before it listens still hears it.
   const std::string event(opened ? window_created_event : window_error_event);
-  using Work = std::function<void()>;
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<Work*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new Work([this, event, payload = payload.dump()] { emit_json(event, payload); }),
-      [](gpointer data) { delete static_cast<Work*>(data); });
+  after_this_event([this, event, payload = payload.dump()] { emit_json(event, payload); });
 }
 
 void GtkHost::forget(GtkWidget* widget) {

@@ -166,6 +166,16 @@ check("a remote frame can call nothing", async () => {
   frame.remove();
 });
 
+check("the main window does not leave the application", async () => {
+  const origin = await invoke("test_remote_origin");
+  const refused = nextEvent("pellisar://navigation-refused");
+  location.href = `${origin}/frame.html`;
+  const notice = await refused;
+  expect(notice.payload.url.startsWith(origin), `refused ${notice.payload.url}`);
+  expect(location.href.startsWith("pellisar://localhost/"), `the page is now ${location.href}`);
+  expect((await invoke("runtime_os")) === "linux", "the page no longer answers");
+});
+
 check("a global shortcut is pressed and released", async () => {
   await invoke("plugin:global-shortcut|register", { shortcuts: ["Alt+Backquote"] });
   expect(await invoke("plugin:global-shortcut|is_registered", { shortcut: "Alt+Backquote" }), "not registered");
