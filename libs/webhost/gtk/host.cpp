@@ -198,6 +198,23 @@ struct Signals {
     return TRUE;
   }
 
+  static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* host = static_cast<GtkHost*>(data);
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, host->config().product_name.c_str());
+    const auto& version = host->config().version;
+    webkit_application_info_set_version(info, version.major, version.minor, version.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), host);
+  }
+
+  static WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
+    auto* host = static_cast<GtkHost*>(data);
+    auto* main = host->find("main");
+    return main ? main->view : nullptr;
+  }
+
   static void destroyed(GtkWidget* widget, gpointer data) { static_cast<GtkHost*>(data)->forget(widget); }
 
   static void hidden(GtkWidget*, gpointer data) { static_cast<GtkHost*>(data)->end_when_no_window_shows(); }
@@ -240,6 +257,13 @@ GtkHost::~GtkHost() = default;
 int GtkHost::run(const SetupHook& setup) {
   auto* context = webkit_web_context_get_default();
   register_schemes(context, *this);
+  // A test driver (WebKitWebDriver) drives the main window's page; the program then serves it
+  // instead of opening a browsing context of its own.
+  automated_ = g_getenv("PELLISAR_AUTOMATION") != nullptr;
+  if (automated_) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(Signals::automation_started), this);
+  }
   for (const auto& options : config_.windows) {
     if (auto opened = open_window(options); !opened) {
       std::fprintf(stderr, "running the application failed: window %s: %s\n", options.label.c_str(),
@@ -283,7 +307,8 @@ WebKitWebView* GtkHost::new_view(Window& window) {
                    G_CALLBACK(Signals::message), &window);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, "web-context",
-                                            webkit_web_context_get_default(), nullptr));
+                                            webkit_web_context_get_default(), "is-controlled-by-automation", automated_,
+                                            nullptr));
   g_object_unref(manager);
   g_object_set_data(G_OBJECT(view), "pellisar-host", this);
 

@@ -89,6 +89,7 @@ class GtkHost final : public Backend {
   int exit_code_ = 0;
   bool running_ = false;
   bool main_closed_ = false;
+  bool automated_ = false;
 
   friend struct Signals;
 };

@@ -90,6 +90,15 @@ check("a command answers the page", async () => {
   expect((await invoke("get_system_ram")) > 0, "get_system_ram answered no memory");
 });
 
+check("our pages are a secure context with storage, WebGL 2, clipboard and media", async () => {
+  expect(window.isSecureContext, "not a secure context");
+  localStorage.setItem("qv_window_test", "сохранено");
+  expect(localStorage.getItem("qv_window_test") === "сохранено", "local storage lost the value");
+  expect(document.createElement("canvas").getContext("webgl2") !== null, "no WebGL 2");
+  expect(typeof navigator.clipboard?.writeText === "function", "no clipboard");
+  expect(typeof navigator.mediaDevices?.getUserMedia === "function", "no media capture");
+});
+
 check("an unknown command is refused by name", async () => {
   const text = await refused("Load_settings");
   expect(text === "Command Load_settings not found", text);
