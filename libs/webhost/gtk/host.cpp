@@ -272,6 +272,7 @@ int GtkHost::run(const SetupHook& setup) {
     }
   }
   if (setup) setup(*this);
+  if (exit_requested_) return exit_code_;
   running_ = true;
   gtk_main();
   running_ = false;
@@ -387,6 +388,10 @@ void GtkHost::forget(GtkWidget* widget) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (GTK_WIDGET(it->second->window) != widget) continue;
     if (it->first == "main") main_closed_ = true;
+    // The view may still hand over a message while it goes; none may reach the Window freed here.
+    auto* view = it->second->view;
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), it->second.get());
+    g_signal_handlers_disconnect_by_data(view, it->second.get());
     windows_.erase(it);
     break;
   }
@@ -406,7 +411,7 @@ void GtkHost::end_when_no_window_shows() {
 void GtkHost::deliver(std::string_view label, std::string message) {
   on_main([this, label = std::string(label), message = std::move(message)] {
     auto* window = find(label);
-    if (!window || message.empty() || !window->shows_own_page()) return;
+    if (!window || !window->shows_own_page()) return;
     const auto script = delivery_script(window->secret, message);
     webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
@@ -490,6 +495,7 @@ void GtkHost::window_action(std::string_view label, WindowAction action) {
 void GtkHost::exit(int code) {
   on_main([this, code] {
     exit_code_ = code;
+    exit_requested_ = true;
     if (running_) {
       running_ = false;
       gtk_main_quit();

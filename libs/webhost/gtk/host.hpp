@@ -90,6 +90,7 @@ class GtkHost final : public Backend {
   bool running_ = false;
   bool main_closed_ = false;
   bool automated_ = false;
+  bool exit_requested_ = false;
 
   friend struct Signals;
 };

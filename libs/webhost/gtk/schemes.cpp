@@ -69,9 +69,12 @@ bool in_scope(const std::vector<std::string>& scope, const std::string& path) {
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   auto& host = *static_cast<GtkHost*>(data);
   if (!asked_by_own_page(host, request)) return fail_request(request, "local files are for the application's pages");
-  // The page percent-encodes the whole absolute path after the asset base.
-  std::string_view raw = webkit_uri_scheme_request_get_path(request);
-  while (raw.starts_with('/')) raw.remove_prefix(1);
+  // The page percent-encodes the whole absolute path after the asset base; it is decoded exactly once.
+  std::string_view raw = webkit_uri_scheme_request_get_uri(request);
+  const auto base = asset_base();
+  if (!raw.starts_with(base)) return fail_request(request, "not a file address");
+  raw.remove_prefix(base.size());
+  raw = raw.substr(0, raw.find_first_of("?#"));
   char* decoded = g_uri_unescape_string(std::string(raw).c_str(), nullptr);
   if (!decoded) return fail_request(request, "not a file address");
   const std::string path = decoded;

@@ -198,6 +198,8 @@ check("a global shortcut is pressed and released", async () => {
 
 check("the window maximises", async () => {
   expect((await invoke("window_is_maximized")) === false, "maximised from the start");
+  // The frames after this one have reached the screen before the picture is taken.
+  for (let frame = 0; frame < 3; frame++) await nextFrame();
   await invoke("test_screenshot");
   await invoke("window_maximize");
   await until(() => invoke("window_is_maximized"), "window_is_maximized answers true");
