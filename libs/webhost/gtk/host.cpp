@@ -18,8 +18,8 @@ constexpr const char* message_channel = "pellisar";
 // Frameless windows are resized from a thin band along their edges.
 constexpr int resize_band = 6;
 
-// Runs `work` on the main loop once the event being handled now is done with.
-void after_this_event(std::function<void()> work) {
+// Runs `work` at the main loop's next turn, after the event being handled now.
+void queue_on_main(std::function<void()> work) {
   using Work = std::function<void()>;
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
@@ -110,11 +110,10 @@ class PageReply final : public Reply {
 struct Signals {
   static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* window = static_cast<Window*>(data);
-    auto* host = static_cast<GtkHost*>(g_object_get_data(G_OBJECT(window->view), "pellisar-host"));
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     char* text = jsc_value_to_string(value);
-    host->on_message(*window, text);
+    window->host->on_message(*window, text);
     g_free(text);
   }
 
@@ -127,9 +126,8 @@ struct Signals {
     if (is_own_page(uri, own_origin()) == window.stays_on_own_pages) return FALSE;
     std::fprintf(stderr, "[webhost] window %s: refused to navigate to %s\n", window.label.c_str(), uri.c_str());
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    auto* host = static_cast<GtkHost*>(g_object_get_data(G_OBJECT(window.view), "pellisar-host"));
     const Json payload = {{"label", window.label}, {"url", uri}};
-    after_this_event([host, label = window.label, payload = payload.dump()] {
+    queue_on_main([host = window.host, label = window.label, payload = payload.dump()] {
       host->emit_to(label, navigation_refused_event, payload);
     });
     return TRUE;
@@ -145,10 +143,9 @@ struct Signals {
     // links meant for the system go through the opener.
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    auto* host = static_cast<GtkHost*>(g_object_get_data(G_OBJECT(window->view), "pellisar-host"));
     webkit_policy_decision_ignore(decision);
     if (window->shows_own_page() && webkit_navigation_action_is_user_gesture(action) &&
-        host->config().permissions.opener_allows(uri)) {
+        window->host->config().permissions.opener_allows(uri)) {
       if (auto opened = platform::open_with_system(uri); !opened)
         std::fprintf(stderr, "[webhost] could not open %s: %s\n", uri, opened.error().inner().c_str());
     }
@@ -232,15 +229,11 @@ std::thread::id main_thread;
 
 bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
+// The loop's context is not asked to run the work: before the loop runs, it would hand a worker
+// thread the context and the work along with it.
 void on_main(std::function<void()> work) {
-  using Work = std::function<void()>;
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<Work*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
+  if (on_main_thread()) return work();
+  queue_on_main(std::move(work));
 }
 
 GtkHost::GtkHost(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands)
@@ -311,7 +304,6 @@ WebKitWebView* GtkHost::new_view(Window& window) {
                                             webkit_web_context_get_default(), "is-controlled-by-automation", automated_,
                                             nullptr));
   g_object_unref(manager);
-  g_object_set_data(G_OBJECT(view), "pellisar-host", this);
 
   auto* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_webgl(settings, TRUE);
@@ -333,6 +325,7 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
     return base::fail(base::Error::message(fmt::format("a window labelled `{}` already exists", options.label)));
   const auto address = resolve_page_address(options.url, own_origin());
   auto window = std::make_unique<Window>();
+  window->host = this;
   window->label = options.label;
   window->secret = new_secret();
   window->stays_on_own_pages = address.own_page;
@@ -381,7 +374,7 @@ void GtkHost::create_window(const WindowOptions& options) {
   if (!opened) payload["error"] = opened.error().inner();
   // After the create call's own answer, so that a page that awaits the call before it listens still hears it.
   const std::string event(opened ? window_created_event : window_error_event);
-  after_this_event([this, event, payload = payload.dump()] { emit_json(event, payload); });
+  queue_on_main([this, event, payload = payload.dump()] { emit_json(event, payload); });
 }
 
 void GtkHost::forget(GtkWidget* widget) {

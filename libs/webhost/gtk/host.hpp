@@ -22,7 +22,10 @@ class GlobalShortcuts;
 void on_main(std::function<void()> work);
 bool on_main_thread();
 
+class GtkHost;
+
 struct Window {
+  GtkHost* host = nullptr;
   std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
