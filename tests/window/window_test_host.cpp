@@ -23,21 +23,23 @@ std::atomic<int> touches{0};
 
 std::string setting(const char* name) { return platform::environment(name).value_or(""); }
 
-// Runs a helper program to its end on a worker, so the window keeps drawing meanwhile.
-void run_helper(std::shared_ptr<webhost::Reply> reply, std::vector<std::string> arguments) {
-  base::spawn([reply = std::move(reply), arguments = std::move(arguments)] {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    GError* error = nullptr;
-    gint status = 0;
-    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
-                      &error)) {
-      reply->reject(error->message);
-      g_error_free(error);
-      return;
+// Runs helper programs one after another on a worker, so that the window keeps drawing meanwhile.
+void run_helpers(std::shared_ptr<webhost::Reply> reply, std::vector<std::vector<std::string>> commands) {
+  base::spawn([reply = std::move(reply), commands = std::move(commands)] {
+    for (const auto& arguments : commands) {
+      std::vector<char*> argv;
+      for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      GError* error = nullptr;
+      gint status = 0;
+      if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                        &error)) {
+        reply->reject(error->message);
+        g_error_free(error);
+        return;
+      }
+      if (status != 0) return reply->reject(arguments.front() + " failed");
     }
-    if (status != 0) return reply->reject(arguments.front() + " failed");
     reply->resolve(nullptr);
   });
 }
@@ -73,9 +75,20 @@ bool test_commands(webhost::Call& call, webhost::App& app) {
   } else if (name == "test_screenshot") {
     const auto target = setting("PELLISAR_TEST_SCREENSHOT");
     if (target.empty()) return call.reply->resolve(nullptr), true;
-    run_helper(call.reply, {"import", "-window", "root", target});
+    run_helpers(call.reply, {{"import", "-window", "root", target}});
   } else if (name == "test_press_keys") {
-    run_helper(call.reply, {"xdotool", "key", text("keys")});
+    run_helpers(call.reply, {{"xdotool", "key", text("keys")}});
+  } else if (name == "test_answer_dialog") {
+    // Waits until the dialog shows and has the keyboard, types a path into its location field when
+    // one is given (`type` takes the rest of its command line), then presses the keys.
+    std::vector<std::string> find = {"xdotool",     "search",         "--sync", "--onlyvisible", "--name",
+                                     text("title"), "windowactivate", "--sync", "windowfocus",   "--sync"};
+    if (!text("path").empty()) find.insert(find.end(), {"key", "ctrl+l", "type", "--delay", "1", text("path")});
+    std::vector<std::string> press = {"xdotool", "key"};
+    for (const auto& key : call.args.value("keys", std::vector<std::string>{})) press.push_back(key);
+    run_helpers(call.reply, {find, press});
+  } else if (name == "test_folder") {
+    call.reply->resolve(setting("PELLISAR_TEST_FOLDER"));
   } else {
     return false;
   }

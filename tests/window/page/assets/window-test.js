@@ -196,6 +196,19 @@ check("a global shortcut is pressed and released", async () => {
   await invoke("plugin:global-shortcut|unregister", { shortcuts: ["Alt+Backquote"] });
 });
 
+check("a native dialog answers a waiting command", async () => {
+  const title = "Каталог данных лаунчера";
+  const cancelled = invoke("pick_data_root_folder");
+  await invoke("test_answer_dialog", { title, keys: ["Escape"] });
+  expect((await cancelled) === null, "a cancelled dialog chose something");
+  const folder = await invoke("test_folder");
+  const chosen = invoke("pick_data_root_folder");
+  // The first Return opens the typed folder, the second chooses the folder that is open.
+  await invoke("test_answer_dialog", { title, path: folder, keys: ["Return", "Return"] });
+  const answer = await chosen;
+  expect(answer === folder, `chose ${answer}`);
+});
+
 check("the window maximises", async () => {
   expect((await invoke("window_is_maximized")) === false, "maximised from the start");
   // The frames after this one have reached the screen before the picture is taken.
