@@ -45,6 +45,16 @@ port=$(sed -nE 's/.* port ([0-9]+) .*/\1/p' <<<"$serving")
 asset="$work/home/Рабочий стол %41/картинка #1.png"
 mkdir -p "$(dirname "$asset")"
 cp "$here/three-by-two.png" "$asset"
+# The system's handler for addresses is a stand-in that hands each one to the test through a pipe.
+mkdir -p "$work/bin"
+mkfifo "$work/opened"
+cat >"$work/bin/xdg-open" <<STUB
+#!/bin/sh
+# Gives up when no check reads the address, so that no stand-in outlives the run.
+exec timeout 60 sh -c 'printf "%s\\n" "\$0" > "\$1"' "\$1" "$work/opened"
+STUB
+chmod +x "$work/bin/xdg-open"
+
 # Typed into a dialog, so in letters every keyboard map of the X server has.
 folder="$work/home/chosen-folder"
 mkdir -p "$folder"
@@ -52,6 +62,7 @@ status=0
 GSETTINGS_BACKEND=memory HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
   XDG_CACHE_HOME="$work/home/cache" XDG_STATE_HOME="$work/home/state" \
   PELLISAR_TEST_REMOTE="http://127.0.0.1:$port" PELLISAR_TEST_ASSET="$asset" PELLISAR_TEST_FOLDER="$folder" \
+  PELLISAR_TEST_OPENED="$work/opened" PATH="$work/bin:$PATH" \
   PELLISAR_TEST_SCREENSHOT="$screenshot" \
   timeout ${WINDOW_TEST_TIMEOUT:-120} "$host" >"$work/out.log" 2>"$work/err.log" || status=$?
 

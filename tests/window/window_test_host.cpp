@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,14 @@ bool test_commands(webhost::Call& call, webhost::App& app) {
     std::vector<std::string> press = {"xdotool", "key"};
     for (const auto& key : call.args.value("keys", std::vector<std::string>{})) press.push_back(key);
     run_helpers(call.reply, {find, press});
+  } else if (name == "test_next_opened") {
+    // The stand-in for the system's handler writes each address it is given into this pipe.
+    base::spawn([reply = call.reply, pipe = setting("PELLISAR_TEST_OPENED")] {
+      std::ifstream opened(pipe);
+      std::string address;
+      std::getline(opened, address);
+      reply->resolve(address);
+    });
   } else if (name == "test_folder") {
     call.reply->resolve(setting("PELLISAR_TEST_FOLDER"));
   } else {

@@ -185,6 +185,24 @@ check("the main window does not leave the application", async () => {
   expect((await invoke("runtime_os")) === "linux", "the page no longer answers");
 });
 
+check("links meant for the system go through the opener", async () => {
+  const opened = invoke("test_next_opened");
+  const click = (href, { target = "_blank", handled = false } = {}) => {
+    const link = Object.assign(document.createElement("a"), { href, target, textContent: href });
+    if (handled) link.addEventListener("click", (event) => event.preventDefault());
+    document.body.append(link);
+    link.click();
+    link.remove();
+  };
+  click("https://pellisar.example/handled-by-the-page", { handled: true });
+  click("ftp://pellisar.example/not-for-the-opener");
+  click("https://pellisar.example/news");
+  const address = await opened;
+  expect(address === "https://pellisar.example/news", `opened ${address}`);
+  const text = await refused("plugin:opener|open_url", { url: "file:///etc/passwd" });
+  expect(text === "Not allowed to open url file:///etc/passwd", text);
+});
+
 check("a global shortcut is pressed and released", async () => {
   await invoke("plugin:global-shortcut|register", { shortcuts: ["Alt+Backquote"] });
   expect(await invoke("plugin:global-shortcut|is_registered", { shortcut: "Alt+Backquote" }), "not registered");
