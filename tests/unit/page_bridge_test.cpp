@@ -48,8 +48,8 @@ TEST(PageMessages, OnlyMessagesThatBeginWithTheSecretAreOpened) {
 }
 
 TEST(PageMessages, TheBridgeScriptKeepsItsSecretOutOfFunctionSources) {
-  const auto script =
-      webhost::bridge_script({"abc123secret", "pellisar", "asset://localhost/", "main", "pellisar://localhost"});
+  const auto script = webhost::bridge_script(
+      {"abc123secret", "(text) => channel.postMessage(text)", "asset://localhost/", "main", "pellisar://localhost"});
   // Once in the closure's constant; a function's source text, which a page can read, never holds it.
   EXPECT_EQ(script.find("abc123secret"), script.rfind("abc123secret"));
   EXPECT_NE(script.find(R"(const secret = "abc123secret";)"), std::string::npos);

@@ -18,8 +18,8 @@ constexpr std::string_view bridge_template = R"js((() => {
   const ownOrigin = {origin};
   if (window.top !== window || !(location.href === ownOrigin || location.href.startsWith(ownOrigin + "/"))) return;
   const secret = {secret};
-  const channel = window.webkit.messageHandlers[{channel}];
-  const post = (text) => channel.postMessage(secret + String(text));
+  const send = {send};
+  const post = (text) => send(secret + String(text));
   const ipc = { receive: null, assetBase: {asset_base}, label: {label} };
   Object.defineProperty(ipc, "post", { value: post, enumerable: true });
   Object.defineProperty(window, "__PELLISAR_IPC__", { value: ipc, enumerable: true });
@@ -89,7 +89,7 @@ std::string bridge_script(const BridgeSetup& setup) {
   auto script = std::string(bridge_template);
   script = fill(std::move(script), "origin", literal(setup.own_origin));
   script = fill(std::move(script), "secret", literal(setup.secret));
-  script = fill(std::move(script), "channel", literal(setup.channel));
+  script = fill(std::move(script), "send", setup.send);
   script = fill(std::move(script), "asset_base", literal(setup.asset_base));
   return fill(std::move(script), "label", literal(setup.label));
 }

@@ -45,8 +45,10 @@ inline constexpr std::string_view window_error_event = "pellisar://window-error"
 inline constexpr std::string_view navigation_refused_event = "pellisar://navigation-refused";
 
 struct BridgeSetup {
-  std::string secret;      // random, per window
-  std::string channel;     // the browser view's message channel the script posts to
+  std::string secret;  // random, per window
+  // A script expression for a function of one text that hands it to the browser view's message
+  // channel, taken once when the page starts: "(text) => window.webkit.messageHandlers.x.postMessage(text)".
+  std::string send;
   std::string asset_base;  // prefix of asset URLs: assetBase + percent-encoded absolute path
   std::string label;       // the window's label
   std::string own_origin;  // the script defines nothing on any other origin
