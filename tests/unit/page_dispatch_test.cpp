@@ -187,8 +187,9 @@ TEST_F(PageDispatch, NewWindowsAreCreatedOnceByLabel) {
 
 TEST_F(PageDispatch, ShortcutsAreRegisteredUnderThePagesSpelling) {
   EXPECT_TRUE(call("plugin:global-shortcut|register", {{"shortcuts", {"Alt+Backquote"}}}).ok);
-  const auto bad = call("plugin:global-shortcut|register", {{"shortcuts", {"Alt+Nothing"}}});
-  EXPECT_FALSE(bad.ok);
+  for (const Json& bad : {Json{{"shortcuts", {"Alt+Nothing"}}}, Json{{"shortcuts", {"Alt+A", 5}}},
+                          Json{{"shortcuts", "Alt+A"}}, Json::object()})
+    EXPECT_FALSE(call("plugin:global-shortcut|register", bad).ok) << bad;
   EXPECT_EQ(backend.shortcuts, (std::vector<std::vector<std::string>>{{"Alt+Backquote", "Alt+Backquote", "main"}}));
 }
 

@@ -72,38 +72,36 @@ Result<Json> create_window(Context& context) {
   return nullptr;
 }
 
-Result<std::vector<Accelerator>> shortcuts_argument(const Call& call) {
-  std::vector<std::string> texts;
+// A shortcut as the page wrote it, which is also how the page hears it pressed.
+struct Shortcut {
+  std::string text;
+  Accelerator accelerator;
+};
+
+// `shortcuts` (a list of texts) or `shortcut` (one text).
+Result<std::vector<Shortcut>> shortcuts_argument(const Call& call) {
   const auto& list = argument(call, "shortcuts");
   const auto& single = argument(call, "shortcut");
-  if (list.is_array()) {
-    for (const auto& item : list)
-      if (item.is_string()) texts.push_back(item.get<std::string>());
-  } else if (single.is_string()) {
-    texts.push_back(single.get<std::string>());
-  } else {
-    return base::fail(refusal(fmt::format("{}: the argument `shortcuts` must be a list of texts", call.command)));
+  const auto texts = list.is_array() ? list : single.is_string() ? Json::array({single}) : Json();
+  const auto invalid = refusal(fmt::format("{}: the argument `shortcuts` must be a list of texts", call.command));
+  if (!texts.is_array()) return base::fail(invalid);
+  std::vector<Shortcut> out;
+  for (const auto& text : texts) {
+    if (!text.is_string()) return base::fail(invalid);
+    out.push_back({text.get<std::string>(), TRY(parse_accelerator(text.get<std::string>()))});
   }
-  std::vector<Accelerator> out;
-  for (const auto& text : texts) out.push_back(TRY(parse_accelerator(text)));
   return out;
 }
 
 Result<Json> register_shortcuts(Context& context) {
-  const auto accelerators = TRY(shortcuts_argument(context.call));
-  const auto& list = argument(context.call, "shortcuts");
-  for (std::size_t i = 0; i < accelerators.size(); ++i) {
-    // The page hears a press under the text it registered, so keep that spelling.
-    const auto text =
-        list.is_array() ? list[i].get<std::string>() : argument(context.call, "shortcut").get<std::string>();
-    TRY_VOID(context.backend.register_shortcut(accelerators[i], text, context.call.window));
-  }
+  for (auto& shortcut : TRY(shortcuts_argument(context.call)))
+    TRY_VOID(context.backend.register_shortcut(shortcut.accelerator, std::move(shortcut.text), context.call.window));
   return nullptr;
 }
 
 Result<Json> unregister_shortcuts(Context& context) {
-  for (const auto& accelerator : TRY(shortcuts_argument(context.call)))
-    TRY_VOID(context.backend.unregister_shortcut(accelerator));
+  for (const auto& shortcut : TRY(shortcuts_argument(context.call)))
+    TRY_VOID(context.backend.unregister_shortcut(shortcut.accelerator));
   return nullptr;
 }
 
@@ -219,8 +217,8 @@ const std::map<std::string, FrameworkCommand, std::less<>>& framework_commands()
       {"plugin:global-shortcut|unregister", unregister_shortcuts},
       {"plugin:global-shortcut|is_registered",
        [](Context& c) -> Result<Json> {
-         const auto accelerators = TRY(shortcuts_argument(c.call));
-         return !accelerators.empty() && c.backend.is_shortcut_registered(accelerators.front());
+         const auto shortcuts = TRY(shortcuts_argument(c.call));
+         return !shortcuts.empty() && c.backend.is_shortcut_registered(shortcuts.front().accelerator);
        }},
   };
   return table;
