@@ -341,7 +341,6 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
   gtk_window_set_keep_above(window->window, options.always_on_top);
   gtk_window_set_skip_taskbar_hint(window->window, options.skip_taskbar);
   gtk_window_set_skip_pager_hint(window->window, options.skip_taskbar);
-  gtk_window_set_accept_focus(window->window, options.focus || options.visible);
   gtk_window_set_focus_on_map(window->window, options.focus);
   if (options.center) gtk_window_set_position(window->window, GTK_WIN_POS_CENTER);
   if (options.x && options.y)
