@@ -117,6 +117,12 @@ struct Signals {
     g_free(text);
   }
 
+  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    window->host->emit_json(window_loaded_event, Json{{"label", window->label}}.dump());
+  }
+
   // A window opened on the application's pages never leaves them, and one opened on the web never
   // shows them. Only a response tells whether a load is the top frame's, so the load is refused
   // there, before anything of it commits, and the page stays as it was.
@@ -316,6 +322,7 @@ WebKitWebView* GtkHost::new_view(Window& window) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decide_policy), &window);
+  g_signal_connect(view, "load-changed", G_CALLBACK(Signals::load_changed), &window);
   g_signal_connect(view, "permission-request", G_CALLBACK(Signals::permission), &window);
   g_signal_connect(view, "button-press-event", G_CALLBACK(Signals::press), &window);
   g_signal_connect(view, "motion-notify-event", G_CALLBACK(Signals::motion), &window);

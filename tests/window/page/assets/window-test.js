@@ -175,6 +175,20 @@ check("a remote frame can call nothing", async () => {
   frame.remove();
 });
 
+check("a web page in a window can call nothing", async () => {
+  const origin = await invoke("test_remote_origin");
+  const loaded = nextMessage(
+    (m) => m.kind === "event" && m.event === "pellisar://window-loaded" && m.payload.label === "velk-ms-oauth",
+  );
+  await invoke("plugin:webview|create_webview_window", {
+    options: { label: "velk-ms-oauth", url: `${origin}/top.html`, width: 420, height: 300, x: 60, y: 60, focus: false },
+  });
+  await loaded;
+  // The page's attempts were made while it loaded, on the same channel that reported the load.
+  expect((await invoke("test_touches")) === 0, "a command ran for the web page");
+  await invoke("plugin:window|close", { label: "velk-ms-oauth" });
+});
+
 check("the main window does not leave the application", async () => {
   const origin = await invoke("test_remote_origin");
   const refused = nextEvent("pellisar://navigation-refused");
