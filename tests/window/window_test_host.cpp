@@ -24,23 +24,37 @@ std::atomic<int> touches{0};
 
 std::string setting(const char* name) { return platform::environment(name).value_or(""); }
 
-// Runs helper programs one after another on a worker, so that the window keeps drawing meanwhile.
-void run_helpers(std::shared_ptr<webhost::Reply> reply, std::vector<std::vector<std::string>> commands) {
-  base::spawn([reply = std::move(reply), commands = std::move(commands)] {
-    for (const auto& arguments : commands) {
-      std::vector<char*> argv;
-      for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      GError* error = nullptr;
-      gint status = 0;
-      if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
-                        &error)) {
-        reply->reject(error->message);
-        g_error_free(error);
-        return;
-      }
-      if (status != 0) return reply->reject(arguments.front() + " failed");
+struct Helper {
+  std::vector<std::string> arguments;
+  // xdotool's window search fails now and then when a window goes away while it looks.
+  int attempts = 1;
+};
+
+bool run_helper(const Helper& helper, std::string& failure) {
+  std::vector<char*> argv;
+  for (const auto& argument : helper.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  for (int attempt = 0; attempt < helper.attempts; ++attempt) {
+    GError* error = nullptr;
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                      &error)) {
+      failure = error->message;
+      g_error_free(error);
+      return false;
     }
+    if (status == 0) return true;
+  }
+  failure = helper.arguments.front() + " failed";
+  return false;
+}
+
+// Runs helper programs one after another on a worker, so that the window keeps drawing meanwhile.
+void run_helpers(std::shared_ptr<webhost::Reply> reply, std::vector<Helper> helpers) {
+  base::spawn([reply = std::move(reply), helpers = std::move(helpers)] {
+    std::string failure;
+    for (const auto& helper : helpers)
+      if (!run_helper(helper, failure)) return reply->reject(failure);
     reply->resolve(nullptr);
   });
 }
@@ -76,9 +90,9 @@ bool test_commands(webhost::Call& call, webhost::App& app) {
   } else if (name == "test_screenshot") {
     const auto target = setting("PELLISAR_TEST_SCREENSHOT");
     if (target.empty()) return call.reply->resolve(nullptr), true;
-    run_helpers(call.reply, {{"import", "-window", "root", target}});
+    run_helpers(call.reply, {{{"import", "-window", "root", target}}});
   } else if (name == "test_press_keys") {
-    run_helpers(call.reply, {{"xdotool", "key", text("keys")}});
+    run_helpers(call.reply, {{{"xdotool", "key", text("keys")}}});
   } else if (name == "test_answer_dialog") {
     // Waits until the dialog shows and has the keyboard, types a path into its location field when
     // one is given (`type` takes the rest of its command line), then presses the keys.
@@ -87,7 +101,7 @@ bool test_commands(webhost::Call& call, webhost::App& app) {
     if (!text("path").empty()) find.insert(find.end(), {"key", "ctrl+l", "type", "--delay", "1", text("path")});
     std::vector<std::string> press = {"xdotool", "key"};
     for (const auto& key : call.args.value("keys", std::vector<std::string>{})) press.push_back(key);
-    run_helpers(call.reply, {find, press});
+    run_helpers(call.reply, {{find, 3}, {press}});
   } else if (name == "test_next_opened") {
     // The stand-in for the system's handler writes each address it is given into this pipe.
     base::spawn([reply = call.reply, pipe = setting("PELLISAR_TEST_OPENED")] {

@@ -30,12 +30,15 @@ void queue_on_main(std::function<void()> work) {
       new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
 }
 
+// The promise is shared with the main loop's side: the waiting thread may wake and return while
+// set_value is still finishing there.
 template <typename T>
 T on_main_and_wait(std::function<T()> work) {
   if (on_main_thread()) return work();
-  std::promise<T> done;
-  on_main([&] { done.set_value(work()); });
-  return done.get_future().get();
+  auto done = std::make_shared<std::promise<T>>();
+  auto result = done->get_future();
+  on_main([done, &work] { done->set_value(work()); });
+  return result.get();
 }
 
 std::optional<GdkWindowEdge> edge_at(GtkWindow* window, int x, int y) {
@@ -436,13 +439,14 @@ std::shared_ptr<Reply> GtkHost::reply_to(std::string_view label, const Json& id)
 std::optional<std::filesystem::path> GtkHost::ask(const base::DialogRequest& request) {
   // The loop must stay free to run the dialog, so the main thread never waits here.
   if (on_main_thread()) return std::nullopt;
-  std::promise<std::optional<std::filesystem::path>> chosen;
-  on_main([&] {
+  auto chosen = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
+  auto result = chosen->get_future();
+  on_main([this, chosen, &request] {
     auto* main = find("main");
     show_file_dialog(main ? main->window : nullptr, request,
-                     [&](std::optional<std::filesystem::path> path) { chosen.set_value(std::move(path)); });
+                     [chosen](std::optional<std::filesystem::path> path) { chosen->set_value(std::move(path)); });
   });
-  return chosen.get_future().get();
+  return result.get();
 }
 
 bool GtkHost::has_window(std::string_view label) {

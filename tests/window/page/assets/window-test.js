@@ -186,7 +186,6 @@ check("a web page in a window can call nothing", async () => {
   await loaded;
   // The page's attempts were made while it loaded, on the same channel that reported the load.
   expect((await invoke("test_touches")) === 0, "a command ran for the web page");
-  await invoke("plugin:window|close", { label: "velk-ms-oauth" });
 });
 
 check("the main window does not leave the application", async () => {
@@ -265,6 +264,7 @@ async function runChecks() {
     list.append(item);
     await invoke("test_report", { name, ok: !detail, detail });
   }
+  await invoke("plugin:window|close", { label: "velk-ms-oauth" }).catch(() => {});
   await invoke("plugin:window|hide", { label: "qv-overlay" }).catch(() => {});
   await invoke("test_report", { name: "done", ok: true, detail: "" });
   // The hidden overlay must not keep the program alive.
