@@ -221,6 +221,12 @@ struct Signals {
     return main ? main->view : nullptr;
   }
 
+  // A window given no title shows its page's.
+  static void page_title(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const char* title = webkit_web_view_get_title(view);
+    if (title && *title) gtk_window_set_title(static_cast<Window*>(data)->window, title);
+  }
+
   static void destroyed(GtkWidget* widget, gpointer data) { static_cast<GtkHost*>(data)->forget(widget); }
 
   static void hidden(GtkWidget*, gpointer data) { static_cast<GtkHost*>(data)->end_when_no_window_shows(); }
@@ -366,6 +372,8 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
     webkit_web_view_set_background_color(window->view, &clear);
   }
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window->view));
+  if (options.title.empty())
+    g_signal_connect(window->view, "notify::title", G_CALLBACK(Signals::page_title), window.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(Signals::destroyed), this);
   g_signal_connect(widget, "hide", G_CALLBACK(Signals::hidden), this);
 
