@@ -76,10 +76,10 @@ if [ -z "$planned" ] || [ "$reported" -lt "$planned" ]; then
   failed=$((failed + 1))
 fi
 if grep -q '^# done' "$work/out.log" && [ "$status" -eq 0 ]; then
-  echo "ok - window_close ends the program with exit code 0"
+  echo "ok - the program ends with exit code 0 once no window shows"
   passed=$((passed + 1))
 else
-  echo "not ok - window_close ends the program with exit code 0 (exit code $status)"
+  echo "not ok - the program ends with exit code 0 once no window shows (exit code $status)"
   failed=$((failed + 1))
 fi
 if [ "$failed" -gt 0 ]; then

@@ -404,7 +404,9 @@ void GtkHost::forget(GtkWidget* widget) {
     auto* view = it->second->view;
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), it->second.get());
     g_signal_handlers_disconnect_by_data(view, it->second.get());
+    const Json payload = {{"label", it->first}};
     windows_.erase(it);
+    emit_json(window_destroyed_event, payload.dump());
     break;
   }
   end_when_no_window_shows();

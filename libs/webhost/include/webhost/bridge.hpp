@@ -41,6 +41,8 @@ std::string shortcut_message(std::string_view shortcut, ShortcutState state);
 // Events the host sends about windows the pages asked for, with payload {label, error?}.
 inline constexpr std::string_view window_created_event = "pellisar://window-created";
 inline constexpr std::string_view window_error_event = "pellisar://window-error";
+// Sent to the remaining windows when a window has closed, with payload {label}.
+inline constexpr std::string_view window_destroyed_event = "pellisar://window-destroyed";
 // Sent to every window when a window's top frame has loaded a page, with payload {label}.
 inline constexpr std::string_view window_loaded_event = "pellisar://window-loaded";
 // Sent to a window whose top frame was kept from leaving for `url`, with payload {label, url}.

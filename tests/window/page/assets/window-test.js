@@ -251,7 +251,8 @@ check("the window maximises", async () => {
 
 async function runChecks() {
   const list = show("Pellisar window test", []);
-  await invoke("test_report", { name: "planned", ok: true, detail: String(checks.length) });
+  // One more check is the echo window's: it outlives this one.
+  await invoke("test_report", { name: "planned", ok: true, detail: String(checks.length + 1) });
   for (const { name, body } of checks) {
     let detail = "";
     try {
@@ -265,19 +266,26 @@ async function runChecks() {
     await invoke("test_report", { name, ok: !detail, detail });
   }
   await invoke("plugin:window|close", { label: "velk-ms-oauth" }).catch(() => {});
-  await invoke("plugin:window|hide", { label: "qv-overlay" }).catch(() => {});
   await invoke("test_report", { name: "done", ok: true, detail: "" });
-  // The hidden overlay must not keep the program alive.
+  // The echo window, still shown, keeps the program alive; once it hides, the program ends.
   await invoke("window_close");
 }
 
 async function runEcho() {
   show("Pellisar overlay", ["echo window"]);
   listeners.add((message) => {
-    if (message.kind === "event" && message.event === "window_test_hello")
+    if (message.kind !== "event") return;
+    if (message.event === "window_test_hello")
       invoke("plugin:event|emit_to", { target: message.payload.from, event: "window_test_echo", payload: { to: message.payload.from } });
+    if (message.event === "pellisar://window-destroyed" && message.payload.label === "main") outliveMain();
   });
   await emit("window_test_echo_ready", { label: ipc.label });
+}
+
+async function outliveMain() {
+  await invoke("test_report", { name: "the program stays while another window shows", ok: true, detail: "" });
+  // A hidden window does not keep the program alive.
+  await invoke("plugin:window|hide", { label: ipc.label });
 }
 
 async function showHost() {
