@@ -183,6 +183,15 @@ TEST_F(PageDispatch, NewWindowsAreCreatedOnceByLabel) {
   EXPECT_FALSE(twice.ok);
   EXPECT_EQ(twice.value, "a window labelled `qv-overlay` already exists");
   EXPECT_FALSE(call("plugin:window|create", {{"options", {{"url", "index.html"}}}}).ok);
+  // Pages that wait for the notice instead of the call hear the refusals too.
+  using Event = RecordingBackend::Event;
+  EXPECT_EQ(backend.events,
+            (std::vector<Event>{{"*",
+                                 "pellisar://window-error",
+                                 {{"label", "qv-overlay"}, {"error", "a window labelled `qv-overlay` already exists"}}},
+                                {"*",
+                                 "pellisar://window-error",
+                                 {{"label", nullptr}, {"error", "invalid window options: a window needs a label"}}}}));
 }
 
 TEST_F(PageDispatch, ShortcutsAreRegisteredUnderThePagesSpelling) {

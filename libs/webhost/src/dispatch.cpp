@@ -63,12 +63,24 @@ Result<Json> state(Context& context, WindowState which) {
   return context.backend.window_state(label, which);
 }
 
-Result<Json> create_window(Context& context) {
-  const auto& options = argument(context.call, "options");
-  auto window = TRY(read_window_options(options.is_null() ? context.call.args : options));
-  if (context.backend.has_window(window.label))
+Result<WindowOptions> new_window_options(const Json& options, Backend& backend) {
+  auto window = TRY(read_window_options(options));
+  if (backend.has_window(window.label))
     return base::fail(refusal(fmt::format("a window labelled `{}` already exists", window.label)));
-  context.backend.create_window(window);
+  return window;
+}
+
+// A page that waits for the window's notice rather than for the call hears of a refusal too.
+Result<Json> create_window(Context& context) {
+  const auto& given = argument(context.call, "options");
+  const auto& options = given.is_null() ? context.call.args : given;
+  auto window = new_window_options(options, context.backend);
+  if (!window) {
+    const auto label = options.is_object() ? options.value("label", Json()) : Json();
+    context.backend.emit_json(window_error_event, Json{{"label", label}, {"error", window.error().inner()}}.dump());
+    return base::fail(window.error());
+  }
+  context.backend.create_window(*window);
   return nullptr;
 }
 
