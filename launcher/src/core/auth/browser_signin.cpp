@@ -1,0 +1,188 @@
+#include "core/auth/browser_signin.hpp"
+
+#include <fmt/format.h>
+
+#include "base/tasks.hpp"
+#include "base/text.hpp"
+#include "core/api/client.hpp"
+#include "core/auth/endpoints.hpp"
+#include "core/auth/exchange.hpp"
+#include "core/auth/oauth.hpp"
+#include "core/auth/xbox.hpp"
+
+namespace core::auth {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto sign_in_limit = 900s;
+// How often the wait looks at the window and the clock.
+constexpr auto watch_interval = 200ms;
+// A connection that has not sent its request line by then is not a browser coming back.
+constexpr auto request_line_limit = 5s;
+constexpr std::size_t request_buffer_size = 16384;
+
+constexpr std::string_view done_page =
+    "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Done</title></head>"
+    "<body style=\"font-family:system-ui,sans-serif;text-align:center;padding:2rem;background:#141816;"
+    "color:#e8eee8\"><p>Signed in. You can close this window.</p></body></html>";
+constexpr std::string_view not_found_page = "Not found";
+
+std::string http_reply(std::string_view status, std::string_view content_type, std::string_view body) {
+  return fmt::format("HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}", status,
+                     content_type, body.size(), body);
+}
+
+// The request's first line, without its line ending; empty when the peer sent nothing in time.
+std::string read_request_line(platform::LoopbackConnection& connection) {
+  const auto until = std::chrono::steady_clock::now() + request_line_limit;
+  std::string received;
+  while (received.size() < request_buffer_size && received.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left <= 0ms) break;
+    auto chunk = connection.read_some(request_buffer_size - received.size(), left);
+    if (!chunk || chunk->empty()) break;
+    received += *chunk;
+  }
+  std::string line = base::to_valid_utf8(received.substr(0, received.find('\n')));
+  if (line.ends_with('\r')) line.pop_back();
+  return line;
+}
+
+base::Result<config::AccountInfo> exchange_code(const std::string& code, const std::string& redirect_uri,
+                                                const std::string& verifier) {
+  const auto client_id = TRY(microsoft_client_id());
+  const auto token_client = fresh_client();
+  const auto answer = TRY(token_request(*token_client, {{"client_id", client_id},
+                                                        {"scope", microsoft_scope},
+                                                        {"code", code},
+                                                        {"redirect_uri", redirect_uri},
+                                                        {"grant_type", "authorization_code"},
+                                                        {"code_verifier", verifier}}));
+  if (const auto error = string_member(answer, "error"))
+    return base::fail(base::Error::custom(
+        fmt::format("Microsoft token: {} — {}", *error, string_member(answer, "error_description").value_or(*error))));
+  const auto access_token = string_member(answer, "access_token");
+  if (!access_token) return base::fail(base::Error::custom("Microsoft: нет access_token"));
+  const auto chain_client = fresh_client();
+  const auto session = TRY(xbox_minecraft_login(*chain_client, *access_token));
+  return build_microsoft_account(session, string_member(answer, "refresh_token").value_or(""));
+}
+
+}  // namespace
+
+bool WindowWatch::closed(bool open_now) {
+  switch (phase_) {
+    case Phase::earlier_window:
+      if (!open_now) phase_ = Phase::not_yet_open;
+      return false;
+    case Phase::not_yet_open:
+      if (open_now) phase_ = Phase::open;
+      return false;
+    case Phase::open:
+      return !open_now;
+  }
+  return false;
+}
+
+base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener& listener, const CodeWait& wait) {
+  for (;;) {
+    if (std::chrono::steady_clock::now() >= wait.deadline)
+      return base::fail(base::Error::message(std::string(sign_in_timeout_text)));
+    if (wait.cancelled()) return base::fail(base::Error::message(std::string(sign_in_closed_text)));
+    auto accepted = listener.accept(watch_interval);
+    if (!accepted) return base::fail(base::Error::custom(accepted.error().inner()));
+    if (!*accepted) continue;
+    auto& connection = **accepted;
+    const auto redirect = TRY(parse_oauth_redirect(read_request_line(connection), wait.state));
+    if (redirect.kind == RedirectKind::stray) {
+      (void)connection.write_all(http_reply("404 Not Found", "text/plain; charset=utf-8", not_found_page));
+      continue;
+    }
+    // The browser may have gone already; the sign-in goes on without its page.
+    (void)connection.write_all(http_reply("200 OK", "text/html; charset=utf-8", done_page));
+    return redirect.code;
+  }
+}
+
+base::Result<std::string> BrowserSignIn::prepare(std::shared_ptr<SignInWindow> window) {
+  {
+    std::lock_guard guard(running_lock_);
+    if (running_) return base::fail(base::Error::message(std::string(sign_in_running_text)));
+    running_ = true;
+  }
+  {
+    std::lock_guard guard(result_lock_);
+    result_.reset();
+  }
+  const auto stop = [&](base::Error error) {
+    std::lock_guard guard(running_lock_);
+    running_ = false;
+    return base::fail(base::Error::message(error.inner()));
+  };
+  const auto client_id = microsoft_client_id();
+  if (!client_id) return stop(client_id.error());
+  auto listener = platform::LoopbackListener::open();
+  if (!listener) return stop(listener.error());
+
+  auto redirect_uri = loopback_redirect_uri(listener->port());
+  auto verifier = pkce_code_verifier();
+  auto state = oauth_state();
+  const auto url = ms_authorize_url({.client_id = *client_id,
+                                     .redirect_uri = redirect_uri,
+                                     .code_challenge = pkce_code_challenge(verifier),
+                                     .state = state});
+  const bool window_open_at_start = window->is_open();
+  base::spawn([this, window = std::move(window),
+               listener = std::make_shared<platform::LoopbackListener>(std::move(*listener)),
+               redirect_uri = std::move(redirect_uri), verifier = std::move(verifier), state = std::move(state),
+               window_open_at_start]() mutable {
+    run(window, std::move(*listener), redirect_uri, verifier, state, window_open_at_start);
+  });
+  return url;
+}
+
+void BrowserSignIn::run(std::shared_ptr<SignInWindow> window, platform::LoopbackListener listener,
+                        std::string redirect_uri, std::string verifier, std::string state, bool window_open_at_start) {
+  WindowWatch watch(window_open_at_start);
+  const CodeWait wait{.state = std::move(state),
+                      .deadline = std::chrono::steady_clock::now() + sign_in_limit,
+                      .cancelled = [&] { return watch.closed(window->is_open()); }};
+  auto code = wait_for_authorization_code(listener, wait);
+  {
+    // The port stops answering as soon as the browser has been seen.
+    auto closing = std::move(listener);
+  }
+  finish_with(window, code ? exchange_code(*code, redirect_uri, verifier) : base::fail(std::move(code).error()));
+}
+
+void BrowserSignIn::finish_with(const std::shared_ptr<SignInWindow>& window, base::Result<config::AccountInfo> ended) {
+  SignInOutcome outcome = ended ? SignInOutcome(std::move(*ended)) : std::unexpected(ended.error().display());
+  if (window->is_open()) window->close();
+  finish(std::move(outcome));
+}
+
+void BrowserSignIn::finish(SignInOutcome outcome) {
+  {
+    std::lock_guard guard(result_lock_);
+    result_ = std::move(outcome);
+  }
+  std::lock_guard guard(running_lock_);
+  running_ = false;
+}
+
+std::optional<SignInOutcome> BrowserSignIn::try_take() {
+  std::lock_guard guard(result_lock_);
+  auto taken = std::move(result_);
+  result_.reset();
+  return taken;
+}
+
+BrowserSignIn& browser_sign_in() {
+  // Never destroyed: its task may still run while the process ends.
+  static auto* instance = new BrowserSignIn;
+  return *instance;
+}
+
+}  // namespace core::auth
