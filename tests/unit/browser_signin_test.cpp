@@ -1,0 +1,101 @@
+#include "core/auth/browser_signin.hpp"
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "core/api/client.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using core::auth::CodeWait;
+using core::auth::wait_for_authorization_code;
+
+struct Visit {
+  long status = 0;
+  std::string body;
+};
+
+// The browser's side: requests sent one after another, as a browser and stray programs would.
+std::future<std::vector<Visit>> visit(std::uint16_t port, std::vector<std::string> paths) {
+  return std::async(std::launch::async, [port, paths = std::move(paths)] {
+    std::vector<Visit> visits;
+    const auto client = core::fresh_client();
+    for (const auto& path : paths) {
+      const auto response = client->send({.url = "http://127.0.0.1:" + std::to_string(port) + path});
+      visits.push_back(response ? Visit{response->status, response->body} : Visit{0, response.error().display()});
+    }
+    return visits;
+  });
+}
+
+CodeWait wait_for(std::string state) {
+  return {.state = std::move(state), .deadline = std::chrono::steady_clock::now() + 60s};
+}
+
+TEST(BrowserCallback, StrayAndWrongStateRequestsDoNotDisturbTheSignIn) {
+  auto listener = platform::LoopbackListener::open();
+  ASSERT_TRUE(listener) << listener.error().display();
+  auto browser = visit(listener->port(), {"/favicon.ico", "/callback?code=forged&state=guess", "/callback?code=forged",
+                                          "/callback?code=real%2Dcode&state=S1"});
+  const auto code = wait_for_authorization_code(*listener, wait_for("S1"));
+  ASSERT_TRUE(code) << code.error().display();
+  EXPECT_EQ(*code, "real-code");
+
+  const auto visits = browser.get();
+  ASSERT_EQ(visits.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(visits[i].status, 404) << i << visits[i].body;
+  EXPECT_EQ(visits[3].status, 200);
+  EXPECT_NE(visits[3].body.find("Signed in. You can close this window."), std::string::npos);
+  EXPECT_EQ(visits[3].body.size(), 254u);
+}
+
+TEST(BrowserCallback, ARefusalWithOurStateEndsTheSignIn) {
+  auto listener = platform::LoopbackListener::open();
+  ASSERT_TRUE(listener);
+  auto browser = visit(listener->port(), {"/callback?error=access_denied&error_description=User+declined&state=S2"});
+  const auto code = wait_for_authorization_code(*listener, wait_for("S2"));
+  ASSERT_FALSE(code);
+  EXPECT_EQ(code.error().display(), "Custom: Microsoft OAuth: access_denied");
+  // No page is written back for a refusal: the browser sees the connection close.
+  EXPECT_EQ(browser.get()[0].status, 0);
+}
+
+TEST(BrowserCallback, EndsWhenTheWindowClosesOrTimeRunsOut) {
+  auto listener = platform::LoopbackListener::open();
+  ASSERT_TRUE(listener);
+  CodeWait closed = wait_for("S");
+  closed.cancelled = [] { return true; };
+  const auto cancelled = wait_for_authorization_code(*listener, closed);
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().display(), core::auth::sign_in_closed_text);
+
+  CodeWait late = wait_for("S");
+  late.deadline = std::chrono::steady_clock::now();
+  const auto timed_out = wait_for_authorization_code(*listener, late);
+  ASSERT_FALSE(timed_out);
+  EXPECT_EQ(timed_out.error().display(), core::auth::sign_in_timeout_text);
+}
+
+TEST(SignInWindowWatch, OnlyTheWindowOfThisAttemptCounts) {
+  struct Case {
+    bool open_at_start;
+    std::vector<bool> seen;  // is_open at each look
+    bool closed_at_end;
+  };
+  const Case cases[] = {
+      {false, {false, false, false}, false},      // never opened (no window host): wait on
+      {false, {false, true, true, false}, true},  // opened, then closed by the user
+      {true, {true, false, false}, false},        // the earlier window closed by the page
+      {true, {true, false, true, false}, true},   // then the new one opened and closed
+  };
+  for (const auto& c : cases) {
+    core::auth::WindowWatch watch(c.open_at_start);
+    bool closed = false;
+    for (const bool open : c.seen) closed = watch.closed(open);
+    EXPECT_EQ(closed, c.closed_at_end);
+  }
+}
+
+}  // namespace
