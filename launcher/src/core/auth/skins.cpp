@@ -51,7 +51,8 @@ bool success(long status) { return status >= 200 && status <= 299 && status != 2
 // A skin from an answer that should hold a session profile; anything unusable is no skin.
 Skin skin_from_answer(const HttpResponse& response) {
   if (!success(response.status)) return std::nullopt;
-  const auto text = base::trim(base::to_valid_utf8(response.body));
+  const std::string body = base::to_valid_utf8(response.body);
+  const auto text = base::trim(body);
   if (text.empty()) return std::nullopt;
   const auto parsed = base::parse_json(text);
   if (!parsed) return std::nullopt;
@@ -64,7 +65,8 @@ Skin game_skin_by_username(std::string_view name) {
   const auto response =
       client->send({.url = address(game_name_lookup, "/users/profiles/minecraft/" + base::percent_encode(name))});
   if (!response || !success(response->status)) return std::nullopt;
-  const auto text = base::trim(base::to_valid_utf8(response->body));
+  const std::string body = base::to_valid_utf8(response->body);
+  const auto text = base::trim(body);
   const auto parsed = base::parse_json(text);
   if (text.empty() || !parsed) return std::nullopt;
   const auto id = string_member(parsed->value, "id");
