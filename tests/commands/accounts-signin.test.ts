@@ -161,6 +161,8 @@ describe('Microsoft sign-in in the browser window', () => {
     expect(callback.searchParams.get('error')).toBe('access_denied');
     await expect(fetch(callback)).rejects.toThrow();
     expect(await takeOutcome(launcher)).toEqual({ ok: false, error: 'Custom: Microsoft OAuth: access_denied' });
-    expect(await launcher.invoke<string>('ms_oauth_prepare_interactive')).toContain('/consumers/oauth2/v2.0/authorize?');
+    expect(await launcher.invoke<string>('ms_oauth_prepare_interactive')).toContain(
+      '/consumers/oauth2/v2.0/authorize?',
+    );
   });
 });

@@ -57,12 +57,19 @@ test('an uploaded image arrives as sent, and the refusals name their reason', as
 
   const cases: [Record<string, unknown>, string][] = [
     [{ accountId: account.id, pngBase64: 'aGVsbG8', slim: false }, 'Invalid padding'],
-    [{ accountId: account.id, pngBase64: Buffer.alloc(63).toString('base64'), slim: false }, 'Custom: Слишком маленький файл скина'],
+    [
+      { accountId: account.id, pngBase64: Buffer.alloc(63).toString('base64'), slim: false },
+      'Custom: Слишком маленький файл скина',
+    ],
     [{ accountId: 'ms-nobody', pngBase64: '', slim: false }, 'Аккаунт не найден'],
   ];
   for (const [args, text] of cases) expect(await launcher.error('upload_skin_mojang_for_account', args)).toBe(text);
-  expect(await launcher.error('upload_skin_from_remote_username_for_account', { accountId: account.id, username: 'Nobody', slim: false })).toBe(
-    'Скин для этого ника не найден (Mojang и Ely.by)',
-  );
+  expect(
+    await launcher.error('upload_skin_from_remote_username_for_account', {
+      accountId: account.id,
+      username: 'Nobody',
+      slim: false,
+    }),
+  ).toBe('Скин для этого ника не найден (Mojang и Ely.by)');
   expect(current.world.uploads).toHaveLength(1);
 });

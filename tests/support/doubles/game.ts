@@ -102,7 +102,10 @@ export function gameHandler(world: AccountWorld, routed: Routed, path: string): 
     const name = decodeURIComponent(byName[1] ?? '');
     const player = world.players.find((candidate) => candidate.name.toLowerCase() === name.toLowerCase());
     if (!player)
-      return sendJson(routed.response, 404, { path: url.pathname, errorMessage: `Couldn't find any profile with name ${name}` });
+      return sendJson(routed.response, 404, {
+        path: url.pathname,
+        errorMessage: `Couldn't find any profile with name ${name}`,
+      });
     return sendJson(routed.response, 200, { id: player.id, name: player.name });
   }
 

@@ -101,7 +101,8 @@ function authorize(world: AccountWorld, routed: Routed, url: URL): void {
           ? 'wrong scope'
           : !isLoopbackRedirect(redirectUri)
             ? 'redirect_uri is not a loopback callback'
-            : query.get('code_challenge_method') !== 'S256' || !/^[A-Za-z0-9_-]{43}$/.test(query.get('code_challenge') ?? '')
+            : query.get('code_challenge_method') !== 'S256' ||
+                !/^[A-Za-z0-9_-]{43}$/.test(query.get('code_challenge') ?? '')
               ? 'a S256 code challenge is required'
               : !query.get('state')
                 ? 'state is required'
@@ -111,7 +112,10 @@ function authorize(world: AccountWorld, routed: Routed, url: URL): void {
   back.searchParams.set('state', query.get('state') ?? '');
   if (world.microsoft.outcome === 'decline') {
     back.searchParams.set('error', 'access_denied');
-    back.searchParams.set('error_description', 'The user has denied access to the scope requested by the client application.');
+    back.searchParams.set(
+      'error_description',
+      'The user has denied access to the scope requested by the client application.',
+    );
   } else {
     const code = randomBytes(24).toString('base64url');
     stateOf(world).codes.set(code, {
@@ -142,7 +146,8 @@ function deviceToken(world: AccountWorld, routed: Routed, form: URLSearchParams)
     entry.slowedDown = true;
     return refuse(routed, 'slow_down', 'poll less often');
   }
-  if (entry.polls <= world.microsoft.pendingPolls) return refuse(routed, 'authorization_pending', 'waiting for the user');
+  if (entry.polls <= world.microsoft.pendingPolls)
+    return refuse(routed, 'authorization_pending', 'waiting for the user');
   stateOf(world).deviceCodes.delete(form.get('device_code') ?? '');
   if (world.microsoft.outcome === 'decline') return refuse(routed, 'authorization_declined', 'the user declined');
   sendJson(routed.response, 200, issueTokens(world, entry.playerId));
