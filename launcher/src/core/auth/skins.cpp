@@ -236,8 +236,10 @@ std::optional<ResolvedSkin> decode_skin_textures(const base::Json& profile) {
 }
 
 base::Result<Skin> fetch_session_skin(std::string_view profile_id, SessionService service) {
-  const std::string id = strip_hyphens(profile_id);
-  if (id.size() < 32) return Skin{};
+  const std::string stripped = strip_hyphens(profile_id);
+  if (stripped.size() < 32) return Skin{};
+  // The id comes from a page or another service; whatever it holds stays inside its path segment.
+  const std::string id = base::percent_encode(stripped);
   const auto url = service == SessionService::elyby
                        ? address(elyby_auth, "/session/profile/" + id + "?unsigned=false")
                        : address(game_session, "/session/minecraft/profile/" + id + "?unsigned=false");
