@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api/client.hpp"
+#include "core/auth/exchange.hpp"
 
 namespace {
 
@@ -21,10 +22,10 @@ struct Visit {
 std::future<std::vector<Visit>> visit(std::uint16_t port, std::vector<std::string> paths) {
   return std::async(std::launch::async, [port, paths = std::move(paths)] {
     std::vector<Visit> visits;
-    const auto client = core::fresh_client();
+    const auto client = core::auth::sign_in_client();
     for (const auto& path : paths) {
       const auto response = client->send({.url = "http://127.0.0.1:" + std::to_string(port) + path});
-      visits.push_back(response ? Visit{response->status, response->body} : Visit{0, response.error().display()});
+      visits.push_back(response ? Visit{response->status, response->body} : Visit{0, response.error().error.display()});
     }
     return visits;
   });

@@ -275,8 +275,6 @@ std::shared_ptr<HttpClient> api_client() {
   return slot.client;
 }
 
-std::shared_ptr<HttpClient> fresh_client() { return std::make_shared<CurlClient>(std::string()); }
-
 void reset_api_client() {
   auto& slot = cache();
   std::lock_guard guard(slot.lock);

@@ -74,9 +74,6 @@ std::shared_ptr<HttpClient> make_http_client(std::string_view proxy);
 
 // The shared client for the proxy in the settings as they are now.
 std::shared_ptr<HttpClient> api_client();
-// A client of its own with the default settings: no proxy and nothing shared with api_client. The
-// sign-in and session requests use one per attempt, as the proxy setting must not reach them.
-std::shared_ptr<HttpClient> fresh_client();
 // Forgets the cached client, so the next call builds one from the settings as they are now.
 void reset_api_client();
 

@@ -53,7 +53,7 @@ std::string read_request_line(platform::LoopbackConnection& connection) {
 base::Result<config::AccountInfo> exchange_code(const std::string& code, const std::string& redirect_uri,
                                                 const std::string& verifier) {
   const auto client_id = TRY(microsoft_client_id());
-  const auto token_client = fresh_client();
+  const auto token_client = sign_in_client();
   const auto answer = TRY(token_request(*token_client, {{"client_id", client_id},
                                                         {"scope", microsoft_scope},
                                                         {"code", code},
@@ -65,7 +65,7 @@ base::Result<config::AccountInfo> exchange_code(const std::string& code, const s
         fmt::format("Microsoft token: {} — {}", *error, string_member(answer, "error_description").value_or(*error))));
   const auto access_token = string_member(answer, "access_token");
   if (!access_token) return base::fail(base::Error::custom("Microsoft: нет access_token"));
-  const auto chain_client = fresh_client();
+  const auto chain_client = sign_in_client();
   const auto session = TRY(xbox_minecraft_login(*chain_client, *access_token));
   return build_microsoft_account(session, string_member(answer, "refresh_token").value_or(""));
 }

@@ -23,13 +23,13 @@ void wait_seconds(std::uint64_t seconds) {
 
 base::Result<config::DeviceCodeResponse> ms_init_device_code() {
   const auto client_id = TRY(microsoft_client_id());
-  const auto client = fresh_client();
+  const auto client = sign_in_client();
   return request_device_code(*client, client_id);
 }
 
 base::Result<config::AccountInfo> ms_login_poll(const std::string& device_code, std::uint64_t interval_seconds) {
   const auto client_id = TRY(microsoft_client_id());
-  const auto client = fresh_client();
+  const auto client = sign_in_client();
   std::uint64_t interval = interval_seconds;
   for (int poll = 1;; ++poll) {
     wait_seconds(interval);

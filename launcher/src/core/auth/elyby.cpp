@@ -84,7 +84,7 @@ base::Result<config::AccountInfo> login_elyby(const std::string& email, const st
                               {"requestUser", true},
                               {"username", email}};
   const auto response = api_client()->send(json_post(address(elyby_auth, "/auth/authenticate"), request));
-  if (!response) return base::fail(ely_error(fmt::format("сеть ({})", response.error().inner())));
+  if (!response) return base::fail(ely_error(fmt::format("сеть ({})", response.error().error.inner())));
 
   const std::string text = base::to_valid_utf8(response->body);
   auto body = base::parse_as<ElyAuthenticateBody>(text);

@@ -8,6 +8,8 @@
 
 namespace core::auth {
 
+std::shared_ptr<HttpClient> sign_in_client() { return make_http_client(""); }
+
 HttpRequest json_post(std::string url, const base::Json& body) {
   return {.method = "POST",
           .url = std::move(url),

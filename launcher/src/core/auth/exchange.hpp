@@ -2,6 +2,7 @@
 // Requests whose answers are JSON whatever their status, and the calls of the Microsoft identity
 // platform: the device code and the three token grants.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 #include "core/api/client.hpp"
 
 namespace core::auth {
+
+// A client of its own for one sign-in, refresh or skin request: the user's proxy setting is for
+// downloads, and a sign-in must not depend on it.
+std::shared_ptr<HttpClient> sign_in_client();
 
 struct JsonAnswer {
   long status = 0;

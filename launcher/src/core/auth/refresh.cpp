@@ -24,7 +24,7 @@ constexpr std::string_view stale_session_text =
 
 // True when the game services still accept the token; the body is not read.
 base::Result<bool> session_valid(const std::string& game_token) {
-  const auto client = fresh_client();
+  const auto client = sign_in_client();
   const auto response = TRY(client->send(
       {.url = address(game_services, "/minecraft/profile"), .headers = {{"Authorization", "Bearer " + game_token}}}));
   return response.status >= 200 && response.status <= 299;
@@ -55,7 +55,7 @@ base::Result<AccountInfo> refresh_microsoft_account(const AccountInfo& account) 
     return base::fail(base::Error::custom(std::string(stale_session_text)));
   }
   const auto client_id = TRY(microsoft_client_id());
-  const auto client = fresh_client();
+  const auto client = sign_in_client();
   const auto answer = TRY(token_request(*client, {{"grant_type", "refresh_token"},
                                                   {"client_id", client_id},
                                                   {"refresh_token", account.ms_refresh_token},
@@ -67,7 +67,7 @@ base::Result<AccountInfo> refresh_microsoft_account(const AccountInfo& account) 
   if (!access_token) return base::fail(base::Error::custom("Microsoft: нет access_token"));
   auto refresh_token = string_member(answer, "refresh_token").value_or(account.ms_refresh_token);
 
-  const auto chain_client = fresh_client();
+  const auto chain_client = sign_in_client();
   auto session = xbox_minecraft_login(*chain_client, *access_token);
   if (session) return build_microsoft_account(*session, std::move(refresh_token), account);
   // The chain may fail for reasons of its own while the game token is still good: keep that token,

@@ -9,6 +9,7 @@
 #include "config/record_files.hpp"
 #include "config/secrets.hpp"
 #include "core/api/client.hpp"
+#include "core/api/status.hpp"
 #include "core/auth/endpoints.hpp"
 #include "core/auth/exchange.hpp"
 #include "core/auth/redaction.hpp"
@@ -61,7 +62,7 @@ Skin skin_from_answer(const HttpResponse& response) {
 
 // The game's services by name, then the profile; every failure here falls through to Ely.by.
 Skin game_skin_by_username(std::string_view name) {
-  const auto client = fresh_client();
+  const auto client = sign_in_client();
   const auto response =
       client->send({.url = address(game_name_lookup, "/users/profiles/minecraft/" + base::percent_encode(name))});
   if (!response || !success(response->status)) return std::nullopt;
@@ -74,60 +75,28 @@ Skin game_skin_by_username(std::string_view name) {
   return fetch_session_skin(*id, SessionService::game).value_or(std::nullopt);
 }
 
-std::string reason_phrase(long status) {
-  static const std::map<long, std::string_view> phrases = {
-      {400, "Bad Request"},
-      {401, "Unauthorized"},
-      {402, "Payment Required"},
-      {403, "Forbidden"},
-      {404, "Not Found"},
-      {405, "Method Not Allowed"},
-      {406, "Not Acceptable"},
-      {408, "Request Timeout"},
-      {409, "Conflict"},
-      {410, "Gone"},
-      {413, "Payload Too Large"},
-      {415, "Unsupported Media Type"},
-      {429, "Too Many Requests"},
-      {500, "Internal Server Error"},
-      {501, "Not Implemented"},
-      {502, "Bad Gateway"},
-      {503, "Service Unavailable"},
-      {504, "Gateway Timeout"},
-      {100, "Continue"},
-      {300, "Multiple Choices"},
-      {301, "Moved Permanently"},
-      {302, "Found"},
-      {303, "See Other"},
-      {304, "Not Modified"},
-      {307, "Temporary Redirect"},
-      {308, "Permanent Redirect"},
-      {451, "Unavailable For Legal Reasons"},
-  };
-  const auto found = phrases.find(status);
-  return found == phrases.end() ? "<unknown status code>" : std::string(found->second);
-}
-
 // The image bytes of a skin found by nickname. The size limit applies while the body arrives, so a
 // large answer is never held whole.
 base::Result<std::string> download_skin(std::string_view url_text) {
   const auto url = base::trim(url_text);
   if (url.empty()) return base::fail(base::Error::custom("Пустой URL скина"));
   std::string image;
-  bool too_large = false;
-  const auto response = api_client()->stream({.url = std::string(url)}, [&](std::string_view chunk) {
-    if (image.size() + chunk.size() > skin_size_limit) {
-      too_large = true;
-      return false;
-    }
-    image.append(chunk);
-    return true;
-  });
-  if (too_large) return base::fail(base::Error::custom("Текстура скина больше 1 МБ"));
-  if (!response) return base::fail(base::Error::custom(fmt::format("Скачивание скина: {}", response.error().inner())));
-  if (response->status < 200 || response->status > 299)
-    return base::fail(base::Error::custom(
-        fmt::format("Скачивание скина: HTTP {} {}", response->status, reason_phrase(response->status))));
+  const auto response =
+      api_client()->stream({.url = std::string(url)}, [&](const HttpResponse& head, std::string_view chunk) {
+        // The body of a refusal is not wanted; its status tells enough.
+        if (!is_success(head.status)) return base::Result<void>();
+        if (image.size() + chunk.size() > skin_size_limit)
+          return base::Result<void>(base::fail(base::Error::custom("Текстура скина больше 1 МБ")));
+        image.append(chunk);
+        return base::Result<void>();
+      });
+  if (!response) {
+    const auto& error = response.error().error;
+    if (error.kind() == base::ErrorKind::Custom) return base::fail(error);
+    return base::fail(base::Error::custom(fmt::format("Скачивание скина: {}", error.inner())));
+  }
+  if (!is_success(response->status))
+    return base::fail(base::Error::custom(fmt::format("Скачивание скина: HTTP {}", status_text(response->status))));
   if (image.size() < skin_size_minimum) return base::fail(base::Error::custom("Слишком маленький файл скина"));
   if (!image.starts_with(png_signature)) return base::fail(base::Error::custom("По URL пришло не PNG"));
   return image;
@@ -243,7 +212,7 @@ base::Result<Skin> fetch_session_skin(std::string_view profile_id, SessionServic
   const auto url = service == SessionService::elyby
                        ? address(elyby_auth, "/session/profile/" + id + "?unsigned=false")
                        : address(game_session, "/session/minecraft/profile/" + id + "?unsigned=false");
-  const auto client = fresh_client();
+  const auto client = sign_in_client();
   const auto response = TRY(client->send({.url = url}));
   return skin_from_answer(response);
 }
@@ -273,7 +242,7 @@ base::Result<void> upload_minecraft_skin(const std::string& token, std::string_v
   if (image.size() > skin_size_limit) return base::fail(base::Error::custom("Файл скина больше 1 МБ"));
   if (image.size() < skin_size_minimum) return base::fail(base::Error::custom("Слишком маленький файл скина"));
   const std::string boundary = "pellisar-" + base::to_hex(platform::random_bytes(12));
-  const auto client = fresh_client();
+  const auto client = sign_in_client();
   const auto response = TRY(client->send(
       {.method = "POST",
        .url = address(game_services, "/minecraft/profile/skins"),
