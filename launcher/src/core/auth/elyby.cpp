@@ -6,6 +6,7 @@
 #include "base/text.hpp"
 #include "config/settings.hpp"
 #include "core/api/client.hpp"
+#include "core/api/fetch_json.hpp"
 #include "core/auth/endpoints.hpp"
 #include "core/auth/exchange.hpp"
 #include "core/auth/redaction.hpp"
@@ -67,11 +68,14 @@ void keep_client_token(const std::optional<std::string>& answered, const std::st
 }  // namespace
 
 base::Result<std::string> ensure_yggdrasil_client_token() {
-  std::string token;
-  // Read and made under the settings' lock; a file that cannot be read is never replaced by defaults.
-  TRY_VOID(config::edit_launcher_settings([&](config::LauncherSettings& settings) {
-    token = std::string(base::trim(settings.yggdrasil_client_token));
-    if (token.empty()) settings.yggdrasil_client_token = token = platform::random_uuid();
+  const auto settings = TRY(config::load_launcher_settings());
+  std::string token(base::trim(settings.yggdrasil_client_token));
+  if (!token.empty()) return token;
+  // Made under the settings' lock, so that two first sign-ins keep one token; a file that cannot be
+  // read is never replaced by defaults.
+  TRY_VOID(config::edit_launcher_settings([&](config::LauncherSettings& stored) {
+    token = std::string(base::trim(stored.yggdrasil_client_token));
+    if (token.empty()) stored.yggdrasil_client_token = token = platform::random_uuid();
   }));
   return token;
 }
@@ -86,7 +90,7 @@ base::Result<config::AccountInfo> login_elyby(const std::string& email, const st
   const auto response = api_client()->send(json_post(address(elyby_auth, "/auth/authenticate"), request));
   if (!response) return base::fail(ely_error(fmt::format("сеть ({})", response.error().error.inner())));
 
-  const std::string text = base::to_valid_utf8(response->body);
+  const std::string text = body_text(*response);
   auto body = base::parse_as<ElyAuthenticateBody>(text);
   if (!body)
     return base::fail(ely_error(fmt::format("неожиданный ответ (HTTP {}): {} — {}", response->status,

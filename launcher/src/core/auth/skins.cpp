@@ -9,6 +9,7 @@
 #include "config/record_files.hpp"
 #include "config/secrets.hpp"
 #include "core/api/client.hpp"
+#include "core/api/fetch_json.hpp"
 #include "core/api/status.hpp"
 #include "core/auth/endpoints.hpp"
 #include "core/auth/exchange.hpp"
@@ -52,7 +53,7 @@ bool success(long status) { return status >= 200 && status <= 299 && status != 2
 // A skin from an answer that should hold a session profile; anything unusable is no skin.
 Skin skin_from_answer(const HttpResponse& response) {
   if (!success(response.status)) return std::nullopt;
-  const std::string body = base::to_valid_utf8(response.body);
+  const std::string body = body_text(response);
   const auto text = base::trim(body);
   if (text.empty()) return std::nullopt;
   const auto parsed = base::parse_json(text);
@@ -66,7 +67,7 @@ Skin game_skin_by_username(std::string_view name) {
   const auto response =
       client->send({.url = address(game_name_lookup, "/users/profiles/minecraft/" + base::percent_encode(name))});
   if (!response || !success(response->status)) return std::nullopt;
-  const std::string body = base::to_valid_utf8(response->body);
+  const std::string body = body_text(*response);
   const auto text = base::trim(body);
   const auto parsed = base::parse_json(text);
   if (text.empty() || !parsed) return std::nullopt;
@@ -249,9 +250,9 @@ base::Result<void> upload_minecraft_skin(const std::string& token, std::string_v
        .headers = {{"Authorization", "Bearer " + token}, {"Content-Type", "multipart/form-data; boundary=" + boundary}},
        .body = multipart_body(boundary, model, image)}));
   if (response.status >= 200 && response.status <= 299) return {};
-  const auto parsed = base::parse_json(response.body);
-  const std::string detail =
-      parsed ? api_error_text(parsed->value) : without_secrets_text(base::to_valid_utf8(response.body));
+  const std::string text = body_text(response);
+  const auto parsed = base::parse_json(text);
+  const std::string detail = parsed ? api_error_text(parsed->value) : without_secrets_text(text);
   return base::fail(base::Error::custom(fmt::format("Mojang API: {}", detail)));
 }
 
