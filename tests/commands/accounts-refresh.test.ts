@@ -85,3 +85,36 @@ test('a launch refresh answers the refreshed account and leaves other kinds alon
   const stored = await launcher.invoke<{ accounts: Account[] }>('load_profiles');
   expect(stored.accounts).toEqual([refreshed, offline]);
 });
+
+test('accounts and presets the pages save while a refresh waits for its answers stay', async () => {
+  current = await bench({ players: [{ id: profileId(), name: 'Steve' }] });
+  const world = current.world;
+  const launcher = current.start();
+  const code = await launcher.invoke<{ device_code: string }>('ms_init_device_code');
+  const signedIn = await launcher.invoke<Account>('ms_login_poll', { deviceCode: code.device_code, interval: 0 });
+  await launcher.invoke('save_profiles', {
+    profiles: { accounts: [signedIn], active_account_id: signedIn.id, skin_presets: [] },
+  });
+
+  const release = world.holdRefreshes();
+  const from = world.requests.length;
+  const refreshing = launcher.invoke('refresh_microsoft_sessions_startup');
+  await world.waitForRequest(/^POST \/microsoft\/consumers\/oauth2\/v2\.0\/token$/, from);
+
+  const offline = await launcher.invoke<Account>('login_offline', { username: 'Гость' });
+  const preset = { id: 'preset_1', name: 'Плащ', cape_url: 'https://capes.example/a.png', cape_type: 'url' };
+  await launcher.invoke('save_profiles', {
+    profiles: { accounts: [signedIn, offline], active_account_id: offline.id, skin_presets: [preset] },
+  });
+  release();
+  await refreshing;
+
+  const after = await launcher.invoke<{ accounts: Account[]; skin_presets: unknown[]; active_account_id: string }>(
+    'load_profiles',
+  );
+  expect(after.accounts.map((account) => account.id)).toEqual([signedIn.id, offline.id]);
+  expect(after.accounts[0]?.token).not.toBe(signedIn.token);
+  expect(world.redeem('game', after.accounts[0]?.token)).toBeDefined();
+  expect(after.active_account_id).toBe(offline.id);
+  expect(after.skin_presets).toEqual([{ skin_type: '', skin_data: '', username: '', model: '', ...preset }]);
+});

@@ -55,6 +55,12 @@ describe('offline and Ely.by accounts', () => {
     const account = await launcher.invoke<Account>('login_elyby', { email: 'kuzya@example.org', password: 'пароль' });
     expect(account).toMatchObject({ id: `elyby-${profile.id}`, uuid: profile.id, username: 'Кузя', acc_type: 'elyby' });
     expect(place.world.issued).toContain(account.token);
+    // The installation's client token is made once, kept in the settings and sent with every sign-in.
+    const settings = await launcher.invoke<{ yggdrasil_client_token: string }>('load_settings');
+    expect(settings.yggdrasil_client_token).toMatch(
+      /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+    );
+    expect(place.world.elyClientTokens).toEqual([settings.yggdrasil_client_token, settings.yggdrasil_client_token]);
     await expectKeptSafely(place, launcher, account);
   });
 });

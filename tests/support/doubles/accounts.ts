@@ -10,6 +10,7 @@
 // Mounted by the doubles server at "/accounts".
 
 import { randomBytes, randomUUID } from 'node:crypto';
+import { EventEmitter } from 'node:events';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Routed } from './router.js';
@@ -74,7 +75,11 @@ export class AccountWorld {
   readonly uploads: Upload[] = [];
   // Every request that reached the world, as "METHOD /family/path".
   readonly requests: string[] = [];
+  // The client tokens Ely.by sign-ins sent, in order.
+  readonly elyClientTokens: string[] = [];
   readonly #grants = new Map<string, Grant>();
+  readonly #arrivals = new EventEmitter();
+  #held: Promise<void> | undefined;
 
   constructor(
     origin: string,
@@ -107,6 +112,38 @@ export class AccountWorld {
   revoke(token: string): void {
     const grant = this.#grants.get(token);
     if (grant) grant.valid = false;
+  }
+
+  // Resolves once a request matching `pattern` ("METHOD /family/path") has arrived after the first `from`.
+  waitForRequest(pattern: RegExp, from = 0): Promise<void> {
+    if (this.requests.slice(from).some((request) => pattern.test(request))) return Promise.resolve();
+    return new Promise((resolve) => {
+      const check = (request: string): void => {
+        if (!pattern.test(request)) return;
+        this.#arrivals.off('request', check);
+        resolve();
+      };
+      this.#arrivals.on('request', check);
+    });
+  }
+
+  noteRequest(request: string): void {
+    this.requests.push(request);
+    this.#arrivals.emit('request', request);
+  }
+
+  // Refresh-token grants wait until the returned function is called, so a test can act meanwhile.
+  holdRefreshes(): () => void {
+    let release = (): void => {};
+    this.#held = new Promise((resolve) => (release = resolve));
+    return () => {
+      this.#held = undefined;
+      release();
+    };
+  }
+
+  async refreshHeld(): Promise<void> {
+    await this.#held;
   }
 
   player(id: string): Player | undefined {
@@ -178,7 +215,7 @@ export async function accountsHandler(routed: Routed): Promise<void> {
     return;
   }
   const path = '/' + rest.join('/');
-  world.requests.push(`${routed.request.method ?? 'GET'} /${family}${path}`);
+  world.noteRequest(`${routed.request.method ?? 'GET'} /${family}${path}`);
   if (family === 'textures') {
     const png = textures.get(rest[0] ?? '');
     if (!png) sendText(routed.response, 404, 'no such texture');

@@ -23,6 +23,7 @@ export function elybyHandler(world: AccountWorld, routed: Routed, path: string):
     const agent = body?.agent as { name?: unknown; version?: unknown } | undefined;
     if (!body || agent?.name !== 'Minecraft' || agent.version !== 1 || typeof body.clientToken !== 'string')
       return sendJson(routed.response, 400, { error: 'IllegalArgumentException', errorMessage: 'bad request' });
+    world.elyClientTokens.push(body.clientToken);
     const user = userByProfile(world, (candidate) => candidate.login === body.username);
     if (!user || user.password !== body.password)
       return forbidden(routed, 'Invalid credentials. Invalid nickname or password.');

@@ -61,7 +61,7 @@ function isLoopbackRedirect(uri: string): boolean {
   return /^http:\/\/127\.0\.0\.1:\d+\/callback$/.test(uri);
 }
 
-export function microsoftHandler(world: AccountWorld, routed: Routed, path: string): void {
+export async function microsoftHandler(world: AccountWorld, routed: Routed, path: string): Promise<void> {
   const method = routed.request.method ?? 'GET';
   const url = new URL(path, 'http://double');
   if (method === 'GET' && url.pathname === '/consumers/oauth2/v2.0/authorize') return authorize(world, routed, url);
@@ -70,7 +70,10 @@ export function microsoftHandler(world: AccountWorld, routed: Routed, path: stri
   if (!form) return refuse(routed, 'invalid_request', 'the body must be form-encoded');
   if (form.get('client_id') !== world.clientId) return refuse(routed, 'unauthorized_client', 'unknown client id', 401);
   if (url.pathname === '/consumers/oauth2/v2.0/devicecode') return deviceCode(world, routed, form);
-  if (url.pathname === '/consumers/oauth2/v2.0/token') return token(world, routed, form);
+  if (url.pathname === '/consumers/oauth2/v2.0/token') {
+    if (form.get('grant_type') === 'refresh_token') await world.refreshHeld();
+    return token(world, routed, form);
+  }
   sendText(routed.response, 404, `no endpoint ${url.pathname}`);
 }
 
