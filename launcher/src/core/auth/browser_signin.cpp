@@ -126,47 +126,39 @@ base::Result<std::string> BrowserSignIn::prepare(std::shared_ptr<SignInWindow> w
   auto listener = platform::LoopbackListener::open();
   if (!listener) return stop(listener.error());
 
-  auto redirect_uri = loopback_redirect_uri(listener->port());
-  auto verifier = pkce_code_verifier();
-  auto state = oauth_state();
-  const auto url = ms_authorize_url({.client_id = *client_id,
-                                     .redirect_uri = redirect_uri,
-                                     .code_challenge = pkce_code_challenge(verifier),
-                                     .state = state});
   const bool window_open_at_start = window->is_open();
-  base::spawn([this, window = std::move(window),
-               listener = std::make_shared<platform::LoopbackListener>(std::move(*listener)),
-               redirect_uri = std::move(redirect_uri), verifier = std::move(verifier), state = std::move(state),
-               window_open_at_start]() mutable {
-    run(window, std::move(*listener), redirect_uri, verifier, state, window_open_at_start);
-  });
+  const auto redirect_uri = loopback_redirect_uri(listener->port());
+  auto attempt = std::make_shared<Attempt>(Attempt{.window = std::move(window),
+                                                   .listener = std::move(*listener),
+                                                   .redirect_uri = redirect_uri,
+                                                   .verifier = pkce_code_verifier(),
+                                                   .state = oauth_state(),
+                                                   .window_open_at_start = window_open_at_start});
+  const auto url = ms_authorize_url({.client_id = *client_id,
+                                     .redirect_uri = attempt->redirect_uri,
+                                     .code_challenge = pkce_code_challenge(attempt->verifier),
+                                     .state = attempt->state});
+  base::spawn([this, attempt] { run(*attempt); });
   return url;
 }
 
-void BrowserSignIn::run(std::shared_ptr<SignInWindow> window, platform::LoopbackListener listener,
-                        std::string redirect_uri, std::string verifier, std::string state, bool window_open_at_start) {
-  WindowWatch watch(window_open_at_start);
-  const CodeWait wait{.state = std::move(state),
+void BrowserSignIn::run(Attempt& attempt) {
+  WindowWatch watch(attempt.window_open_at_start);
+  const CodeWait wait{.state = attempt.state,
                       .deadline = std::chrono::steady_clock::now() + sign_in_limit,
-                      .cancelled = [&] { return watch.closed(window->is_open()); }};
-  auto code = wait_for_authorization_code(listener, wait);
+                      .cancelled = [&] { return watch.closed(attempt.window->is_open()); }};
+  auto code = wait_for_authorization_code(attempt.listener, wait);
   {
-    // The port stops answering as soon as the browser has been seen.
-    auto closing = std::move(listener);
+    // The port stops answering as soon as the browser has come back.
+    auto closing = std::move(attempt.listener);
   }
-  finish_with(window, code ? exchange_code(*code, redirect_uri, verifier) : base::fail(std::move(code).error()));
-}
-
-void BrowserSignIn::finish_with(const std::shared_ptr<SignInWindow>& window, base::Result<config::AccountInfo> ended) {
-  SignInOutcome outcome = ended ? SignInOutcome(std::move(*ended)) : std::unexpected(ended.error().display());
-  if (window->is_open()) window->close();
-  finish(std::move(outcome));
-}
-
-void BrowserSignIn::finish(SignInOutcome outcome) {
+  auto account = code ? exchange_code(*code, attempt.redirect_uri, attempt.verifier) : base::fail(code.error());
+  // The window goes before the outcome is stored, and the outcome before a new sign-in may start, so
+  // a page that sees the outcome can start the next sign-in at once.
+  if (attempt.window->is_open()) attempt.window->close();
   {
     std::lock_guard guard(result_lock_);
-    result_ = std::move(outcome);
+    result_ = account ? SignInOutcome(std::move(*account)) : std::unexpected(account.error().display());
   }
   std::lock_guard guard(running_lock_);
   running_ = false;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,10 +65,16 @@ class BrowserSignIn {
   std::optional<SignInOutcome> try_take();
 
  private:
-  void run(std::shared_ptr<SignInWindow> window, platform::LoopbackListener listener, std::string redirect_uri,
-           std::string verifier, std::string state, bool window_open_at_start);
-  void finish_with(const std::shared_ptr<SignInWindow>& window, base::Result<config::AccountInfo> ended);
-  void finish(SignInOutcome outcome);
+  // What one sign-in's task owns.
+  struct Attempt {
+    std::shared_ptr<SignInWindow> window;
+    platform::LoopbackListener listener;
+    std::string redirect_uri;
+    std::string verifier;
+    std::string state;
+    bool window_open_at_start = false;
+  };
+  void run(Attempt& attempt);
 
   std::mutex running_lock_;
   bool running_ = false;
