@@ -30,15 +30,6 @@ base::Result<bool> session_valid(const std::string& game_token) {
   return response.status >= 200 && response.status <= 299;
 }
 
-std::vector<AccountChange> inferred_types(const config::Profiles& read, const config::Profiles& typed) {
-  std::vector<AccountChange> changes;
-  for (std::size_t i = 0; i < read.accounts.size(); ++i) {
-    auto change = account_change(read.accounts[i], typed.accounts[i]);
-    if (!change.fields.empty()) changes.push_back(std::move(change));
-  }
-  return changes;
-}
-
 // Writes the changes into profiles.json under its lock; true when the file changed.
 base::Result<bool> store_changes(const std::vector<AccountChange>& changes) {
   if (changes.empty()) return false;
@@ -106,22 +97,20 @@ base::Result<void> refresh_all_microsoft_sessions(base::Events& events) {
   const auto read = TRY(config::load_profiles_file());
   auto typed = read;
   config::infer_account_types(typed);
-  auto changes = inferred_types(read, typed);
 
-  for (const auto& account : typed.accounts) {
-    if (account.acc_type != "microsoft") continue;
-    const auto refreshed = refresh_microsoft_account(account);
-    if (!refreshed) {
-      std::fprintf(stderr, "[auth] не удалось обновить сессию %s: %s\n", account.username.c_str(),
-                   refreshed.error().display().c_str());
-      continue;
+  std::vector<AccountChange> changes;
+  for (std::size_t i = 0; i < typed.accounts.size(); ++i) {
+    auto account = typed.accounts[i];
+    if (account.acc_type == "microsoft") {
+      auto refreshed = refresh_microsoft_account(account);
+      if (refreshed)
+        account = std::move(*refreshed);
+      else
+        std::fprintf(stderr, "[auth] не удалось обновить сессию %s: %s\n", account.username.c_str(),
+                     refreshed.error().display().c_str());
     }
-    auto change = account_change(account, *refreshed);
-    // The type filled in above is part of what is written, so the change is counted from the file.
-    for (const auto& earlier : changes)
-      if (earlier.id == account.id)
-        change.fields.insert(change.fields.end(), earlier.fields.begin(), earlier.fields.end());
-    std::erase_if(changes, [&](const AccountChange& earlier) { return earlier.id == account.id; });
+    // Counted from the record as read, so that a type filled in above is written too.
+    auto change = account_change(read.accounts[i], account);
     if (!change.fields.empty()) changes.push_back(std::move(change));
   }
 
