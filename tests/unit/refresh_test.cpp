@@ -1,6 +1,7 @@
 #include "core/auth/refresh.hpp"
 
 #include "config/record_files.hpp"
+#include "config/settings.hpp"
 #include "core/auth/xbox.hpp"
 #include "support.hpp"
 
@@ -101,6 +102,33 @@ TEST_F(RefreshFile, ADamagedFileIsNotReplacedByAMerge) {
   ASSERT_TRUE(written);
   EXPECT_FALSE(*written);
   EXPECT_EQ(this->read(config::profiles_path()), "{not json");
+}
+
+class ActiveTime : public testing_support::TempHome {
+ protected:
+  struct Events final : base::Events {
+    std::vector<std::string> sent;
+    void emit_json(std::string_view event, std::string_view) override { sent.emplace_back(event); }
+  } events;
+
+  std::uint64_t count_after(std::uint64_t stored, double hours, std::uint64_t delta) {
+    EXPECT_TRUE(config::edit_launcher_settings([&](config::LauncherSettings& settings) {
+      settings.launcher_active_ms_accumulated = stored;
+      settings.token_refresh_active_hours = hours;
+    }));
+    EXPECT_TRUE(core::auth::add_launcher_active_ms(events, delta));
+    return config::load_launcher_settings()->launcher_active_ms_accumulated;
+  }
+};
+
+TEST_F(ActiveTime, CountsUpToTheThresholdThenStartsAgain) {
+  EXPECT_EQ(count_after(0, 22.0, 60'000), 60'000u);
+  EXPECT_EQ(count_after(79'140'000, 22.0, 60'000), 0u);
+  EXPECT_EQ(count_after(900'000, 0.0, 0), 0u) << "lowered hours start the refresh even without new time";
+  EXPECT_EQ(count_after(UINT64_MAX - 1, 22.0, 5), 0u)
+      << "a sum that would wrap saturates, and so reaches any threshold";
+  // With no accounts a refresh changes nothing, so nothing is announced.
+  EXPECT_TRUE(events.sent.empty());
 }
 
 TEST(RefreshThreshold, HasAFloorOfAQuarterHour) {

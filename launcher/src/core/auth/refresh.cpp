@@ -9,6 +9,7 @@
 #include "config/record_files.hpp"
 #include "config/settings.hpp"
 #include "core/api/client.hpp"
+#include "core/api/status.hpp"
 #include "core/auth/endpoints.hpp"
 #include "core/auth/exchange.hpp"
 #include "core/auth/xbox.hpp"
@@ -27,7 +28,7 @@ base::Result<bool> session_valid(const std::string& game_token) {
   const auto client = sign_in_client();
   const auto response = TRY(client->send(
       {.url = address(game_services, "/minecraft/profile"), .headers = {{"Authorization", "Bearer " + game_token}}}));
-  return response.status >= 200 && response.status <= 299;
+  return is_success(response.status);
 }
 
 // Writes the changes into profiles.json under its lock; true when the file changed.
