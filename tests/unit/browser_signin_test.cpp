@@ -1,15 +1,28 @@
 #include "core/auth/browser_signin.hpp"
 
+#include <fstream>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/api/client.hpp"
 #include "core/auth/exchange.hpp"
+#include "platform/digest.hpp"
+#include "support.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// A browser sign-in needs a Microsoft client id; the table of services is read once per process, so
+// the id is given before any test runs.
+const bool client_id_given = [] {
+  const auto file = std::filesystem::temp_directory_path() / ("services-" + platform::random_uuid() + ".json");
+  std::ofstream(file) << R"({"microsoft_client_id": "test-client"})";
+  testing_support::set_environment("PELLISAR_SERVICES", file.string());
+  return true;
+}();
 using core::auth::CodeWait;
 using core::auth::wait_for_authorization_code;
 
@@ -79,23 +92,48 @@ TEST(BrowserCallback, EndsWhenTheWindowClosesOrTimeRunsOut) {
   EXPECT_EQ(timed_out.error().display(), core::auth::sign_in_timeout_text);
 }
 
-TEST(SignInWindowWatch, OnlyTheWindowOfThisAttemptCounts) {
-  struct Case {
-    bool open_at_start;
-    std::vector<bool> seen;  // is_open at each look
-    bool closed_at_end;
+// Asks as the page does, until the outcome is there.
+core::auth::SignInOutcome outcome_of(core::auth::BrowserSignIn& sign_in, bool window_open) {
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < until) {
+    if (auto outcome = sign_in.try_take(window_open)) return *outcome;
+    std::this_thread::yield();
+  }
+  return std::unexpected("no outcome");
+}
+
+TEST(BrowserSignIn, ClosingTheWindowEndsTheAttemptAndFreesTheNext) {
+  ASSERT_TRUE(client_id_given);
+  core::auth::BrowserSignIn sign_in;
+  const auto address = sign_in.prepare();
+  ASSERT_TRUE(address) << address.error().display();
+  EXPECT_NE(address->find("client_id=test-client&"), std::string::npos);
+  EXPECT_EQ(sign_in.prepare().error().display(), core::auth::sign_in_running_text);
+
+  EXPECT_FALSE(sign_in.try_take(false)) << "the page has not opened the window yet";
+  EXPECT_FALSE(sign_in.try_take(true));
+  const auto closed = outcome_of(sign_in, false);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error(), core::auth::sign_in_closed_text);
+  EXPECT_FALSE(sign_in.try_take(false)) << "an outcome is taken once";
+
+  ASSERT_TRUE(sign_in.prepare()) << "a new sign-in may start at once";
+  EXPECT_FALSE(sign_in.try_take(true));
+  EXPECT_FALSE(outcome_of(sign_in, false));
+}
+
+TEST(SignInWindowWatch, EndsOnlyOnceTheWindowWasSeenOpen) {
+  const std::pair<std::vector<bool>, bool> cases[] = {
+      {{false, false, false}, false},  // a host without windows: wait on
+      {{false, true, true}, false},    // opened and still open
+      {{false, true, true, false}, true},
+      {{true, false}, true},
   };
-  const Case cases[] = {
-      {false, {false, false, false}, false},      // never opened (no window host): wait on
-      {false, {false, true, true, false}, true},  // opened, then closed by the user
-      {true, {true, false, false}, false},        // the earlier window closed by the page
-      {true, {true, false, true, false}, true},   // then the new one opened and closed
-  };
-  for (const auto& c : cases) {
-    core::auth::WindowWatch watch(c.open_at_start);
+  for (const auto& [looks, closed_at_end] : cases) {
+    core::auth::WindowWatch watch;
     bool closed = false;
-    for (const bool open : c.seen) closed = watch.closed(open);
-    EXPECT_EQ(closed, c.closed_at_end);
+    for (const bool open : looks) closed = watch.closed(open);
+    EXPECT_EQ(closed, closed_at_end);
   }
 }
 

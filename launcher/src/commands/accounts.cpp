@@ -13,24 +13,16 @@ namespace {
 using webhost::App;
 namespace auth = core::auth;
 
-// The page opens the sign-in window itself; the sign-in only watches and closes it.
-class AppSignInWindow final : public auth::SignInWindow {
- public:
-  explicit AppSignInWindow(App& app) : app_(app) {}
-  bool is_open() override { return app_.has_window(auth::sign_in_window_label); }
-  void close() override { app_.window_action(auth::sign_in_window_label, webhost::WindowAction::close); }
+// The page opens the sign-in window itself on the address it is given; the window is looked at and
+// closed here, on the main thread, where windows live.
+constexpr std::string_view sign_in_window = "velk-ms-oauth";
 
- private:
-  App& app_;
-};
+base::Result<std::string> ms_oauth_prepare_interactive() { return auth::browser_sign_in().prepare(); }
 
-base::Result<std::string> ms_oauth_prepare_interactive(App& app) {
-  return auth::browser_sign_in().prepare(std::make_shared<AppSignInWindow>(app));
-}
-
-base::Json ms_oauth_try_take_account() {
-  const auto outcome = auth::browser_sign_in().try_take();
+base::Json ms_oauth_try_take_account(App& app) {
+  const auto outcome = auth::browser_sign_in().try_take(app.has_window(sign_in_window));
   if (!outcome) return nullptr;
+  if (app.has_window(sign_in_window)) app.window_action(sign_in_window, webhost::WindowAction::close);
   if (!*outcome) return {{"ok", false}, {"error", outcome->error()}};
   return {{"ok", true}, {"account", base::to_json_value(**outcome)}};
 }

@@ -73,17 +73,8 @@ base::Result<config::AccountInfo> exchange_code(const std::string& code, const s
 }  // namespace
 
 bool WindowWatch::closed(bool open_now) {
-  switch (phase_) {
-    case Phase::earlier_window:
-      if (!open_now) phase_ = Phase::not_yet_open;
-      return false;
-    case Phase::not_yet_open:
-      if (open_now) phase_ = Phase::open;
-      return false;
-    case Phase::open:
-      return !open_now;
-  }
-  return false;
+  if (open_now) seen_open_ = true;
+  return seen_open_ && !open_now;
 }
 
 base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener& listener, const CodeWait& wait) {
@@ -106,7 +97,7 @@ base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener
   }
 }
 
-base::Result<std::string> BrowserSignIn::prepare(std::shared_ptr<SignInWindow> window) {
+base::Result<std::string> BrowserSignIn::prepare() {
   {
     std::lock_guard guard(running_lock_);
     if (running_) return base::fail(base::Error::message(std::string(sign_in_running_text)));
@@ -115,6 +106,8 @@ base::Result<std::string> BrowserSignIn::prepare(std::shared_ptr<SignInWindow> w
   {
     std::lock_guard guard(result_lock_);
     result_.reset();
+    window_watch_ = WindowWatch();
+    window_closed_ = false;
   }
   const auto stop = [&](base::Error error) {
     std::lock_guard guard(running_lock_);
@@ -126,14 +119,11 @@ base::Result<std::string> BrowserSignIn::prepare(std::shared_ptr<SignInWindow> w
   auto listener = platform::LoopbackListener::open();
   if (!listener) return stop(listener.error());
 
-  const bool window_open_at_start = window->is_open();
   const auto redirect_uri = loopback_redirect_uri(listener->port());
-  auto attempt = std::make_shared<Attempt>(Attempt{.window = std::move(window),
-                                                   .listener = std::move(*listener),
+  auto attempt = std::make_shared<Attempt>(Attempt{.listener = std::move(*listener),
                                                    .redirect_uri = redirect_uri,
                                                    .verifier = pkce_code_verifier(),
-                                                   .state = oauth_state(),
-                                                   .window_open_at_start = window_open_at_start});
+                                                   .state = oauth_state()});
   const auto url = ms_authorize_url({.client_id = *client_id,
                                      .redirect_uri = attempt->redirect_uri,
                                      .code_challenge = pkce_code_challenge(attempt->verifier),
@@ -143,29 +133,27 @@ base::Result<std::string> BrowserSignIn::prepare(std::shared_ptr<SignInWindow> w
 }
 
 void BrowserSignIn::run(Attempt& attempt) {
-  WindowWatch watch(attempt.window_open_at_start);
   const CodeWait wait{.state = attempt.state,
                       .deadline = std::chrono::steady_clock::now() + sign_in_limit,
-                      .cancelled = [&] { return watch.closed(attempt.window->is_open()); }};
+                      .cancelled = [this] { return window_closed_.load(); }};
   auto code = wait_for_authorization_code(attempt.listener, wait);
   {
     // The port stops answering as soon as the browser has come back.
     auto closing = std::move(attempt.listener);
   }
   auto account = code ? exchange_code(*code, attempt.redirect_uri, attempt.verifier) : base::fail(code.error());
-  // The window goes before the outcome is stored, and the outcome before a new sign-in may start, so
-  // a page that sees the outcome can start the next sign-in at once.
-  if (attempt.window->is_open()) attempt.window->close();
   {
     std::lock_guard guard(result_lock_);
     result_ = account ? SignInOutcome(std::move(*account)) : std::unexpected(account.error().display());
   }
+  // The outcome is stored before a new sign-in may start, so a page that sees it can start the next one.
   std::lock_guard guard(running_lock_);
   running_ = false;
 }
 
-std::optional<SignInOutcome> BrowserSignIn::try_take() {
+std::optional<SignInOutcome> BrowserSignIn::try_take(bool window_open) {
   std::lock_guard guard(result_lock_);
+  if (window_watch_.closed(window_open)) window_closed_ = true;
   auto taken = std::move(result_);
   result_.reset();
   return taken;

@@ -3,6 +3,7 @@
 // this machine with an authorization code, which becomes a game session. One sign-in runs at a time,
 // and its outcome waits in a slot until the page takes it.
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -17,33 +18,22 @@
 
 namespace core::auth {
 
-inline constexpr std::string_view sign_in_window_label = "velk-ms-oauth";
 inline constexpr std::string_view sign_in_running_text = "Уже выполняется вход Microsoft";
 inline constexpr std::string_view sign_in_timeout_text = "Время ожидания входа истекло";
 inline constexpr std::string_view sign_in_closed_text = "Вход Microsoft отменён: окно входа закрыто";
 
-// The window the page opens on the sign-in address.
-class SignInWindow {
- public:
-  virtual ~SignInWindow() = default;
-  virtual bool is_open() = 0;
-  virtual void close() = 0;
-};
-
 // An account, or the text the page shows.
 using SignInOutcome = std::expected<config::AccountInfo, std::string>;
 
-// Watches the sign-in window: the attempt ends once the window the page opened for it has closed. A
-// window left open by an earlier attempt is closed by the page first and does not count.
+// Follows the sign-in window through the page's looks at it: the attempt ends once the window that
+// opened for it has closed. A host without windows never shows one, and the attempt waits on.
 class WindowWatch {
  public:
-  explicit WindowWatch(bool open_at_start) : phase_(open_at_start ? Phase::earlier_window : Phase::not_yet_open) {}
-  // True once the user has closed the window of this attempt.
+  // True once the window, seen open before, is closed now.
   bool closed(bool open_now);
 
  private:
-  enum class Phase { earlier_window, not_yet_open, open };
-  Phase phase_;
+  bool seen_open_ = false;
 };
 
 struct CodeWait {
@@ -60,19 +50,18 @@ base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener
 class BrowserSignIn {
  public:
   // Starts a sign-in and answers the address for the sign-in window; the failure is a plain text.
-  base::Result<std::string> prepare(std::shared_ptr<SignInWindow> window);
-  // The finished sign-in's outcome, once; nullopt while there is none.
-  std::optional<SignInOutcome> try_take();
+  base::Result<std::string> prepare();
+  // The finished sign-in's outcome, once; nullopt while there is none. The page asks every few hundred
+  // milliseconds, and tells each time whether the sign-in window is still open.
+  std::optional<SignInOutcome> try_take(bool window_open);
 
  private:
   // What one sign-in's task owns.
   struct Attempt {
-    std::shared_ptr<SignInWindow> window;
     platform::LoopbackListener listener;
     std::string redirect_uri;
     std::string verifier;
     std::string state;
-    bool window_open_at_start = false;
   };
   void run(Attempt& attempt);
 
@@ -80,6 +69,8 @@ class BrowserSignIn {
   bool running_ = false;
   std::mutex result_lock_;
   std::optional<SignInOutcome> result_;
+  WindowWatch window_watch_;
+  std::atomic<bool> window_closed_ = false;
 };
 
 // The one browser sign-in of the process.
