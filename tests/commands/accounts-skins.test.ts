@@ -73,3 +73,69 @@ test('an uploaded image arrives as sent, and the refusals name their reason', as
   ).toBe('Скин для этого ника не найден (Mojang и Ely.by)');
   expect(current.world.uploads).toHaveLength(1);
 });
+
+test('skins are found by account kind, and uploads are refused for what cannot take them', async () => {
+  const elySkin = png(64, 64, 0x264653ff);
+  const steve = { id: profileId(), name: 'Steve', skin: { png: png(64, 64, 0xe76f51ff), slim: false } };
+  const ely = {
+    login: 'ely@example.org',
+    password: 'p',
+    profile: { id: profileId(), name: 'Elyan' },
+    skin: { png: elySkin, slim: true },
+  };
+  current = await bench({ players: [steve], elyUsers: [ely] });
+  const launcher = current.start();
+  const microsoft = await signedInAccount(launcher);
+  const elyAccount = await launcher.invoke<Account>('login_elyby', { email: ely.login, password: ely.password });
+  const offline = await launcher.invoke<Account>('login_offline', { username: 'Гость' });
+  const stale = { ...microsoft, id: 'ms-stale', token: 'game-token-nobody-issued' };
+  await launcher.invoke('save_profiles', {
+    profiles: { accounts: [microsoft, elyAccount, offline, stale], active_account_id: microsoft.id, skin_presets: [] },
+  });
+
+  const hyphenated = steve.id.replace(/^(.{8})(.{4})(.{4})(.{4})/, '$1-$2-$3-$4-');
+  const lookups: [Record<string, string>, unknown][] = [
+    [
+      { uuid: hyphenated, accountType: 'microsoft', username: '' },
+      { url: expect.any(String), slim: false },
+    ],
+    [{ uuid: hyphenated, accountType: 'Microsoft', username: '' }, null],
+    [
+      { uuid: profileId(), accountType: 'elyby', username: 'Elyan' },
+      { url: expect.any(String), slim: true },
+    ],
+    [{ uuid: offline.uuid, accountType: 'offline', username: 'Гость' }, null],
+  ];
+  for (const [args, skin] of lookups) expect(await launcher.invoke('resolve_session_skin', args)).toEqual(skin);
+
+  const image = png(64, 64, 0).toString('base64');
+  const accountPage = `${current.world.base}/elyby-account/profile`;
+  const refusals: [string, Record<string, unknown>, unknown][] = [
+    [
+      'upload_skin_mojang_for_account',
+      { accountId: stale.id, pngBase64: image, slim: false },
+      'Custom: Mojang API: Unauthorized',
+    ],
+    [
+      'upload_skin_mojang_for_account',
+      { accountId: offline.id, pngBase64: image, slim: false },
+      'Только для аккаунтов Microsoft или Ely.by',
+    ],
+    [
+      'upload_skin_mojang_for_account',
+      { accountId: elyAccount.id, pngBase64: image, slim: false },
+      expect.stringMatching(/^Ely\.by .*: /),
+    ],
+    [
+      'delete_skin_elyby_for_account',
+      { accountId: elyAccount.id },
+      `Сброс скина Ely.by только в личном кабинете: ${accountPage}`,
+    ],
+    ['delete_skin_elyby_for_account', { accountId: microsoft.id }, 'Только для аккаунта Ely.by'],
+  ];
+  for (const [command, args, text] of refusals) expect(await launcher.error(command, args)).toEqual(text);
+  expect(
+    await launcher.error('upload_skin_mojang_for_account', { accountId: elyAccount.id, pngBase64: image, slim: false }),
+  ).toMatch(new RegExp(`${accountPage.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}$`));
+  expect(current.world.uploads).toEqual([]);
+});
