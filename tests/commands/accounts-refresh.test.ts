@@ -118,3 +118,24 @@ test('accounts and presets the pages save while a refresh waits for its answers 
   expect(after.active_account_id).toBe(offline.id);
   expect(after.skin_presets).toEqual([{ skin_type: '', skin_data: '', username: '', model: '', ...preset }]);
 });
+
+test('a refresh that fails after a new refresh token was issued keeps that token', async () => {
+  current = await bench({ players: [{ id: profileId(), name: 'Steve' }] });
+  const world = current.world;
+  const launcher = current.start();
+  const code = await launcher.invoke<{ device_code: string }>('ms_init_device_code');
+  const signedIn = await launcher.invoke<Account>('ms_login_poll', { deviceCode: code.device_code, interval: 0 });
+  // The game token has run out, and XSTS refuses from now on.
+  const expired = { ...signedIn, token: 'game-token-that-ran-out' };
+  await launcher.invoke('save_profiles', { profiles: { accounts: [expired], active_account_id: expired.id } });
+  world.options.xstsRefusal = 2148916227;
+
+  expect(await launcher.error('refresh_account_for_launch', { accountId: expired.id })).toMatch(
+    /^Custom: XSTS: нет токена — .*"XErr":2148916227/,
+  );
+  const [stored] = (await launcher.invoke<{ accounts: Account[] }>('load_profiles')).accounts;
+  expect(stored?.token).toBe(expired.token);
+  expect(stored?.ms_refresh_token).not.toBe(signedIn.ms_refresh_token);
+  expect(world.redeem('microsoft-refresh', signedIn.ms_refresh_token)).toBeUndefined();
+  expect(world.redeem('microsoft-refresh', stored?.ms_refresh_token)).toBeDefined();
+});

@@ -38,10 +38,8 @@ base::Result<bool> store_changes(const std::vector<AccountChange>& changes) {
       [&](config::Profiles& profiles) { return apply_account_changes(profiles, changes); });
 }
 
-}  // namespace
-
-base::Result<AccountInfo> refresh_microsoft_account(const AccountInfo& account) {
-  if (account.acc_type != "microsoft") return account;
+// The refreshed account; `newest_refresh_token` follows the identity platform's answer on the way.
+base::Result<AccountInfo> refreshed_account(const AccountInfo& account, std::string& newest_refresh_token) {
   if (account.ms_refresh_token.empty()) {
     if (TRY(session_valid(account.token))) return account;
     return base::fail(base::Error::custom(std::string(stale_session_text)));
@@ -57,17 +55,26 @@ base::Result<AccountInfo> refresh_microsoft_account(const AccountInfo& account) 
         fmt::format("Microsoft OAuth: {} — {}", *error, string_member(answer, "error_description").value_or(*error))));
   const auto access_token = string_member(answer, "access_token");
   if (!access_token) return base::fail(base::Error::custom("Microsoft: нет access_token"));
-  auto refresh_token = string_member(answer, "refresh_token").value_or(account.ms_refresh_token);
+  newest_refresh_token = string_member(answer, "refresh_token").value_or(account.ms_refresh_token);
 
   const auto chain_client = sign_in_client();
   auto session = xbox_minecraft_login(*chain_client, *access_token);
-  if (session) return build_microsoft_account(*session, std::move(refresh_token), account);
-  // The chain may fail for reasons of its own while the game token is still good: keep that token,
-  // but never lose the new refresh token, as the old one may no longer be accepted.
+  if (session) return build_microsoft_account(*session, newest_refresh_token, account);
+  // The chain may fail for reasons of its own while the game token is still good: keep that token.
   if (!TRY(session_valid(account.token))) return base::fail(std::move(session).error());
   AccountInfo kept = account;
-  kept.ms_refresh_token = std::move(refresh_token);
+  kept.ms_refresh_token = newest_refresh_token;
   return kept;
+}
+
+}  // namespace
+
+RefreshOutcome refresh_microsoft_account(const AccountInfo& account) {
+  if (account.acc_type != "microsoft") return {account, std::nullopt};
+  AccountInfo kept = account;
+  auto refreshed = refreshed_account(account, kept.ms_refresh_token);
+  if (refreshed) return {std::move(*refreshed), std::nullopt};
+  return {std::move(kept), std::move(refreshed).error()};
 }
 
 AccountChange account_change(const AccountInfo& before, const AccountInfo& after) {
@@ -103,12 +110,11 @@ base::Result<void> refresh_all_microsoft_sessions(base::Events& events) {
   for (std::size_t i = 0; i < typed.accounts.size(); ++i) {
     auto account = typed.accounts[i];
     if (account.acc_type == "microsoft") {
-      auto refreshed = refresh_microsoft_account(account);
-      if (refreshed)
-        account = std::move(*refreshed);
-      else
+      auto outcome = refresh_microsoft_account(account);
+      if (outcome.failure)
         std::fprintf(stderr, "[auth] не удалось обновить сессию %s: %s\n", account.username.c_str(),
-                     refreshed.error().display().c_str());
+                     outcome.failure->display().c_str());
+      account = std::move(outcome.account);
     }
     // Counted from the record as read, so that a type filled in above is written too.
     auto change = account_change(read.accounts[i], account);
@@ -129,9 +135,10 @@ base::Result<AccountInfo> refresh_account_for_launch(base::Events& events, const
   if (found == profiles.accounts.end()) return base::fail(base::Error::message("Аккаунт не найден"));
   if (found->acc_type != "microsoft") return *found;
 
-  auto refreshed = TRY(refresh_microsoft_account(*found));
-  if (TRY(store_changes({account_change(*found, refreshed)}))) events.emit("profiles_updated", nullptr);
-  return refreshed;
+  auto outcome = refresh_microsoft_account(*found);
+  if (TRY(store_changes({account_change(*found, outcome.account)}))) events.emit("profiles_updated", nullptr);
+  if (outcome.failure) return base::fail(std::move(*outcome.failure));
+  return std::move(outcome.account);
 }
 
 std::uint64_t refresh_threshold_ms(double hours) {

@@ -16,7 +16,14 @@
 
 namespace core::auth {
 
-base::Result<config::AccountInfo> refresh_microsoft_account(const config::AccountInfo& account);
+// A refresh may fail after the identity platform has handed out a new refresh token. The account then
+// keeps that token all the same, as the one it had may no longer be accepted.
+struct RefreshOutcome {
+  config::AccountInfo account;
+  std::optional<base::Error> failure;
+};
+
+RefreshOutcome refresh_microsoft_account(const config::AccountInfo& account);
 
 // One field of one account: the value read before the requests and the value to write.
 struct FieldChange {
