@@ -5,6 +5,7 @@
 #include "base/record.hpp"
 #include "core/auth/endpoints.hpp"
 #include "core/auth/oauth.hpp"
+#include "core/auth/redaction.hpp"
 
 namespace core::auth {
 
@@ -28,7 +29,8 @@ std::string json_complaint(const base::Error& error) {
   std::string text = error.inner();
   const auto last_read = text.find("; last read");
   if (last_read != std::string::npos) text.erase(last_read);
-  return text;
+  // A reader quotes a value of the wrong type; a credential there is replaced like everywhere else.
+  return without_secrets_text(text);
 }
 
 base::Result<JsonAnswer> send_for_json(HttpClient& client, const HttpRequest& request) {
