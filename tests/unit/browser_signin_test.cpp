@@ -105,10 +105,10 @@ core::auth::SignInOutcome outcome_of(core::auth::BrowserSignIn& sign_in, bool wi
 TEST(BrowserSignIn, ClosingTheWindowEndsTheAttemptAndFreesTheNext) {
   ASSERT_TRUE(client_id_given);
   core::auth::BrowserSignIn sign_in;
-  const auto address = sign_in.prepare();
+  const auto address = sign_in.prepare(false);
   ASSERT_TRUE(address) << address.error().display();
   EXPECT_NE(address->find("client_id=test-client&"), std::string::npos);
-  EXPECT_EQ(sign_in.prepare().error().display(), core::auth::sign_in_running_text);
+  EXPECT_EQ(sign_in.prepare(false).error().display(), core::auth::sign_in_running_text);
 
   EXPECT_FALSE(sign_in.try_take(false)) << "the page has not opened the window yet";
   EXPECT_FALSE(sign_in.try_take(true));
@@ -117,7 +117,12 @@ TEST(BrowserSignIn, ClosingTheWindowEndsTheAttemptAndFreesTheNext) {
   EXPECT_EQ(closed.error(), core::auth::sign_in_closed_text);
   EXPECT_FALSE(sign_in.try_take(false)) << "an outcome is taken once";
 
-  ASSERT_TRUE(sign_in.prepare()) << "a new sign-in may start at once";
+  ASSERT_TRUE(sign_in.prepare(false)) << "a new sign-in may start at once";
+  EXPECT_FALSE(sign_in.try_take(true));
+  EXPECT_EQ(sign_in.prepare(true).error().display(), core::auth::sign_in_running_text) << "its window is open";
+  // The page stopped asking, and the user closed the window: a new start does not wait for the time limit.
+  ASSERT_TRUE(sign_in.prepare(false));
+  EXPECT_FALSE(sign_in.try_take(false)) << "the ended attempt's outcome made way for the new one";
   EXPECT_FALSE(sign_in.try_take(true));
   EXPECT_FALSE(outcome_of(sign_in, false));
 }

@@ -17,7 +17,9 @@ namespace auth = core::auth;
 // closed here, on the main thread, where windows live.
 constexpr std::string_view sign_in_window = "velk-ms-oauth";
 
-base::Result<std::string> ms_oauth_prepare_interactive() { return auth::browser_sign_in().prepare(); }
+base::Result<std::string> ms_oauth_prepare_interactive(App& app) {
+  return auth::browser_sign_in().prepare(app.has_window(sign_in_window));
+}
 
 base::Json ms_oauth_try_take_account(App& app) {
   const auto outcome = auth::browser_sign_in().try_take(app.has_window(sign_in_window));

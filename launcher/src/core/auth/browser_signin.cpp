@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 constexpr auto sign_in_limit = 900s;
 // How often the wait looks at the window and the clock.
 constexpr auto watch_interval = 200ms;
+// How long a new start waits for a sign-in whose window has closed; one that is exchanging its code
+// by then finishes on its own.
+constexpr auto ending_limit = 2s;
 // A connection that has not sent its request line by then is not a browser coming back.
 constexpr auto request_line_limit = 5s;
 constexpr std::size_t request_buffer_size = 16384;
@@ -97,9 +100,13 @@ base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener
   }
 }
 
-base::Result<std::string> BrowserSignIn::prepare() {
+base::Result<std::string> BrowserSignIn::prepare(bool window_open) {
   {
-    std::lock_guard guard(running_lock_);
+    std::unique_lock guard(running_lock_);
+    if (running_ && window_gone(window_open)) {
+      window_closed_ = true;
+      finished_.wait_for(guard, ending_limit, [&] { return !running_; });
+    }
     if (running_) return base::fail(base::Error::message(std::string(sign_in_running_text)));
     running_ = true;
   }
@@ -149,6 +156,12 @@ void BrowserSignIn::run(Attempt& attempt) {
   // The outcome is stored before a new sign-in may start, so a page that sees it can start the next one.
   std::lock_guard guard(running_lock_);
   running_ = false;
+  finished_.notify_all();
+}
+
+bool BrowserSignIn::window_gone(bool window_open) {
+  std::lock_guard guard(result_lock_);
+  return window_watch_.closed(window_open);
 }
 
 std::optional<SignInOutcome> BrowserSignIn::try_take(bool window_open) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -50,7 +51,9 @@ base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener
 class BrowserSignIn {
  public:
   // Starts a sign-in and answers the address for the sign-in window; the failure is a plain text.
-  base::Result<std::string> prepare();
+  // A running sign-in whose window the user has closed gives way to the new one, also when the page
+  // stopped asking for its outcome.
+  base::Result<std::string> prepare(bool window_open);
   // The finished sign-in's outcome, once; nullopt while there is none. The page asks every few hundred
   // milliseconds, and tells each time whether the sign-in window is still open.
   std::optional<SignInOutcome> try_take(bool window_open);
@@ -64,8 +67,11 @@ class BrowserSignIn {
     std::string state;
   };
   void run(Attempt& attempt);
+  // True once the window of the running sign-in was seen open and is closed now.
+  bool window_gone(bool window_open);
 
   std::mutex running_lock_;
+  std::condition_variable finished_;
   bool running_ = false;
   std::mutex result_lock_;
   std::optional<SignInOutcome> result_;
