@@ -173,6 +173,24 @@ struct DeviceCodeResponse {
   }
 };
 
+// What the mod platforms told about one content file of an instance.
+struct ModMeta {
+  std::string project_id;
+  std::string version_id;
+  std::string title;
+  std::string icon_url;
+  std::string version_name;
+
+  bool operator==(const ModMeta&) const = default;
+  static constexpr std::string_view record_name = "ModMeta";
+  static constexpr auto fields() {
+    using R = ModMeta;
+    return std::tuple{field("project_id", &R::project_id), field("version_id", &R::version_id),
+                      field("title", &R::title), field("icon_url", &R::icon_url),
+                      field("version_name", &R::version_name)};
+  }
+};
+
 struct InstalledFile {
   std::string path;
   std::string sha1;

@@ -1,5 +1,6 @@
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace base {
@@ -7,6 +8,21 @@ namespace base {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
+
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+#include "unicode_tables.inc"
+
+template <std::size_t N>
+bool in_ranges(const CodePointRange (&ranges)[N], char32_t code_point) {
+  const auto* end = ranges + N;
+  const auto* found =
+      std::lower_bound(ranges, end, code_point, [](const CodePointRange& range, char32_t c) { return range.last < c; });
+  return found != end && found->first <= code_point;
+}
 
 // Length of a well-formed sequence starting at `offset`, or 0 when the bytes there are not one.
 std::size_t sequence_length(std::string_view text, std::size_t offset, char32_t& code_point) {
@@ -38,6 +54,9 @@ std::size_t sequence_length(std::string_view text, std::size_t offset, char32_t&
 }
 
 }  // namespace
+
+bool is_alphabetic(char32_t code_point) { return in_ranges(alphabetic_ranges, code_point); }
+bool is_numeric(char32_t code_point) { return in_ranges(numeric_ranges, code_point); }
 
 char32_t next_code_point(std::string_view text, std::size_t& offset) {
   char32_t code_point = 0;

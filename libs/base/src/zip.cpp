@@ -137,6 +137,8 @@ Result<void> Writer::add_file(std::string_view name, const fs::path& source, Met
   return {};
 }
 
+const fs::path& Writer::partial_path() const { return state_->sibling; }
+
 Result<void> Writer::finish() {
   if (archive_write_close(state_->handle) != ARCHIVE_OK)
     return fail(archive_error(state_->handle, "cannot finish the archive"));

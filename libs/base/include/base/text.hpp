@@ -20,6 +20,10 @@ void append_utf8(std::string& out, char32_t code_point);
 
 // White space in the Unicode sense (the White_Space property), not only ASCII.
 bool is_unicode_space(char32_t code_point);
+// The Unicode Alphabetic property (letters of every script, and the marks that act as letters).
+bool is_alphabetic(char32_t code_point);
+// Unicode general categories Nd, Nl and No: digits, letter-like numerals and other numbers.
+bool is_numeric(char32_t code_point);
 std::string_view trim(std::string_view text);
 
 // The first `count` code points, never cutting a character in two.

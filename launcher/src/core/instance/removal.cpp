@@ -1,0 +1,93 @@
+#include "core/instance/removal.hpp"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "config/data_root.hpp"
+#include "config/records.hpp"
+#include "core/instance/folders.hpp"
+
+namespace core {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A game that was just stopped, or an antivirus scan, may hold a file for a moment after the
+// stop returns, so the removal is tried a few times before it is reported.
+constexpr auto settle_after_stop = 1s;
+constexpr auto between_attempts = 400ms;
+constexpr int waited_attempts = 5;
+
+struct Callbacks {
+  std::mutex lock;
+  std::vector<BeforeInstanceDelete> list;
+};
+
+Callbacks& before_delete() {
+  static Callbacks callbacks;
+  return callbacks;
+}
+
+void run_before_delete(std::string_view id) {
+  std::vector<BeforeInstanceDelete> callbacks;
+  {
+    std::lock_guard guard(before_delete().lock);
+    callbacks = before_delete().list;
+  }
+  for (const auto& callback : callbacks) callback(id);
+}
+
+bool is_loader_version_of(std::string_view entry, const config::InstanceConfig& instance) {
+  return entry.starts_with(instance.loader + "-") && entry.ends_with("-" + instance.game_version);
+}
+
+}  // namespace
+
+void on_before_instance_delete(BeforeInstanceDelete callback) {
+  std::lock_guard guard(before_delete().lock);
+  before_delete().list.push_back(std::move(callback));
+}
+
+base::Result<void> delete_instance(std::string_view id) {
+  run_before_delete(id);
+  std::this_thread::sleep_for(settle_after_stop);
+  const auto folder = instance_folder(id);
+  if (!folder || (!base::path_exists(*folder) && !fs::is_symlink(fs::symlink_status(*folder)))) return {};
+  for (int attempt = 0; attempt < waited_attempts; ++attempt) {
+    std::this_thread::sleep_for(between_attempts);
+    if (base::remove_tree(*folder)) return {};
+  }
+  return base::remove_tree(*folder);
+}
+
+base::Result<std::string> repair_core(std::string_view id) {
+  const auto failure = base::Error::custom("Ошибка чтения сборки");
+  const auto folder = instance_folder(id);
+  if (!folder) return base::fail(failure);
+  const auto text = base::read_text_if_exists(*folder / "instance.json");
+  if (!text || !*text) return base::fail(failure);
+  const auto instance = base::parse_as<config::InstanceConfig>(**text);
+  if (!instance) return base::fail(failure);
+
+  const fs::path versions = config::data_root_dir() / "versions";
+  std::vector<fs::path> doomed;
+  std::error_code error;
+  for (fs::directory_iterator entry(versions, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code status_error;
+    if (instance->game_version.empty() || !entry->is_directory(status_error)) continue;
+    const std::string name = base::to_text(entry->path().filename());
+    const bool vanilla_match = name == instance->game_version;
+    const bool loader_match =
+        instance->loader != "vanilla" && !instance->loader.empty() && is_loader_version_of(name, *instance);
+    if (vanilla_match || loader_match) doomed.push_back(entry->path());
+  }
+  for (const auto& path : doomed) (void)base::remove_tree(path);
+  return std::string("Ядро очищено! Нажмите ИГРАТЬ для чистой установки.");
+}
+
+}  // namespace core
