@@ -32,14 +32,15 @@ TEST_F(Backup, HoldsEveryFileUnderTheIdWithForwardSlashes) {
   fs::create_directories(folder / "empty" / "deeper");
   write(home() / "outside" / "secret", "s");
   write(home() / "shared.txt", "shared");
-  fs::create_directory_symlink(home() / "outside", folder / "linked-folder");
-  fs::create_symlink(home() / "shared.txt", folder / "linked-file");
+  link_folder(home() / "outside", folder / "linked-folder");
+  const bool file_linked = link_file(home() / "shared.txt", folder / "linked-file");
 
   const fs::path target = home() / "копия.zip";
   write(target, "an earlier backup");
   ASSERT_TRUE(core::write_instance_backup("Сборка_2", target));
-  const std::map<std::string, std::string> expected = {
-      {"Сборка_2/b/a.txt", "a"}, {"Сборка_2/saves/Мир/level.dat", "мир"}, {"Сборка_2/linked-file", "shared"}};
+  std::map<std::string, std::string> expected = {{"Сборка_2/b/a.txt", "a"}, {"Сборка_2/saves/Мир/level.dat", "мир"}};
+  // A link to a file is stored as a copy of what it points to.
+  if (file_linked) expected["Сборка_2/linked-file"] = "shared";
   EXPECT_EQ(entries(target), expected);
 }
 

@@ -23,8 +23,8 @@ TEST_F(Removal, DeletingStopsTheGameAndNeverFollowsALinkOut) {
   write(home() / "outside" / "world.dat", "precious");
   write(home() / "outside.txt", "precious");
   fs::create_directories(folder / "saves");
-  fs::create_directory_symlink(home() / "outside", folder / "saves" / "linked-world");
-  fs::create_symlink(home() / "outside.txt", folder / "linked-file");
+  link_folder(home() / "outside", folder / "saves" / "linked-world");
+  link_file(home() / "outside.txt", folder / "linked-file");
   write(folder / "saves" / "Мир" / "level.dat", "x");
 
   std::vector<std::string> stopped;

@@ -154,7 +154,7 @@ TEST_F(Instances, SubfoldersLeaveOutLinksHiddenFoldersAndCrashReports) {
     fs::create_directories(instances() / id / to_path(name));
   write(instances() / id / "options.txt", "");
   fs::create_directories(home() / "elsewhere");
-  fs::create_directory_symlink(home() / "elsewhere", instances() / id / "linked");
+  link_folder(home() / "elsewhere", instances() / id / "linked");
   EXPECT_EQ(core::list_instance_subfolders(id), (std::vector<std::string>{"Saves", "mods", "мир"}));
   EXPECT_TRUE(core::list_instance_subfolders("gone").empty());
 }

@@ -166,7 +166,7 @@ TEST_F(RecentServers, WorldsAreTheFoldersOfSaves) {
   fs::create_directories(folder() / "saves" / ".hidden");
   write(folder() / "saves" / "notes.txt", "");
   fs::create_directories(home() / "elsewhere");
-  fs::create_directory_symlink(home() / "elsewhere", folder() / "saves" / "linked");
+  link_folder(home() / "elsewhere", folder() / "saves" / "linked");
   auto worlds = core::list_worlds(instance_);
   std::sort(worlds.begin(), worlds.end());
   EXPECT_EQ(worlds, (std::vector<std::string>{".hidden", "Мир 1"}));
