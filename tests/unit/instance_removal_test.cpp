@@ -28,7 +28,7 @@ TEST_F(Removal, DeletingStopsTheGameAndNeverFollowsALinkOut) {
   write(folder / "saves" / "Мир" / "level.dat", "x");
 
   std::vector<std::string> stopped;
-  core::on_before_instance_delete([&](std::string_view stopping) {
+  const auto hook = core::on_before_instance_delete([&](std::string_view stopping) {
     // The game is stopped while its folder is still there.
     if (fs::exists(instances() / base::to_path(stopping))) stopped.emplace_back(stopping);
   });

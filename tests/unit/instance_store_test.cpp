@@ -1,3 +1,6 @@
+#include <future>
+#include <set>
+
 #include "base/paths.hpp"
 #include "config/data_root.hpp"
 #include "core/instance/folders.hpp"
@@ -58,6 +61,15 @@ TEST_F(Instances, CollidingNamesTakeTheFirstFreeSuffix) {
   const auto listed = core::list_instances();
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->size(), 5u);
+}
+
+TEST_F(Instances, CreationsAtOnceNeverShareAFolder) {
+  std::vector<std::future<std::string>> creations;
+  for (int i = 0; i < 8; ++i) creations.push_back(std::async(std::launch::async, [&] { return create("Параллель"); }));
+  std::set<std::string> ids;
+  for (auto& creation : creations) ids.insert(creation.get());
+  EXPECT_EQ(ids.size(), 8u);
+  EXPECT_EQ(core::list_instances()->size(), 8u);
 }
 
 TEST_F(Instances, CreationKeepsTheNameAsTypedAndCopiesTheIcon) {

@@ -1,6 +1,7 @@
 #include "core/instance/removal.hpp"
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,7 +26,8 @@ constexpr int waited_attempts = 5;
 
 struct Callbacks {
   std::mutex lock;
-  std::vector<BeforeInstanceDelete> list;
+  unsigned last_id = 0;
+  std::map<unsigned, BeforeInstanceDelete> by_id;
 };
 
 Callbacks& before_delete() {
@@ -37,7 +39,7 @@ void run_before_delete(std::string_view id) {
   std::vector<BeforeInstanceDelete> callbacks;
   {
     std::lock_guard guard(before_delete().lock);
-    callbacks = before_delete().list;
+    for (const auto& [hook, callback] : before_delete().by_id) callbacks.push_back(callback);
   }
   for (const auto& callback : callbacks) callback(id);
 }
@@ -48,9 +50,17 @@ bool is_loader_version_of(std::string_view entry, const config::InstanceConfig& 
 
 }  // namespace
 
-void on_before_instance_delete(BeforeInstanceDelete callback) {
+BeforeDeleteHook on_before_instance_delete(BeforeInstanceDelete callback) {
   std::lock_guard guard(before_delete().lock);
-  before_delete().list.push_back(std::move(callback));
+  const unsigned id = ++before_delete().last_id;
+  before_delete().by_id.emplace(id, std::move(callback));
+  return BeforeDeleteHook(id);
+}
+
+BeforeDeleteHook::~BeforeDeleteHook() {
+  if (id_ == 0) return;
+  std::lock_guard guard(before_delete().lock);
+  before_delete().by_id.erase(id_);
 }
 
 base::Result<void> delete_instance(std::string_view id) {

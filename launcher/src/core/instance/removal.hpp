@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/result.hpp"
 
@@ -12,7 +13,22 @@ namespace core {
 // Runs before an instance's folder is deleted, so that a running game lets go of its files first.
 // The game launch registers the stop of a running game here; with nothing registered, nothing runs.
 using BeforeInstanceDelete = std::function<void(std::string_view instance_id)>;
-void on_before_instance_delete(BeforeInstanceDelete callback);
+
+// Keeps a callback registered while it lives.
+class BeforeDeleteHook {
+ public:
+  explicit BeforeDeleteHook(unsigned id) : id_(id) {}
+  BeforeDeleteHook(BeforeDeleteHook&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  BeforeDeleteHook(const BeforeDeleteHook&) = delete;
+  BeforeDeleteHook& operator=(const BeforeDeleteHook&) = delete;
+  BeforeDeleteHook& operator=(BeforeDeleteHook&&) = delete;
+  ~BeforeDeleteHook();
+
+ private:
+  unsigned id_;
+};
+
+[[nodiscard]] BeforeDeleteHook on_before_instance_delete(BeforeInstanceDelete callback);
 
 // Stops the instance's game, then deletes its folder, trying again for a few seconds while the
 // system still holds a file of it. A missing instance is no failure.

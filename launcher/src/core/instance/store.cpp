@@ -23,14 +23,19 @@ bool is_taken(const fs::path& folder) {
   return fs::exists(folder, error) || fs::is_symlink(fs::symlink_status(folder, error));
 }
 
-fs::path free_instance_folder(std::string_view name) {
+// Claims the folder by creating it, so two creations of one name at once never share a folder.
+base::Result<fs::path> claim_instance_folder(std::string_view name) {
+  TRY_VOID(base::create_folders(instances_folder()));
   std::string base_id = instance_id_from_name(name);
   // Device names such as CON are letters too, but no folder can be called that on Windows.
   if (!base::is_plain_name(base_id)) base_id += "_";
-  fs::path folder = instances_folder() / base::to_path(base_id);
-  for (unsigned n = 2; is_taken(folder); ++n)
-    folder = instances_folder() / base::to_path(base_id + "_" + std::to_string(n));
-  return folder;
+  for (unsigned n = 1;; ++n) {
+    const std::string id = n == 1 ? base_id : base_id + "_" + std::to_string(n);
+    const fs::path folder = instances_folder() / base::to_path(id);
+    std::error_code error;
+    if (fs::create_directory(folder, error)) return folder;
+    if (!is_taken(folder)) return base::fail(base::io_error(error, folder));
+  }
 }
 
 std::string copy_icon(const fs::path& folder, const std::string& source_text) {
@@ -79,8 +84,7 @@ base::Result<void> write_instance(const fs::path& folder, const config::Instance
 }  // namespace
 
 base::Result<std::string> create_instance_dir(const NewInstance& instance) {
-  const fs::path folder = free_instance_folder(instance.name);
-  TRY_VOID(base::create_folders(folder));
+  const fs::path folder = TRY(claim_instance_folder(instance.name));
   std::string icon;
   if (instance.icon_source && !instance.icon_source->empty() && base::path_exists(base::to_path(*instance.icon_source)))
     icon = copy_icon(folder, *instance.icon_source);
@@ -102,6 +106,8 @@ base::Result<std::vector<config::InstanceConfig>> list_instances() {
   std::error_code error;
   for (fs::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
     const fs::path folder = entry->path();
+    // A folder that no id can name (made by hand, say with a colon) could be shown but never changed.
+    if (!base::is_plain_name(base::to_text(folder.filename()))) continue;
     auto record = read_instance(folder);
     if (!record || !*record) continue;
     auto& instance = **record;

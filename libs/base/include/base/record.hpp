@@ -97,7 +97,8 @@ template <typename T>
 requires(std::is_unsigned_v<T> && !std::is_same_v<T, bool>) struct JsonCodec<T> {
   static constexpr std::string_view name = sizeof(T) == 4 ? "u32" : sizeof(T) == 8 ? "u64" : "u16";
   static Result<T> read(const Json& v, const ReadContext&) {
-    if (v.is_number_unsigned()) {
+    // A value built in code holds a non-negative number as signed; only the parser makes it unsigned.
+    if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) {
       const auto n = v.get<std::uint64_t>();
       if (n > std::numeric_limits<T>::max())
         return fail(Error::json(fmt::format("invalid value: integer `{}`, expected {}", n, name)));
