@@ -23,14 +23,16 @@ def ranges(points):
     return out
 
 
-alphabetic = set()
+properties = {"Alphabetic": set(), "Cased": set(), "Case_Ignorable": set()}
 for line in (UCD / "DerivedCoreProperties.txt").read_text().splitlines():
     fields = [f.strip() for f in line.split("#")[0].split(";")]
-    if len(fields) == 2 and fields[1] == "Alphabetic":
+    if len(fields) == 2 and fields[1] in properties:
         first, last = code_points(fields[0])
-        alphabetic.update(range(first, last + 1))
+        properties[fields[1]].update(range(first, last + 1))
+alphabetic = properties["Alphabetic"]
 
 numeric = set()
+lower = {}
 pending = None
 for line in (UCD / "UnicodeData.txt").read_text().splitlines():
     fields = line.split(";")
@@ -42,6 +44,8 @@ for line in (UCD / "UnicodeData.txt").read_text().splitlines():
     pending = None
     if category in ("Nd", "Nl", "No"):
         numeric.update(range(first, point + 1))
+    if fields[13]:
+        lower[point] = int(fields[13], 16)
 
 
 def table(name, points):
@@ -56,5 +60,13 @@ OUT.write_text(
     + table("alphabetic_ranges", alphabetic)
     + "\n"
     + table("numeric_ranges", numeric)
+    + "\n"
+    + table("cased_ranges", properties["Cased"])
+    + "\n"
+    + table("case_ignorable_ranges", properties["Case_Ignorable"])
+    + "\n// Simple lower-case mappings; the one unconditional longer mapping (U+0130) is in the code.\n"
+    + "constexpr CodePointPair lower_case_pairs[] = {\n"
+    + ",\n".join(f"    {{0x{a:X}, 0x{b:X}}}" for a, b in sorted(lower.items()))
+    + "};\n"
 )
 print(f"wrote {OUT}")

@@ -32,8 +32,8 @@ std::string_view first_chars(std::string_view text, std::size_t count);
 // The longest beginning made only of the ASCII digits 0 to 9.
 std::string_view leading_digits(std::string_view text);
 
-// Lower case for the scripts players' names and folders are written in (Latin, Greek, Cyrillic and
-// their extensions); other characters stay as they are.
+// The full Unicode default lower case, whatever the user's locale: İ becomes i and a combining dot,
+// and a capital sigma at the end of a word becomes ς.
 std::string to_lower(std::string_view text);
 std::string ascii_lower(std::string_view text);
 bool iequals_ascii(std::string_view a, std::string_view b);
