@@ -207,8 +207,38 @@ constexpr void for_each_field(Visit&& visit) {
 
 }  // namespace detail
 
+// The array form: members by position in declared order, the optional ones at the end left out.
+template <Record R>
+Result<R> read_record_array(const Json& value, const ReadContext& context) {
+  constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
+  if (value.size() > count)
+    return fail(Error::json(fmt::format("invalid length {}, expected fewer elements in array", value.size())));
+  R record{};
+  std::optional<Error> failure;
+  std::size_t index = 0;
+  detail::for_each_field<R>([&](const auto& f) {
+    const std::size_t this_index = index++;
+    if (failure) return;
+    if (this_index >= value.size()) {
+      if (f.presence == Presence::required)
+        failure = Error::json(
+            fmt::format("invalid length {}, expected struct {} with {} elements", value.size(), R::record_name, count));
+      return;
+    }
+    using T = std::remove_cvref_t<decltype(record.*(f.member))>;
+    auto read = JsonCodec<T>::read(value[this_index], context.at(std::to_string(this_index)));
+    if (!read)
+      failure = std::move(read).error();
+    else
+      record.*(f.member) = std::move(*read);
+  });
+  if (failure) return fail(std::move(*failure));
+  return record;
+}
+
 template <Record R>
 Result<R> read_record(const Json& value, const ReadContext& context = {}) {
+  if (value.is_array()) return read_record_array<R>(value, context);
   if (!value.is_object()) return fail(invalid_type(value, fmt::format("struct {}", R::record_name)));
   R record{};
   constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
