@@ -94,6 +94,7 @@ TEST(InstanceCommandTable, EveryCommandHasItsKind) {
       {"add_recent_server", CommandKind::sync},
       {"update_server_last_played", CommandKind::sync},
       {"import_servers_from_dat", CommandKind::sync},
+      {"ping_server", CommandKind::async},
   };
   for (const auto& [name, kind] : kinds) EXPECT_EQ(table.kind(name), kind) << name;
 }

@@ -1,5 +1,6 @@
 #include "commands/commands.hpp"
 #include "core/servers/recent_servers.hpp"
+#include "core/servers/status.hpp"
 
 namespace commands {
 
@@ -23,6 +24,8 @@ base::Result<std::uint64_t> import_servers_from_dat(InstanceChoice instance_id) 
   return core::import_servers_from_dat(instance_id);
 }
 
+base::Result<base::Json> ping_server(std::string ip) { return core::ping_server(ip); }
+
 }  // namespace
 
 void add_server_commands(webhost::CommandTable& table) {
@@ -30,6 +33,7 @@ void add_server_commands(webhost::CommandTable& table) {
   table.sync("add_recent_server", add_recent_server, "ip", "name", "instanceId");
   table.sync("update_server_last_played", update_server_last_played, "ip", "name", "instanceId");
   table.sync("import_servers_from_dat", import_servers_from_dat, "instanceId");
+  table.async("ping_server", ping_server, "ip");
 }
 
 }  // namespace commands
