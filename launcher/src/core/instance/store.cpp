@@ -9,6 +9,7 @@
 #include "config/record_files.hpp"
 #include "core/instance/folders.hpp"
 #include "core/instance/orderings.hpp"
+#include "platform/files.hpp"
 
 namespace core {
 
@@ -180,7 +181,7 @@ std::vector<std::string> list_instance_subfolders(std::string_view id) {
   std::error_code error;
   for (fs::directory_iterator entry(*folder, error), end; !error && entry != end; entry.increment(error)) {
     std::error_code status_error;
-    if (!entry->is_directory(status_error) || entry->is_symlink(status_error)) continue;
+    if (platform::is_link(entry->path()) || !entry->is_directory(status_error)) continue;
     std::string name = base::to_text(entry->path().filename());
     if (name.starts_with('.') || name == "crash-reports") continue;
     names.push_back(std::move(name));

@@ -8,6 +8,7 @@
 #include "config/settings.hpp"
 #include "core/instance/folders.hpp"
 #include "core/instance/store.hpp"
+#include "platform/files.hpp"
 
 namespace core {
 
@@ -40,7 +41,7 @@ std::vector<std::string> list_worlds(std::string_view instance_id) {
   std::error_code error;
   for (fs::directory_iterator entry(*folder / "saves", error), end; !error && entry != end; entry.increment(error)) {
     std::error_code status_error;
-    if (entry->is_symlink(status_error) || !entry->is_directory(status_error)) continue;
+    if (platform::is_link(entry->path()) || !entry->is_directory(status_error)) continue;
     worlds.push_back(base::to_text(entry->path().filename()));
   }
   return worlds;
