@@ -28,14 +28,14 @@ class Backup : public testing_support::TempHome {
 TEST_F(Backup, HoldsEveryFileUnderTheIdWithForwardSlashes) {
   const fs::path folder = instance("Сборка_2");
   write(folder / "b" / "a.txt", "a");
-  write(folder / "saves" / "Мир" / "level.dat", "мир");
+  write(folder / "saves" / base::to_path("Мир") / "level.dat", "мир");
   fs::create_directories(folder / "empty" / "deeper");
   write(home() / "outside" / "secret", "s");
   write(home() / "shared.txt", "shared");
   link_folder(home() / "outside", folder / "linked-folder");
   const bool file_linked = link_file(home() / "shared.txt", folder / "linked-file");
 
-  const fs::path target = home() / "копия.zip";
+  const fs::path target = home() / base::to_path("копия.zip");
   write(target, "an earlier backup");
   ASSERT_TRUE(core::write_instance_backup("Сборка_2", target));
   std::map<std::string, std::string> expected = {{"Сборка_2/b/a.txt", "a"}, {"Сборка_2/saves/Мир/level.dat", "мир"}};

@@ -129,11 +129,13 @@ TEST_F(InstanceCommands, CreateEditListBackUpAndDeleteWithCyrillicNames) {
       EXPECT_EQ(instance["settings"]["use_discrete_gpu"], false);
     }
 
-  write(config::data_root_dir() / "instances" / base::to_path("Сборка_1") / "saves" / "Мир" / "level.dat", "x");
-  app_.save_path = home() / "резерв.zip";
+  write(
+      config::data_root_dir() / "instances" / base::to_path("Сборка_1") / "saves" / base::to_path("Мир") / "level.dat",
+      "x");
+  app_.save_path = home() / base::to_path("резерв.zip");
   const auto backup = call("backup_instance_zip", {{"instanceId", "Сборка_1"}});
   ASSERT_TRUE(backup.ok) << backup.value;
-  EXPECT_EQ(base::to_path(backup.value.get<std::string>()), home() / "резерв.zip");
+  EXPECT_EQ(base::to_path(backup.value.get<std::string>()), home() / base::to_path("резерв.zip"));
   ASSERT_EQ(app_.asked.size(), 1u);
   EXPECT_EQ(app_.asked[0].title, "Сохранить резервную копию сборки");
   EXPECT_EQ(app_.asked[0].default_name, "Сборка_1-backup.zip");
@@ -142,7 +144,7 @@ TEST_F(InstanceCommands, CreateEditListBackUpAndDeleteWithCyrillicNames) {
   const auto remaining = call("get_instances");
   ASSERT_EQ(remaining.value.size(), 1u);
   EXPECT_EQ(remaining.value[0]["id"], "Сборка_1_2");
-  EXPECT_TRUE(fs::exists(home() / "резерв.zip"));
+  EXPECT_TRUE(fs::exists(home() / base::to_path("резерв.zip")));
 }
 
 TEST_F(InstanceCommands, FailuresReachThePageInTheirWords) {

@@ -25,7 +25,7 @@ TEST_F(Removal, DeletingStopsTheGameAndNeverFollowsALinkOut) {
   fs::create_directories(folder / "saves");
   link_folder(home() / "outside", folder / "saves" / "linked-world");
   link_file(home() / "outside.txt", folder / "linked-file");
-  write(folder / "saves" / "Мир" / "level.dat", "x");
+  write(folder / "saves" / base::to_path("Мир") / "level.dat", "x");
 
   std::vector<std::string> stopped;
   const auto hook = core::on_before_instance_delete([&](std::string_view stopping) {

@@ -162,7 +162,7 @@ TEST_F(RecentServers, LastWorldIsKeptPerInstanceAndForTheHomePage) {
 }
 
 TEST_F(RecentServers, WorldsAreTheFoldersOfSaves) {
-  fs::create_directories(folder() / "saves" / "Мир 1");
+  fs::create_directories(folder() / "saves" / base::to_path("Мир 1"));
   fs::create_directories(folder() / "saves" / ".hidden");
   write(folder() / "saves" / "notes.txt", "");
   fs::create_directories(home() / "elsewhere");
