@@ -162,6 +162,10 @@ TEST_F(InstanceCommands, FailuresReachThePageInTheirWords) {
       {"repair_core", {{"id", "nobody"}}, "Custom: Ошибка чтения сборки"},
       {"add_recent_server", {{"ip", "  "}, {"name", ""}}, "IP не может быть пустым"},
       {"backup_instance_zip", {{"instanceId", "nobody"}}, "Отменено"},
+      {"open_folder", {{"id", "../.."}}, "Custom: Недопустимый идентификатор сборки: ../.."},
+      {"update_last_world",
+       {{"instanceId", "a\\b"}, {"worldName", "w"}},
+       "Custom: Недопустимый идентификатор сборки: a\\b"},
   };
   for (const auto& [command, args, text] : cases) {
     const auto answer = call(command, args);

@@ -56,6 +56,7 @@ TEST_F(ServersDat, FilesOfOtherShapesGiveNoServers) {
   };
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"zlib instead of gzip", testing_support::compress(game_like_file(), Wrapping::zlib)},
+      {"gzip cut short", testing_support::compress(game_like_file(), Wrapping::gzip).substr(0, 30)},
       {"text", "servers: none"},
       {"empty", ""},
       {"root without servers", NbtBuilder().named(compound_tag, "").string_tag("ip", "x").end().bytes()},
