@@ -50,6 +50,8 @@ constexpr Field<R, T> field(std::string_view key, T R::*member, Presence presenc
   return {key, member, presence, absent};
 }
 
+enum class ArrayForm { refused, accepted };
+
 template <typename T>
 concept Record = requires {
   { T::record_name } -> std::convertible_to<std::string_view>;
@@ -200,6 +202,14 @@ struct is_record_vector : std::false_type {};
 template <typename T>
 struct is_record_vector<std::vector<T>> : std::bool_constant<Record<T>> {};
 
+template <typename R>
+constexpr bool reads_array_form() {
+  if constexpr (requires { R::array_form; })
+    return R::array_form == ArrayForm::accepted;
+  else
+    return false;
+}
+
 template <typename R, typename Visit>
 constexpr void for_each_field(Visit&& visit) {
   std::apply([&](const auto&... f) { (visit(f), ...); }, R::fields());
@@ -207,7 +217,8 @@ constexpr void for_each_field(Visit&& visit) {
 
 }  // namespace detail
 
-// The array form: members by position in declared order, the optional ones at the end left out.
+// The array form: members by position in declared order, the optional ones at the end left out. Only
+// records that declare `static constexpr auto array_form = base::ArrayForm::accepted;` read it.
 template <Record R>
 Result<R> read_record_array(const Json& value, const ReadContext& context) {
   constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
@@ -238,7 +249,8 @@ Result<R> read_record_array(const Json& value, const ReadContext& context) {
 
 template <Record R>
 Result<R> read_record(const Json& value, const ReadContext& context = {}) {
-  if (value.is_array()) return read_record_array<R>(value, context);
+  if constexpr (detail::reads_array_form<R>())
+    if (value.is_array()) return read_record_array<R>(value, context);
   if (!value.is_object()) return fail(invalid_type(value, fmt::format("struct {}", R::record_name)));
   R record{};
   constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
