@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "config/data_root.hpp"
 #include "config/records.hpp"
 #include "core/instance/folders.hpp"
+#include "platform/files.hpp"
 
 namespace core {
 
@@ -44,8 +46,23 @@ void run_before_delete(std::string_view id) {
   for (const auto& callback : callbacks) callback(id);
 }
 
-bool is_loader_version_of(std::string_view entry, const config::InstanceConfig& instance) {
+// The game version itself, whose folder holds the client jar, and the versions its loader built on
+// it, named loader first ("fabric-0.15.7-1.20.1").
+bool belongs_to_core(std::string_view entry, const config::InstanceConfig& instance) {
+  if (instance.game_version.empty()) return false;
+  if (entry == instance.game_version) return true;
+  if (instance.loader.empty() || instance.loader == "vanilla") return false;
   return entry.starts_with(instance.loader + "-") && entry.ends_with("-" + instance.game_version);
+}
+
+std::optional<config::InstanceConfig> read_instance_record(std::string_view id) {
+  const auto folder = instance_folder(id);
+  if (!folder) return std::nullopt;
+  const auto text = base::read_text_if_exists(*folder / "instance.json");
+  if (!text || !*text) return std::nullopt;
+  auto record = base::parse_as<config::InstanceConfig>(**text);
+  if (!record) return std::nullopt;
+  return std::move(*record);
 }
 
 }  // namespace
@@ -67,7 +84,8 @@ base::Result<void> delete_instance(std::string_view id) {
   run_before_delete(id);
   std::this_thread::sleep_for(settle_after_stop);
   const auto folder = instance_folder(id);
-  if (!folder || (!base::path_exists(*folder) && !fs::is_symlink(fs::symlink_status(*folder)))) return {};
+  // An instance folder that is itself a link goes as a link; a broken one too.
+  if (!folder || (!base::path_exists(*folder) && !platform::is_link(*folder))) return {};
   for (int attempt = 0; attempt < waited_attempts; ++attempt) {
     std::this_thread::sleep_for(between_attempts);
     if (base::remove_tree(*folder)) return {};
@@ -76,26 +94,17 @@ base::Result<void> delete_instance(std::string_view id) {
 }
 
 base::Result<std::string> repair_core(std::string_view id) {
-  const auto failure = base::Error::custom("Ошибка чтения сборки");
-  const auto folder = instance_folder(id);
-  if (!folder) return base::fail(failure);
-  const auto text = base::read_text_if_exists(*folder / "instance.json");
-  if (!text || !*text) return base::fail(failure);
-  const auto instance = base::parse_as<config::InstanceConfig>(**text);
-  if (!instance) return base::fail(failure);
-
-  const fs::path versions = config::data_root_dir() / "versions";
+  const auto instance = read_instance_record(id);
+  if (!instance) return base::fail(base::Error::custom("Ошибка чтения сборки"));
   std::vector<fs::path> doomed;
   std::error_code error;
-  for (fs::directory_iterator entry(versions, error), end; !error && entry != end; entry.increment(error)) {
+  for (fs::directory_iterator entry(config::data_root_dir() / "versions", error), end; !error && entry != end;
+       entry.increment(error)) {
     std::error_code status_error;
-    if (instance->game_version.empty() || !entry->is_directory(status_error)) continue;
-    const std::string name = base::to_text(entry->path().filename());
-    const bool vanilla_match = name == instance->game_version;
-    const bool loader_match =
-        instance->loader != "vanilla" && !instance->loader.empty() && is_loader_version_of(name, *instance);
-    if (vanilla_match || loader_match) doomed.push_back(entry->path());
+    if (entry->is_directory(status_error) && belongs_to_core(base::to_text(entry->path().filename()), *instance))
+      doomed.push_back(entry->path());
   }
+  // A version that cannot be removed now is installed over at the next launch all the same.
   for (const auto& path : doomed) (void)base::remove_tree(path);
   return std::string("Ядро очищено! Нажмите ИГРАТЬ для чистой установки.");
 }
