@@ -1,5 +1,7 @@
 #include "core/java/providers.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/paths.hpp"
@@ -25,7 +27,10 @@ std::optional<std::string> text_member(const base::Json& object, std::string_vie
 
 std::uint64_t size_member(const base::Json& object, std::string_view key) {
   const auto* value = member(object, key);
-  return value != nullptr && value->is_number_unsigned() ? value->get<std::uint64_t>() : 0;
+  if (value == nullptr || !value->is_number_integer()) return 0;
+  // Values built in code are signed even when they are not negative.
+  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(value->get<std::int64_t>(), 0));
 }
 
 std::string digest_member(const base::Json& object, std::string_view key) {
