@@ -54,8 +54,7 @@ inline bool has_tar() {
 inline void make_runtime_tar_gz(const fs::path& archive, const std::string& top, const std::string& banner) {
   const fs::path source = archive.parent_path() / (base::to_text(archive.filename()) + ".source");
   make_runtime(source / base::to_path(top), banner);
-  const auto packed =
-      platform::run_program("tar", {"czf", base::to_text(archive), "-C", base::to_text(source), top});
+  const auto packed = platform::run_program("tar", {"czf", base::to_text(archive), "-C", base::to_text(source), top});
   ASSERT_TRUE(packed && packed->exit_code == 0) << (packed ? packed->errors : packed.error().display());
   fs::remove_all(source);
 }

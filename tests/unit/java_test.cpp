@@ -76,14 +76,17 @@ TEST(JavaProviderName, LowerCasedButNotTrimmed) {
 const java::RuntimeTarget windows_target{"windows", "x64", "x86_64", "zip"};
 
 Json adoptium_binary(std::string os, std::string image, Json package) {
-  return {{"architecture", "x64"}, {"os", std::move(os)}, {"image_type", std::move(image)},
+  return {{"architecture", "x64"},
+          {"os", std::move(os)},
+          {"image_type", std::move(image)},
           {"package", std::move(package)}};
 }
 
 TEST(AdoptiumListing, LatestPackageComesFromTheFirstAssetAlone) {
   const std::string digest(64, 'a');
-  const Json usable = {{"binary", {{"package", {{"link", "https://x/a.zip"}, {"name", "a.zip"}, {"size", 1234},
-                                                 {"checksum", digest}}}}}};
+  const Json usable = {
+      {"binary",
+       {{"package", {{"link", "https://x/a.zip"}, {"name", "a.zip"}, {"size", 1234}, {"checksum", digest}}}}}};
   const auto package = java::adoptium_latest_package(Json::array({usable}));
   ASSERT_TRUE(package);
   EXPECT_EQ(package->link, "https://x/a.zip");
@@ -100,8 +103,9 @@ TEST(AdoptiumListing, LatestPackageComesFromTheFirstAssetAlone) {
   EXPECT_FALSE(java::adoptium_latest_package(Json::array()));
   EXPECT_FALSE(java::adoptium_latest_package(Json::object()));
 
-  const Json no_size = {{"binary", {{"package", {{"link", "https://x/a.zip"}, {"name", "a.zip"}, {"size", -5},
-                                                  {"checksum", "not hex"}}}}}};
+  const Json no_size = {
+      {"binary",
+       {{"package", {{"link", "https://x/a.zip"}, {"name", "a.zip"}, {"size", -5}, {"checksum", "not hex"}}}}}};
   const auto sizeless = java::adoptium_latest_package(Json::array({no_size}));
   ASSERT_TRUE(sizeless);
   EXPECT_EQ(sizeless->size, 0u);
@@ -109,13 +113,15 @@ TEST(AdoptiumListing, LatestPackageComesFromTheFirstAssetAlone) {
 }
 
 TEST(AdoptiumListing, BuildOptionsAreTheMatchingJreBinariesNamedAfterTheVendorAskedFor) {
-  const Json package = {{"link", "https://github.com/a/jre.zip"}, {"name", "jre.zip"}, {"checksum", std::string(64, 'b')}};
+  const Json package = {
+      {"link", "https://github.com/a/jre.zip"}, {"name", "jre.zip"}, {"checksum", std::string(64, 'b')}};
   const Json releases = Json::array(
       {{{"release_name", "jdk-21.0.2+13"},
-        {"binaries", Json::array({adoptium_binary("windows", "jre", package), adoptium_binary("windows", "jdk", package),
-                                  adoptium_binary("linux", "jre", package),
+        {"binaries", Json::array({adoptium_binary("windows", "jre", package),
+                                  adoptium_binary("windows", "jdk", package), adoptium_binary("linux", "jre", package),
                                   adoptium_binary("windows", "jre", {{"name", "no-link.zip"}})})}},
-       {{"binaries", Json::array({adoptium_binary("windows", "jre", package), adoptium_binary("windows", "jre", package)})}},
+       {{"binaries",
+         Json::array({adoptium_binary("windows", "jre", package), adoptium_binary("windows", "jre", package)})}},
        {{"release_name", "jdk-17"}, {"binaries", "not a list"}}});
   const auto options = java::adoptium_build_options(releases, "microsoft", windows_target);
   ASSERT_EQ(options.size(), 3u);
@@ -146,7 +152,8 @@ TEST(ZuluListing, LatestPackageIsTheFirstWithAnAddressAndAPlainName) {
 
 TEST(ZuluListing, BuildOptionsSkipBundlesAndLabelTheVersionAsJson) {
   const Json packages = Json::array({
-      {{"name", "zulu21.32.17-ca-jre21.0.2-win_x64.zip"}, {"download_url", "https://cdn.azul.com/1.zip"},
+      {{"name", "zulu21.32.17-ca-jre21.0.2-win_x64.zip"},
+       {"download_url", "https://cdn.azul.com/1.zip"},
        {"java_version", {21, 0, 2}}},
       {{"name", "zulu21.32.17-ca-crac-jre21.0.2-win_x64.zip"}, {"download_url", "https://cdn.azul.com/2.zip"}},
       {{"name", "zulu21.32.17-ca-fx-jre21.0.2-win_x64.zip"}, {"download_url", "https://cdn.azul.com/3.zip"}},
@@ -182,9 +189,14 @@ TEST(ProviderQueries, PathsCarryThisSystemsValues) {
 TEST(RuntimeArchiveKind, ChosenByTheEndingAsGiven) {
   using java::ArchiveKind;
   const std::vector<std::pair<std::string, std::optional<ArchiveKind>>> cases = {
-      {"jre.zip", ArchiveKind::zip},    {"jre.tar.gz", ArchiveKind::tar_gz}, {"jre.tgz", ArchiveKind::tar_gz},
-      {"JRE.ZIP", std::nullopt},        {"jre.TAR.GZ", std::nullopt},        {"jre.msi", std::nullopt},
-      {"zip", std::nullopt},            {"", std::nullopt},
+      {"jre.zip", ArchiveKind::zip},
+      {"jre.tar.gz", ArchiveKind::tar_gz},
+      {"jre.tgz", ArchiveKind::tar_gz},
+      {"JRE.ZIP", std::nullopt},
+      {"jre.TAR.GZ", std::nullopt},
+      {"jre.msi", std::nullopt},
+      {"zip", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& [name, kind] : cases) EXPECT_EQ(java::archive_kind(name), kind) << name;
 }
