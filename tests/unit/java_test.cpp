@@ -1,3 +1,5 @@
+#include "config/data_root.hpp"
+#include "config/settings.hpp"
 #include "core/java/detect.hpp"
 #include "core/java/providers.hpp"
 #include "core/java/runtime_folder.hpp"
@@ -287,6 +289,64 @@ TEST_F(RuntimeFolders, ProbeReadsStandardErrorThenStandardOutput) {
   EXPECT_FALSE(java::java_major_version(executable));
   EXPECT_FALSE(java::java_major_version(base::to_text(runtime)));
   EXPECT_FALSE(java::java_major_version(base::to_text(home() / "missing" / java_name())));
+}
+
+}  // namespace
+
+namespace {
+
+class DetectedRuntimes : public testing_support::TempHome {
+ protected:
+  static fs::path java_folder() { return config::data_root_dir() / "java"; }
+};
+
+TEST_F(DetectedRuntimes, OwnFoldersAndTheGlobalPathWithTheirLabels) {
+  testing_support::make_runtime(java_folder() / "java-17", banner_of(17));
+  testing_support::make_runtime(java_folder() / "java-", banner_of(11));
+  testing_support::make_runtime(java_folder() / "runtimes" / "deep" / "a" / "b", banner_of(21));
+  testing_support::make_runtime(java_folder() / "Java-8", banner_of(8));
+  testing_support::make_runtime(java_folder() / "java", banner_of(8));
+  testing_support::make_runtime(java_folder() / "runtimes" / "silent", "no version here\n");
+  write(java_folder() / "java-file", "not a folder");
+  const fs::path global = home() / "global";
+  testing_support::make_runtime(global, banner_of(22));
+  const std::string global_java = base::to_text(global / "bin" / java_name());
+  ASSERT_TRUE(
+      config::edit_launcher_settings([&](auto& settings) { settings.custom_java_path = "  " + global_java + "\t"; }));
+
+  auto detected = java::list_detected_java_runtimes();
+  std::vector<std::pair<std::string, std::uint32_t>> labels;
+  for (const auto& runtime : detected) labels.emplace_back(runtime.label, runtime.major);
+  std::ranges::sort(labels.begin(), labels.end() - 1);
+  EXPECT_EQ(labels, (std::vector<std::pair<std::string, std::uint32_t>>{{"java- (Java 11)", 11},
+                                                                        {"java-17 (Java 17)", 17},
+                                                                        {"runtimes/deep (Java 21)", 21},
+                                                                        {"Глобальный путь (Java 22)", 22}}));
+  EXPECT_EQ(detected.back().path, global_java);
+
+  // The global path names a runtime that is listed already: it is not listed twice.
+  const std::string own = *java::find_java_binary(java_folder() / "java-17");
+  ASSERT_TRUE(config::edit_launcher_settings([&](auto& settings) { settings.custom_java_path = own; }));
+  EXPECT_EQ(java::list_detected_java_runtimes().size(), 3u);
+  ASSERT_TRUE(
+      config::edit_launcher_settings([&](auto& settings) { settings.custom_java_path = base::to_text(global); }));
+  EXPECT_EQ(java::list_detected_java_runtimes().size(), 3u);
+}
+
+TEST_F(DetectedRuntimes, DefaultsAreStoredTrimmedAndRemovedWithNothing) {
+  ASSERT_TRUE(java::set_java_default_for_major(17, std::string(" runtimes/zulu_17 ")));
+  ASSERT_TRUE(java::set_java_default_for_major(8, std::string("C:/Java/8")));
+  EXPECT_EQ(config::load_launcher_settings()->java_major_default_subdir,
+            (std::map<std::string, std::string>{{"17", "runtimes/zulu_17"}, {"8", "C:/Java/8"}}));
+  for (const char* refused : {"", " \t", "a..b", "../x"}) {
+    const auto result = java::set_java_default_for_major(17, std::string(refused));
+    ASSERT_FALSE(result) << refused;
+    EXPECT_EQ(result.error().display(), "Некорректный подкаталог");
+  }
+  ASSERT_TRUE(java::set_java_default_for_major(17, std::nullopt));
+  ASSERT_TRUE(java::set_java_default_for_major(99, std::nullopt));
+  EXPECT_EQ(config::load_launcher_settings()->java_major_default_subdir,
+            (std::map<std::string, std::string>{{"8", "C:/Java/8"}}));
 }
 
 }  // namespace
