@@ -337,6 +337,15 @@ TEST_F(JavaInstall, LeftoversOfAnInterruptedInstallAreNeitherListedNorInTheWay) 
   ASSERT_TRUE(installed) << installed.error().display();
   const auto detected = java::list_detected_java_runtimes();
   ASSERT_EQ(detected.size(), 2u);
+  // An hour later nothing can still be working in it, and the next install clears it away.
+  EXPECT_TRUE(fs::exists(staged));
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const auto& entry : fs::recursive_directory_iterator(staged)) fs::last_write_time(entry.path(), long_ago);
+  fs::last_write_time(staged, long_ago);
+  ASSERT_TRUE(java::download_java_build(events, {"again", scenario.url("/files/jre.zip"), "jre.zip", {}},
+                                        providers_of(scenario)));
+  EXPECT_EQ(java_folder_entries(), (std::vector<std::string>{".staging", "java-17", "java-17/bin", "runtimes",
+                                                             "runtimes/again", "runtimes/kept"}));
   std::vector<std::string> labels{detected[0].label, detected[1].label};
   std::ranges::sort(labels);
   EXPECT_EQ(labels, (std::vector<std::string>{"java-17 (Java 17)", "runtimes/kept (Java 11)"}));

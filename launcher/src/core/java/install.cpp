@@ -1,5 +1,7 @@
 #include "core/java/install.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +81,21 @@ class Progress {
   bool sent_ = false;
 };
 
+// A staging folder nothing has touched for an hour belongs to an install that was killed: a live one
+// writes its archive or its runtime all the time, and a download gives up after a minute of silence.
+void sweep_abandoned_staging(const fs::path& staging) {
+  constexpr auto abandoned_after = std::chrono::hours(1);
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code error;
+  for (fs::directory_iterator listing(staging, error), end; !error && listing != end; listing.increment(error)) {
+    std::error_code ignored;
+    auto newest = fs::last_write_time(listing->path(), ignored);
+    for (fs::directory_iterator inner(listing->path(), ignored); !ignored && inner != end; inner.increment(ignored))
+      newest = std::max(newest, fs::last_write_time(inner->path(), ignored));
+    if (now - newest > abandoned_after) fs::remove_all(listing->path(), ignored);
+  }
+}
+
 base::Result<void> replace_folder(const fs::path& unpacked, const fs::path& target) {
   std::error_code error;
   // An earlier folder without an executable is no runtime; the new one takes its place.
@@ -93,6 +110,7 @@ base::Result<std::string> download_and_unpack(Progress& progress, const RuntimeP
                                               const fs::path& java_folder, const fs::path& target,
                                               const InstallTexts& texts, UnknownTotal unknown_total) {
   const auto kind = archive_kind(package.name);
+  sweep_abandoned_staging(staging_folder(java_folder));
   const Staging staging(staging_folder(java_folder) / platform::random_uuid());
   TRY_VOID(base::create_folders(staging.folder()));
   const fs::path archive = staging.folder() / base::to_path(package.name);
