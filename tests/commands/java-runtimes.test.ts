@@ -188,7 +188,12 @@ describe('a chosen build', () => {
         'Распаковка JRE (eclipse_jdk-21.0.1_12)...',
         'JRE eclipse_jdk-21.0.1_12 готова',
       ]);
-      expect(await launcher.invoke('set_java_default_for_major', { major: 21, runtimeSubdirRel: ' runtimes/eclipse_jdk-21.0.1_12 ' })).toBe(null);
+      expect(
+        await launcher.invoke('set_java_default_for_major', {
+          major: 21,
+          runtimeSubdirRel: ' runtimes/eclipse_jdk-21.0.1_12 ',
+        }),
+      ).toBe(null);
       const settings = await launcher.invoke<{ java_major_default_subdir: Record<string, string> }>('load_settings');
       expect(settings.java_major_default_subdir).toEqual({ '21': 'runtimes/eclipse_jdk-21.0.1_12' });
 
@@ -225,7 +230,11 @@ describe('a chosen build', () => {
 
   const failures: { name: string; answer: Routes[string]; sha256?: string; error: string }[] = [
     { name: 'a wrong checksum', answer: {}, sha256: '0'.repeat(64), error: 'Custom: Неверный хэш для ' },
-    { name: 'a missing file', answer: { status: 404, body: '<html>Not Found</html>' }, error: 'Custom: File not found' },
+    {
+      name: 'a missing file',
+      answer: { status: 404, body: '<html>Not Found</html>' },
+      error: 'Custom: File not found',
+    },
     { name: 'a cut connection', answer: { fault: 'cut' }, error: 'Request error: ' },
   ];
   for (const failure of failures) {

@@ -47,7 +47,9 @@ export function versionBanner(major: number): string {
 export function runtimeArchive(options: RuntimeArchiveOptions): RuntimeArchive {
   const top = `jdk-${options.major}.0.1+12-jre`;
   const banner = options.banner ?? versionBanner(options.major);
-  const entries: ArchiveEntry[] = [{ name: `${top}/release`, data: Buffer.from(`JAVA_VERSION="${options.major}.0.1"\n`) }];
+  const entries: ArchiveEntry[] = [
+    { name: `${top}/release`, data: Buffer.from(`JAVA_VERSION="${options.major}.0.1"\n`) },
+  ];
   if (options.system === 'windows') {
     if (!options.standIn) throw new Error('a Windows runtime needs the stand-in program');
     entries.push({ name: `${top}/bin/java.exe`, data: options.standIn, executable: true });
@@ -179,7 +181,9 @@ export function javaProviderRoutes(runtimes: PublishedRuntime[], options: Provid
   for (const major of majors) {
     const published = runtimes.filter((runtime) => runtime.major === major);
     routes[`/v3/assets/latest/${major}/hotspot`] = json(published.map((runtime) => adoptiumAsset(runtime, base)));
-    routes[`/v3/assets/feature_releases/${major}/ga`] = json(published.map((runtime) => adoptiumRelease(runtime, base)));
+    routes[`/v3/assets/feature_releases/${major}/ga`] = json(
+      published.map((runtime) => adoptiumRelease(runtime, base)),
+    );
   }
   routes['/metadata/v1/zulu/packages/'] = json(runtimes.map((runtime) => zuluPackage(runtime, base)));
   for (const runtime of runtimes) {
