@@ -27,7 +27,9 @@ inline std::string java_name() { return std::string(platform::java_executable_na
 inline void make_runtime(const fs::path& folder, const std::string& banner) {
   fs::create_directories(folder / "bin");
   const fs::path executable = folder / "bin" / java_name();
-  fs::copy_file(PELLISAR_STAND_IN_JAVA, executable, fs::copy_options::overwrite_existing);
+  // Removed first: overwriting through copy_file fails on some systems' libraries.
+  fs::remove(executable);
+  fs::copy_file(PELLISAR_STAND_IN_JAVA, executable);
   std::ofstream(folder / "bin" / "banner.txt", std::ios::binary) << banner;
   std::ofstream(folder / "release", std::ios::binary) << "JAVA_VERSION=\"test\"\n";
 }

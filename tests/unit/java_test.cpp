@@ -279,7 +279,7 @@ TEST_F(RuntimeFolders, ZipEntriesThatWouldLeaveTheFolderAreSkipped) {
 }
 
 TEST_F(RuntimeFolders, ProbeReadsStandardErrorThenStandardOutput) {
-  const fs::path runtime = home() / "рантайм";
+  const fs::path runtime = home() / base::to_path("рантайм");
   testing_support::make_runtime(runtime, "stdout\nopenjdk version \"11.0.2\"\n");
   const std::string executable = base::to_text(runtime / "bin" / java_name());
   EXPECT_EQ(java::java_major_version(executable), 11u);

@@ -9,12 +9,34 @@
 #include <sstream>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// Beside the program itself, wherever it was started from: on Windows through the wide API, as the
+// narrow arguments lose the characters of a Cyrillic folder.
+std::ifstream open_banner(const char* started_as) {
+#ifdef _WIN32
+  (void)started_as;
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  path = path.substr(0, path.find_last_of(L"/\\") + 1) + L"banner.txt";
+  return std::ifstream(path.c_str(), std::ios::binary);
+#else
+  std::string folder = started_as;
+  const auto slash = folder.find_last_of('/');
+  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  return std::ifstream(folder + "/banner.txt", std::ios::binary);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "-version") != 0) return 2;
-  std::string folder = argv[0];
-  const auto slash = folder.find_last_of("/\\");
-  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-  std::ifstream file(folder + "/banner.txt", std::ios::binary);
+  std::ifstream file = open_banner(argv[0]);
   std::string banner = "openjdk version \"17.0.2\" 2022-01-18\nOpenJDK Runtime Environment (build 17.0.2+8)\n";
   if (file) {
     std::ostringstream text;

@@ -340,8 +340,7 @@ TEST_F(JavaInstall, LeftoversOfAnInterruptedInstallAreNeitherListedNorInTheWay) 
   // An hour later nothing can still be working in it, and the next install clears it away.
   EXPECT_TRUE(fs::exists(staged));
   const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
-  for (const auto& entry : fs::recursive_directory_iterator(staged)) fs::last_write_time(entry.path(), long_ago);
-  fs::last_write_time(staged, long_ago);
+  fs::last_write_time(staged / "jre.zip.part-1234", long_ago);
   ASSERT_TRUE(java::download_java_build(events, {"again", scenario.url("/files/jre.zip"), "jre.zip", {}},
                                         providers_of(scenario)));
   EXPECT_EQ(java_folder_entries(), (std::vector<std::string>{".staging", "java-17", "java-17/bin", "runtimes",

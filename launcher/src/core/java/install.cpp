@@ -81,18 +81,25 @@ class Progress {
   bool sent_ = false;
 };
 
-// A staging folder nothing has touched for an hour belongs to an install that was killed: a live one
-// writes its archive or its runtime all the time, and a download gives up after a minute of silence.
+// A staging folder whose files nothing has written for an hour belongs to an install that was killed:
+// a live one writes its archive all the time, and a download gives up after a minute of silence.
 void sweep_abandoned_staging(const fs::path& staging) {
   constexpr auto abandoned_after = std::chrono::hours(1);
   const auto now = fs::file_time_type::clock::now();
   std::error_code error;
   for (fs::directory_iterator listing(staging, error), end; !error && listing != end; listing.increment(error)) {
-    std::error_code ignored;
-    auto newest = fs::last_write_time(listing->path(), ignored);
-    for (fs::directory_iterator inner(listing->path(), ignored); !ignored && inner != end; inner.increment(ignored))
-      newest = std::max(newest, fs::last_write_time(inner->path(), ignored));
-    if (now - newest > abandoned_after) fs::remove_all(listing->path(), ignored);
+    std::error_code unreadable;
+    // Only files count: some systems cannot give folders a time, and the archive is always a file.
+    std::optional<fs::file_time_type> newest;
+    for (fs::directory_iterator inner(listing->path(), unreadable); !unreadable && inner != end;
+         inner.increment(unreadable)) {
+      std::error_code ignored;
+      if (!inner->is_regular_file(ignored)) continue;
+      const auto written = fs::last_write_time(inner->path(), ignored);
+      if (!ignored) newest = std::max(newest.value_or(written), written);
+    }
+    if (!newest) newest = fs::last_write_time(listing->path(), unreadable);
+    if (!unreadable && now - *newest > abandoned_after) fs::remove_all(listing->path(), unreadable);
   }
 }
 
