@@ -6,6 +6,7 @@
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "base/zip.hpp"
+#include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 
@@ -30,7 +31,7 @@ std::optional<fs::path> only_subfolder(const fs::path& folder) {
   std::error_code error;
   std::optional<fs::path> found;
   for (fs::directory_iterator listing(folder, error), end; !error && listing != end; listing.increment(error)) {
-    if (found || !listing->is_directory(error) || listing->is_symlink(error)) return std::nullopt;
+    if (found || !listing->is_directory(error) || platform::is_link(listing->path())) return std::nullopt;
     found = listing->path();
   }
   return found;
@@ -71,7 +72,7 @@ std::optional<std::string> find_java_binary(const fs::path& folder) {
     if (fs::exists(folder / base::to_path(candidate), error)) return joined_text(folder, candidate);
   for (fs::directory_iterator listing(folder, error), end; !error && listing != end; listing.increment(error)) {
     std::error_code ignored;
-    if (!listing->is_directory(ignored) || listing->is_symlink(ignored)) continue;
+    if (!listing->is_directory(ignored) || platform::is_link(listing->path())) continue;
     if (auto found = find_java_binary(listing->path())) return found;
   }
   return std::nullopt;
