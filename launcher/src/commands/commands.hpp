@@ -10,6 +10,7 @@ void add_settings_commands(webhost::CommandTable& table);
 void add_background_commands(webhost::CommandTable& table);
 void add_window_commands(webhost::CommandTable& table);
 void add_java_commands(webhost::CommandTable& table);
+void add_account_commands(webhost::CommandTable& table);
 
 // Every command of the launcher.
 const webhost::CommandTable& launcher_commands();

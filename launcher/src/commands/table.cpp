@@ -10,6 +10,7 @@ const webhost::CommandTable& launcher_commands() {
     add_background_commands(t);
     add_window_commands(t);
     add_java_commands(t);
+    add_account_commands(t);
     return t;
   }();
   return table;
