@@ -5,7 +5,17 @@ import ts from 'typescript-eslint';
 import svelteConfig from './launcher/ui/svelte.config.js';
 
 export default ts.config(
-  { ignores: ['build/', 'node_modules/', '**/dist/', 'test-results/'] },
+  // The window tests' fixture pages are served as they stand, outside the page project.
+  {
+    ignores: [
+      'build/',
+      'node_modules/',
+      '**/dist/',
+      'test-results/',
+      'tests/window/embed-fixture/',
+      'tests/window/page/',
+    ],
+  },
   js.configs.recommended,
   ...ts.configs.recommended,
   ...svelte.configs.recommended,
