@@ -10,6 +10,8 @@ const webhost::CommandTable& launcher_commands() {
     add_background_commands(t);
     add_window_commands(t);
     add_account_commands(t);
+    add_news_commands(t);
+    add_update_commands(t);
     return t;
   }();
   return table;
