@@ -12,6 +12,7 @@
 #include "core/api/client.hpp"
 #include "core/api/status.hpp"
 #include "platform/digest.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
@@ -104,7 +105,7 @@ base::Result<void> download_release(const PlatformRelease& release, const fs::pa
   if (permissions) {
     std::error_code error;
     fs::permissions(file.sibling(), *permissions, error);
-    if (error) return base::fail(update_error(error.message()));
+    if (error) return base::fail(update_error(platform::describe_error(error)));
   }
   return file.commit();
 }
@@ -114,7 +115,7 @@ base::Result<void> replace_running_program(const PlatformRelease& release) {
   if (program.empty()) return base::fail(update_error("Не удалось найти файл лаунчера"));
   std::error_code error;
   const auto permissions = fs::status(program, error).permissions();
-  if (error) return base::fail(update_error(error.message()));
+  if (error) return base::fail(update_error(platform::describe_error(error)));
   TRY_VOID(download_release(release, program, permissions));
   const auto started = platform::start_program(program, {}, {.detached = true});
   if (!started)
@@ -136,7 +137,7 @@ base::Result<void> copy_after_exit(const PlatformRelease& release) {
   const fs::path folder = config::data_root_dir() / "updates";
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return base::fail(update_error(error.message()));
+  if (error) return base::fail(update_error(platform::describe_error(error)));
   const fs::path downloaded = folder / base::to_path(update_file_name_from_url(release.url));
   TRY_VOID(download_release(release, downloaded, std::nullopt));
   return apply_update(downloaded);
