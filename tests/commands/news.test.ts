@@ -73,3 +73,15 @@ test('fails with a network error when the service cannot be reached', async () =
     new RegExp(`^Network error: error sending request for url \\(${closed}/launcher/news\\.json\\)`),
   );
 });
+
+test('an answer that breaks off is a parse error, not a network error', async () => {
+  bench = await webBench();
+  const body = JSON.stringify([item('a', '2024-01-01')]);
+  const broken = bench.doubles.scenario({
+    '/launcher/news.json': { body, contentType: 'application/json', fault: 'cut' },
+  });
+  const launcher = bench.start({ services: { web_service: broken.base } });
+  expect(await launcher.error('fetch_launcher_news')).toMatch(
+    new RegExp(`^Parse error: request or response body error for url \\(${broken.base}/launcher/news\\.json\\)`),
+  );
+});
