@@ -123,10 +123,22 @@ base::Result<void> replace_running_program(const PlatformRelease& release) {
   return {};
 }
 
+// The path as text, when it survives the trip there and back; another would make the script name
+// another file.
+std::optional<std::string> path_text(const fs::path& path) {
+  std::string text = base::to_text(path);
+  if (base::to_path(text) != path) return std::nullopt;
+  return text;
+}
+
 base::Result<void> apply_update(const fs::path& downloaded) {
   const fs::path program = platform::executable_path();
   if (program.empty()) return base::fail(update_error("Не удалось найти файл лаунчера"));
-  const std::string script = replacement_script(base::to_text(downloaded), base::to_text(program));
+  const auto program_text = path_text(program);
+  if (!program_text) return base::fail(update_error("Некорректный путь к exe лаунчера"));
+  const auto downloaded_text = path_text(downloaded);
+  if (!downloaded_text) return base::fail(update_error("Некорректный путь к скачанному обновлению"));
+  const std::string script = replacement_script(*downloaded_text, *program_text);
   const auto started = platform::start_program("powershell.exe", powershell_arguments(script), {.detached = true});
   if (!started)
     return base::fail(update_error("Не удалось запустить установщик обновления: " + started.error().inner()));
