@@ -15,6 +15,8 @@ const webhost::CommandTable& launcher_commands() {
     add_server_commands(t);
     add_java_commands(t);
     add_account_commands(t);
+    add_news_commands(t);
+    add_update_commands(t);
     return t;
   }();
   return table;
