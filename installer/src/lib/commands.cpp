@@ -1,0 +1,59 @@
+#include "lib/commands.hpp"
+
+#include "base/paths.hpp"
+#include "installer/disk_space.hpp"
+#include "installer/names.hpp"
+#include "lib/runs.hpp"
+#include "platform/process.hpp"
+
+namespace installer {
+
+namespace {
+
+using webhost::App;
+using webhost::WindowAction;
+
+constexpr std::string_view main_window = "main";
+
+void act(App& app, WindowAction action) {
+  if (app.has_window(main_window)) app.window_action(main_window, action);
+}
+
+// Starts the installed launcher on its own, if it is there; the installer may end right after.
+void launch_app(const std::string& install_path) {
+  const auto folder = base::to_path(install_path);
+  const auto launcher = folder / base::to_path(launcher_file());
+  std::error_code error;
+  if (!std::filesystem::exists(launcher, error)) return;
+  (void)platform::start_program(launcher, {}, {.working_folder = folder, .detached = true});
+}
+
+}  // namespace
+
+webhost::CommandTable installer_commands(const AppState& state) {
+  webhost::CommandTable table;
+  table.sync("get_mode", [&state] { return std::string(state.mode == Mode::uninstall ? "uninstall" : "install"); });
+  table.sync("get_default_path", default_install_path);
+  table.sync(
+      "validate_path", [](const std::string& path) { return is_usable_install_path(path); }, "path");
+  table.sync(
+      "check_disk_space", [&state](const std::string& path) { return check_disk_space(path, state.payload); },
+      "installPath");
+  table.sync(
+      "run_install", [&state](std::string path, App& app) { start_install(app, std::move(path), state.payload); },
+      "installPath");
+  table.sync("run_uninstall", [](App& app) { start_uninstall(app); });
+  table.sync("launch_app", launch_app, "installPath");
+  table.sync("exit_app", [](App& app) { app.exit(0); });
+  table.sync("drag_window", [](App& app) { act(app, WindowAction::drag); });
+  table.sync("minimize_window", [](App& app) { act(app, WindowAction::minimize); });
+  table.sync("close_window", [](App& app) {
+    if (app.has_window(main_window))
+      app.window_action(main_window, WindowAction::close);
+    else
+      app.exit(0);
+  });
+  return table;
+}
+
+}  // namespace installer
