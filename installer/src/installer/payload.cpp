@@ -30,6 +30,8 @@ PrivateFolder::~PrivateFolder() {
   if (path_.empty()) return;
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+  // The folder that held it goes too when a failed run left nothing else there.
+  fs::remove(path_.parent_path(), ignored);
 }
 
 base::Result<void> extract_payload(const fs::path& archive, const fs::path& folder) {

@@ -1,7 +1,11 @@
 #include "platform/command_line.hpp"
 
-#include <shellapi.h>
 #include <windows.h>
+
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
+
+#include "system_text.hpp"
 
 namespace platform {
 
@@ -11,10 +15,7 @@ std::vector<std::string> command_line(int argc, char** argv) {
   if (wide == nullptr) return {argv, argv + argc};
   std::vector<std::string> out;
   for (int i = 0; i < count; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
-    out.push_back(std::move(text));
+    out.push_back(windows_text::narrow(wide[i]));
   }
   LocalFree(wide);
   return out;

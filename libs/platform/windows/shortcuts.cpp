@@ -8,25 +8,13 @@
 #include <string>
 
 #include "platform/folders.hpp"
+#include "system_text.hpp"
 
 namespace platform {
 
 namespace {
 
-std::string describe_result(HRESULT result) {
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length ? std::wstring(buffer, length) : L"HRESULT " + std::to_wstring(result);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
-}
+std::string describe_result(HRESULT result) { return windows_text::describe_code(static_cast<DWORD>(result)); }
 
 // COM for the calling thread, for as long as the scope lives; a thread that already has it keeps it.
 class ComScope {
