@@ -146,8 +146,10 @@ class LineReply final : public Reply {
 
 int run_headless(const CommandTable& table, const HostCommands& host_commands) {
   std::ios::sync_with_stdio(false);
-  Output output;
-  HeadlessApp app(output);
+  // Never freed: work that runs detached from any call (an install, a game's output) may still send
+  // events while the program ends.
+  Output& output = *new Output;
+  HeadlessApp& app = *new HeadlessApp(output);
   InFlight in_flight;
   std::string line;
   while (std::getline(std::cin, line)) {
