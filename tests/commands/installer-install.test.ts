@@ -27,7 +27,9 @@ function installedFiles(folder: string): string[] {
 const launcherScript = '#!/bin/sh\npwd > started-in.txt\n';
 
 describe('install', () => {
-  test('from a ZIP of every method, with Cyrillic names, leaves files, shortcuts and the entry', async ({ machine }) => {
+  test('from a ZIP of every method, with Cyrillic names, leaves files, shortcuts and the entry', async ({
+    machine,
+  }) => {
     const archive = path.join(machine.home, 'Загрузки', 'Пеллисар.ZIP');
     mkdirSync(path.dirname(archive));
     writeZip(archive, [
@@ -51,7 +53,13 @@ describe('install', () => {
       `{\n  "install_path": "${folder}",\n  "version": "1.0.9-beta.7"\n}`,
     );
     expect(installedFiles(folder).sort()).toEqual(
-      ['pellisar-launcher', 'pellisar-installer', 'ресурсы/текстура.png', 'миры/описание.txt', 'библиотеки/ядро.jar'].sort(),
+      [
+        'pellisar-launcher',
+        'pellisar-installer',
+        'ресурсы/текстура.png',
+        'миры/описание.txt',
+        'библиотеки/ядро.jar',
+      ].sort(),
     );
 
     const places = linuxPlaces(machine.home);
@@ -136,7 +144,9 @@ describe('the folder page', () => {
     const installer = machine.start(['--payload', archive]);
 
     expect(await installer.invoke('get_mode')).toBe('install');
-    expect(await installer.invoke('get_default_path')).toBe(path.join(linuxPlaces(machine.home).data, 'Pellisar Launcher'));
+    expect(await installer.invoke('get_default_path')).toBe(
+      path.join(linuxPlaces(machine.home).data, 'Pellisar Launcher'),
+    );
     const cases: [string, boolean][] = [
       [path.join(machine.home, 'Игры'), true],
       [path.join(machine.home, 'нет', 'Игры'), false],

@@ -28,11 +28,18 @@ export interface RunOutcome {
 }
 
 function ends(event: ReceivedEvent): boolean {
-  return event.event === 'install-error' || (event.event === 'install-progress' && (event.payload as Progress).percent >= 100);
+  return (
+    event.event === 'install-error' ||
+    (event.event === 'install-progress' && (event.payload as Progress).percent >= 100)
+  );
 }
 
 /** Starts a run with `command` and waits for its end: the event at 100, or its error. */
-export async function run(installer: Headless, command: 'run_install' | 'run_uninstall', args = {}): Promise<RunOutcome> {
+export async function run(
+  installer: Headless,
+  command: 'run_install' | 'run_uninstall',
+  args = {},
+): Promise<RunOutcome> {
   const from = installer.events.items.length;
   await installer.invoke(command, args);
   await installer.events.next(ends, from);
