@@ -162,5 +162,14 @@ describe('the folder page', () => {
     expect(space.enough).toBe(true);
     expect(space.available_gb).toBeGreaterThan(0);
     expect(await installer.error('validate_path', {})).toContain('path');
+
+    const chosen = installer.invoke('choose_install_folder');
+    const dialog = await installer.nextDialog();
+    expect(dialog).toMatchObject({ kind: 'folder', title: 'Выберите папку для установки' });
+    installer.answerDialog(dialog.dialog, path.join(machine.home, 'Игры'));
+    expect(await chosen).toBe(path.join(machine.home, 'Игры'));
+    const cancelled = installer.invoke('choose_install_folder');
+    installer.answerDialog((await installer.nextDialog(1)).dialog, null);
+    expect(await cancelled).toBeNull();
   });
 });

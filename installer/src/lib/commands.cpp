@@ -28,6 +28,13 @@ void launch_app(const std::string& install_path) {
   (void)platform::start_program(launcher, {}, {.working_folder = folder, .detached = true});
 }
 
+// The native folder dialog waits for the user, so it is asked for off the main thread.
+std::optional<std::string> choose_install_folder(App& app) {
+  const auto chosen = app.ask({.kind = base::DialogKind::open_folder, .title = "Выберите папку для установки"});
+  if (!chosen) return std::nullopt;
+  return base::to_text(*chosen);
+}
+
 }  // namespace
 
 webhost::CommandTable installer_commands(const AppState& state) {
@@ -43,6 +50,7 @@ webhost::CommandTable installer_commands(const AppState& state) {
       "run_install", [&state](std::string path, App& app) { start_install(app, std::move(path), state.payload); },
       "installPath");
   table.sync("run_uninstall", [](App& app) { start_uninstall(app); });
+  table.async("choose_install_folder", choose_install_folder);
   table.sync("launch_app", launch_app, "installPath");
   table.sync("exit_app", [](App& app) { app.exit(0); });
   table.sync("drag_window", [](App& app) { act(app, WindowAction::drag); });
