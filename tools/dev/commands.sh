@@ -30,6 +30,7 @@ cmd_test() {
 cmd_lint() {
   install_linux_tools
   lint_cpp
+  lint_doubles
   lint_pages
 }
 
