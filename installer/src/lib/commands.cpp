@@ -5,6 +5,7 @@
 #include "installer/names.hpp"
 #include "lib/runs.hpp"
 #include "platform/process.hpp"
+#include "webhost/main_window.hpp"
 
 namespace installer {
 
@@ -12,12 +13,6 @@ namespace {
 
 using webhost::App;
 using webhost::WindowAction;
-
-constexpr std::string_view main_window = "main";
-
-void act(App& app, WindowAction action) {
-  if (app.has_window(main_window)) app.window_action(main_window, action);
-}
 
 // Starts the installed launcher on its own, if it is there; the installer may end right after.
 void launch_app(const std::string& install_path) {
@@ -53,14 +48,9 @@ webhost::CommandTable installer_commands(const AppState& state) {
   table.async("choose_install_folder", choose_install_folder);
   table.sync("launch_app", launch_app, "installPath");
   table.sync("exit_app", [](App& app) { app.exit(0); });
-  table.sync("drag_window", [](App& app) { act(app, WindowAction::drag); });
-  table.sync("minimize_window", [](App& app) { act(app, WindowAction::minimize); });
-  table.sync("close_window", [](App& app) {
-    if (app.has_window(main_window))
-      app.window_action(main_window, WindowAction::close);
-    else
-      app.exit(0);
-  });
+  table.sync("drag_window", [](App& app) { webhost::act_on_main_window(app, WindowAction::drag); });
+  table.sync("minimize_window", [](App& app) { webhost::act_on_main_window(app, WindowAction::minimize); });
+  table.sync("close_window", webhost::close_main_window);
   return table;
 }
 
