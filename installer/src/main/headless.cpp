@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "lib/commands.hpp"
-#include "platform/command_line.hpp"
+#include "platform/arguments.hpp"
 #include "webhost/headless.hpp"
 
 int main(int argc, char** argv) {
-  const auto state = installer::read_command_line(platform::command_line(argc, argv));
+  const auto state = installer::read_command_line(platform::program_arguments(argc, argv));
   const int code = webhost::run_headless(installer::installer_commands(state));
   // A run still going ends with the program, as it does when the window closes.
   std::fflush(stdout);

@@ -7,6 +7,6 @@
 namespace platform {
 
 // Windows hands `main` its arguments in the ANSI code page, so they are read anew from the system there.
-std::vector<std::string> command_line(int argc, char** argv);
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 }  // namespace platform

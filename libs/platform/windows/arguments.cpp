@@ -1,4 +1,4 @@
-#include "platform/command_line.hpp"
+#include "platform/arguments.hpp"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 
 namespace platform {
 
-std::vector<std::string> command_line(int argc, char** argv) {
+std::vector<std::string> program_arguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {argv, argv + argc};
