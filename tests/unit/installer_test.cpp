@@ -68,11 +68,11 @@ TEST(InstallerRecord, ReinstallAddsToTheListOnce) {
 
 TEST(InstallerDefaults, FirstAbsoluteBaseNamesTheFolder) {
   using Bases = std::vector<std::optional<fs::path>>;
-  EXPECT_EQ(installer::default_install_folder(Bases{std::nullopt, fs::path("/r"), fs::path("/h")}),
-            fs::path("/r") / "Pellisar Launcher");
+  const fs::path roaming = fs::absolute("roaming");
+  const fs::path home = fs::absolute("home");
+  EXPECT_EQ(installer::default_install_folder(Bases{std::nullopt, roaming, home}), roaming / "Pellisar Launcher");
   // An empty or relative variable would make a folder relative to wherever the installer was started.
-  EXPECT_EQ(installer::default_install_folder(Bases{fs::path(""), fs::path("rel"), fs::path("/h")}),
-            fs::path("/h") / "Pellisar Launcher");
+  EXPECT_EQ(installer::default_install_folder(Bases{fs::path(""), fs::path("rel"), home}), home / "Pellisar Launcher");
   EXPECT_EQ(installer::default_install_folder(Bases{std::nullopt}), std::nullopt);
 }
 
@@ -136,7 +136,7 @@ TEST_F(Installer, UsablePathsAreAbsoluteWithAnExistingParent) {
       {base::to_text(folder("missing/Игры")), false},
       {base::to_text(folder("file")), false},
       {base::to_text(folder("file/inside")), false},
-      {"/", true},
+      {base::to_text(home().root_path()), true},
   };
   for (const auto& [path, usable] : cases) EXPECT_EQ(installer::is_usable_install_path(path), usable) << path;
 }

@@ -57,17 +57,31 @@ base::Result<std::vector<fs::path>> collect_files(const fs::path& folder) {
   return files;
 }
 
+base::Result<void> copy_over(const fs::path& from, const fs::path& to) {
+  fs::path sibling = to;
+  sibling += ".part";
+  std::error_code error;
+  // Copying over an existing file is not something every system's library does, renaming is.
+  fs::remove(sibling, error);
+  fs::copy_file(from, sibling, error);
+  if (!error) fs::rename(sibling, to, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(sibling, ignored);
+    return base::fail(base::Error::message(platform::describe_error(error)));
+  }
+  return {};
+}
+
 namespace {
 
 base::Result<void> place_one(const fs::path& from, const fs::path& to, Transfer transfer) {
-  std::error_code error;
   if (transfer == Transfer::move) {
+    std::error_code error;
     fs::rename(from, to, error);
     if (!error) return {};
   }
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-  if (error) return base::fail(base::Error::message(platform::describe_error(error)));
-  return {};
+  return copy_over(from, to);
 }
 
 }  // namespace

@@ -86,9 +86,8 @@ base::Result<void> copy_uninstaller(const fs::path& folder) {
   const fs::path target = folder / base::to_path(uninstaller_file());
   // Started from the install folder, the uninstaller is already in place.
   if (same_file(running, target)) return {};
-  std::error_code error;
-  fs::copy_file(running, target, fs::copy_options::overwrite_existing, error);
-  if (error) return base::fail(message(fmt::format("Копирование установщика: {}", platform::describe_error(error))));
+  if (const auto copied = copy_over(running, target); !copied)
+    return base::fail(message(fmt::format("Копирование установщика: {}", copied.error().inner())));
   return record_installed_files(folder, {uninstaller_file()});
 }
 
