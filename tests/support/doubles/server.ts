@@ -80,7 +80,14 @@ export async function startDoubles(options: StartOptions = {}): Promise<Doubles>
   const proxied: ProxyRecord[] = [];
   // Each service family is a module of its own, mounted under its own prefix.
   const router = new Router();
-  router.mount('/_doubles', controlHandler(scenarios, () => ({ origin, proxy: proxyOrigin }), () => close()));
+  router.mount(
+    '/_doubles',
+    controlHandler(
+      scenarios,
+      () => ({ origin, proxy: proxyOrigin }),
+      () => close(),
+    ),
+  );
   router.mount('/s', scenarios.serve);
 
   let idleTimer: NodeJS.Timeout | undefined;
