@@ -57,6 +57,11 @@ base::Result<std::vector<fs::path>> collect_files(const fs::path& folder) {
   return files;
 }
 
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
 base::Result<void> copy_over(const fs::path& from, const fs::path& to) {
   fs::path sibling = to;
   sibling += ".part";

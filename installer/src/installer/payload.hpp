@@ -41,6 +41,9 @@ base::Result<void> extract_payload(const fs::path& archive, const fs::path& fold
 // Every file below `folder`, in a stable order; folders themselves are not listed.
 base::Result<std::vector<fs::path>> collect_files(const fs::path& folder);
 
+// True when both name one existing file, through whatever links or spellings.
+bool same_file(const fs::path& a, const fs::path& b);
+
 // Copies `from` over `to` through a sibling that is renamed into place, so that a copy that fails
 // half-way never leaves a broken file. Failure: the system's text alone.
 base::Result<void> copy_over(const fs::path& from, const fs::path& to);

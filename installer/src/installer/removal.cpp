@@ -6,6 +6,7 @@
 #include "base/paths.hpp"
 #include "installer/install_record.hpp"
 #include "installer/names.hpp"
+#include "installer/payload.hpp"
 #include "platform/files.hpp"
 
 namespace installer {
@@ -13,11 +14,6 @@ namespace installer {
 namespace {
 
 bool is_root(const fs::path& folder) { return !folder.has_relative_path() || folder.parent_path() == folder; }
-
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code error;
-  return fs::equivalent(a, b, error) && !error;
-}
 
 // Folders between each removed file and the install folder, deepest first.
 std::vector<fs::path> folders_to_prune(const fs::path& install_folder, const std::vector<fs::path>& files) {

@@ -45,8 +45,8 @@ std::string listed_name(const fs::path& relative) {
   return std::string(reinterpret_cast<const char*>(generic.data()), generic.size());
 }
 
-// Places the payload's files and lists each as it lands, also when a later file fails, so that an
-// uninstall can take off whatever a broken install left.
+// Places the payload's files and lists every one that landed, also when a later file failed, so
+// that an uninstall can take off whatever a broken install left.
 base::Result<void> install_payload(base::Events& events, const fs::path& payload, const fs::path& folder) {
   std::optional<PrivateFolder> unpacked;
   fs::path source = payload;
@@ -73,11 +73,6 @@ base::Result<void> install_payload(base::Events& events, const fs::path& payload
   const auto listed = record_installed_files(folder, placed);
   TRY_VOID(copied);
   return step("Список файлов", listed);
-}
-
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code error;
-  return fs::equivalent(a, b, error) && !error;
 }
 
 base::Result<void> copy_uninstaller(const fs::path& folder) {
