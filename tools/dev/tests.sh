@@ -39,6 +39,7 @@ run_test_layers() {
   run_ctest linux || status=1
   run_ctest linux-sanitize || status=1
   run_windows_tests || status=1
+  run_window_tests || status=1
   run_node_tests || status=1
   echo "tests: $PASSED passed, $FAILED failed"
   [ $status -eq 0 ] && [ "$FAILED" -eq 0 ]

@@ -50,6 +50,7 @@ import { resolve } from 'node:path';
 import { closedOrigin, controlHandler } from './control.js';
 import { createProxy } from './proxy.js';
 import type { ProxyRecord } from './proxy.js';
+import { accountsHandler } from './accounts.js';
 import { Router } from './router.js';
 import { Scenarios } from './scenarios.js';
 import type { Routes, Scenario } from './scenarios.js';
@@ -89,6 +90,7 @@ export async function startDoubles(options: StartOptions = {}): Promise<Doubles>
     ),
   );
   router.mount('/s', scenarios.serve);
+  router.mount('/accounts', accountsHandler);
 
   let idleTimer: NodeJS.Timeout | undefined;
   const closers: (() => Promise<void>)[] = [];
