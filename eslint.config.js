@@ -5,7 +5,7 @@ import ts from 'typescript-eslint';
 import svelteConfig from './launcher/ui/svelte.config.js';
 
 export default ts.config(
-  { ignores: ['build/', 'node_modules/', '**/dist/', 'test-results/'] },
+  { ignores: ['build/', 'node_modules/', '**/dist/', 'test-results/', 'tests/window/embed-fixture/'] },
   js.configs.recommended,
   ...ts.configs.recommended,
   ...svelte.configs.recommended,
@@ -13,7 +13,7 @@ export default ts.config(
     languageOptions: {
       globals: { ...globals.browser, ...globals.node },
       parserOptions: {
-        projectService: { allowDefaultProject: ['*.js', '*.ts', 'launcher/ui/*.js'] },
+        projectService: { allowDefaultProject: ['*.js', '*.ts', 'launcher/ui/*.js', 'tests/window/page/assets/*.js'] },
         tsconfigRootDir: import.meta.dirname,
         extraFileExtensions: ['.svelte'],
       },
