@@ -13,6 +13,7 @@ void add_instance_commands(webhost::CommandTable& table);
 void add_instance_file_commands(webhost::CommandTable& table);
 void add_world_commands(webhost::CommandTable& table);
 void add_server_commands(webhost::CommandTable& table);
+void add_java_commands(webhost::CommandTable& table);
 void add_account_commands(webhost::CommandTable& table);
 
 // Every command of the launcher.

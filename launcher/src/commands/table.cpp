@@ -13,6 +13,7 @@ const webhost::CommandTable& launcher_commands() {
     add_instance_file_commands(t);
     add_world_commands(t);
     add_server_commands(t);
+    add_java_commands(t);
     add_account_commands(t);
     return t;
   }();
