@@ -14,6 +14,8 @@ void add_instance_file_commands(webhost::CommandTable& table);
 void add_world_commands(webhost::CommandTable& table);
 void add_server_commands(webhost::CommandTable& table);
 void add_account_commands(webhost::CommandTable& table);
+void add_mod_platform_commands(webhost::CommandTable& table);
+void add_content_commands(webhost::CommandTable& table);
 
 // Every command of the launcher.
 const webhost::CommandTable& launcher_commands();

@@ -14,6 +14,8 @@ const webhost::CommandTable& launcher_commands() {
     add_world_commands(t);
     add_server_commands(t);
     add_account_commands(t);
+    add_mod_platform_commands(t);
+    add_content_commands(t);
     return t;
   }();
   return table;
