@@ -6,7 +6,7 @@
 //   launcher env: { PELLISAR_SERVICES: world.servicesFile(folder) }
 //   world.failFile('lithium.jar', ['missing', 'wrong'])   the next downloads of that file answer 404,
 //                                                        then other bytes, then the right ones
-//   world.requests                                      "GET /modrinth/v2/version/abc", in order
+//   world.requests                                      "GET /modrinth/v2/version/abc" as sent, in order
 //
 // Mounted by the doubles server at "/platforms".
 
@@ -351,7 +351,7 @@ export function platformsHandler(routed: Routed): void {
   const world = worlds.get(id ?? '');
   if (!world) return sendText(routed.response, 404, `no platform world at ${routed.rest}`);
   const segments = rest.map((segment) => decodeURIComponent(segment));
-  world.requests.push(`${routed.request.method ?? 'GET'} /${family}/${segments.join('/')}${url.search}`);
+  world.requests.push(`${routed.request.method ?? 'GET'} /${family}/${rest.join('/')}${url.search}`);
   if (family === 'modrinth') return modrinth(world, routed, url, segments);
   if (family === 'curseforge') return curseforge(world, routed, url, segments);
   if (family === 'files') return files(world, routed, segments);
