@@ -28,8 +28,20 @@ test('dropped files are recognised by SHA-1 at Modrinth and by fingerprint at Cu
   // Whitespace is not part of a fingerprint, so CurseForge knows this file by it alone.
   const create = Buffer.concat([jar('create.jar', 2000), Buffer.from(' \t\r\n')]);
   current = await platformBench({
-    modrinth: [{ id: 'AANobbMI', title: 'Sodium', versions: [{ id: 'v-sod', versionNumber: '0.5.3', filename: 'sodium-0.5.3.jar', bytes: sodium }] }],
-    curseforge: [{ id: 328085, name: 'Create', files: [{ id: 4835191, fileName: 'create-0.5.1.jar', displayName: 'Create 0.5.1', bytes: create }] }],
+    modrinth: [
+      {
+        id: 'AANobbMI',
+        title: 'Sodium',
+        versions: [{ id: 'v-sod', versionNumber: '0.5.3', filename: 'sodium-0.5.3.jar', bytes: sodium }],
+      },
+    ],
+    curseforge: [
+      {
+        id: 328085,
+        name: 'Create',
+        files: [{ id: 4835191, fileName: 'create-0.5.1.jar', displayName: 'Create 0.5.1', bytes: create }],
+      },
+    ],
   });
   const launcher = current.start();
   const instance = await fabricInstance(launcher);
@@ -49,7 +61,13 @@ test('dropped files are recognised by SHA-1 at Modrinth and by fingerprint at Cu
   expect(await launcher.invoke('refresh_mod_metadata', { instanceId: instance.id })).toBe('Метаданные обновлены');
   const rows = await launcher.invoke<Record<string, unknown>[]>('get_installed_mods', { instanceId: instance.id });
   const byName = Object.fromEntries(rows.map((row) => [row.filename, row]));
-  expect(byName['my-sodium.jar']).toMatchObject({ title: 'Sodium', project_id: 'AANobbMI', version_id: 'v-sod', version_name: '0.5.3', hash: sha1(sodium) });
+  expect(byName['my-sodium.jar']).toMatchObject({
+    title: 'Sodium',
+    project_id: 'AANobbMI',
+    version_id: 'v-sod',
+    version_name: '0.5.3',
+    hash: sha1(sodium),
+  });
   expect(byName['create.jar.disabled']).toMatchObject({
     clean_name: 'create.jar',
     enabled: false,
@@ -64,7 +82,13 @@ test('dropped files are recognised by SHA-1 at Modrinth and by fingerprint at Cu
 test('what Modrinth found is kept when CurseForge then fails, and the failure is told', async () => {
   const sodium = jar('sodium.jar');
   current = await platformBench({
-    modrinth: [{ id: 'AANobbMI', title: 'Sodium', versions: [{ id: 'v-sod', versionNumber: '0.5.3', filename: 's.jar', bytes: sodium }] }],
+    modrinth: [
+      {
+        id: 'AANobbMI',
+        title: 'Sodium',
+        versions: [{ id: 'v-sod', versionNumber: '0.5.3', filename: 's.jar', bytes: sodium }],
+      },
+    ],
   });
   const launcher = current.start({ services: { curseforge_api_key: 'a key CurseForge refuses' } });
   const instance = await fabricInstance(launcher);
@@ -78,7 +102,11 @@ test('what Modrinth found is kept when CurseForge then fails, and the failure is
 });
 
 test('hostile file, folder and world names change nothing outside their folder', async () => {
-  current = await platformBench({ modrinth: [{ id: 'p', title: 'P', versions: [{ id: 'p-1', versionNumber: '1', filename: 'p.jar', bytes: jar('p') }] }] });
+  current = await platformBench({
+    modrinth: [
+      { id: 'p', title: 'P', versions: [{ id: 'p-1', versionNumber: '1', filename: 'p.jar', bytes: jar('p') }] },
+    ],
+  });
   const launcher = current.start();
   const instance = await fabricInstance(launcher);
   const url = `${current.world.base}/files/p-1/p.jar`;
@@ -134,13 +162,21 @@ test('toggling switches an entry in place and never overwrites another file', as
   expect(await toggle('a.jar.disabled', true)).toEqual({ ok: false, error: expect.stringContaining('a.jar') });
   expect(readFileSync(path.join(mods, 'a.jar'), 'utf8')).toBe('enabled copy');
   expect(readFileSync(path.join(mods, 'a.jar.disabled'), 'utf8')).toBe('disabled copy');
-  for (const [name, enable] of [['b.disabled.jar', true], ['a.jar', true], ['missing.jar', false]] as const)
+  for (const [name, enable] of [
+    ['b.disabled.jar', true],
+    ['a.jar', true],
+    ['missing.jar', false],
+  ] as const)
     expect(await toggle(name, enable)).toEqual({ ok: true, value: null });
   expect(await toggle('MyPack', false, 'resourcepacks')).toEqual({ ok: true, value: null });
   expect(namesIn(mods)).toEqual(['a.jar', 'a.jar.disabled', 'b.jar']);
   expect(namesIn(packs)).toEqual(['MyPack.disabled']);
 
-  await launcher.invoke('delete_mod', { instanceId: instance.id, filename: 'MyPack.disabled', folder: 'resourcepacks' });
+  await launcher.invoke('delete_mod', {
+    instanceId: instance.id,
+    filename: 'MyPack.disabled',
+    folder: 'resourcepacks',
+  });
   await launcher.invoke('delete_mod', { instanceId: instance.id, filename: 'no-such.jar' });
   expect(namesIn(packs)).toEqual([]);
   expect(await launcher.invoke('get_instance_content_counts', { instanceId: ` ${instance.id} ` })).toEqual({
@@ -166,7 +202,11 @@ test('a listing shows each entry with its record, in either state, and hashes on
   const meta = { project_id: 'AANobbMI', version_id: 'v', title: 'Sodium', icon_url: 'i', version_name: '0.5' };
   writeFileSync(path.join(mods, 'mod_meta.json'), JSON.stringify({ 'sodium.jar': meta }));
   const list = (folder: string, includeFileHashes?: boolean | null) =>
-    launcher.invoke<Record<string, unknown>[]>('get_installed_content', { instanceId: instance.id, folder, includeFileHashes });
+    launcher.invoke<Record<string, unknown>[]>('get_installed_content', {
+      instanceId: instance.id,
+      folder,
+      includeFileHashes,
+    });
 
   expect(await list('mods', null)).toEqual([
     { filename: 'sodium.jar.disabled', clean_name: 'sodium.jar', enabled: false, hash: sha1('sodium'), ...meta },

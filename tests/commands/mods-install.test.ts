@@ -54,7 +54,13 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
   mkdirSync(mods, { recursive: true });
   mkdirSync(path.join(instance.folder, '.data'), { recursive: true });
   writeFileSync(path.join(mods, 'kept.jar'), 'the player keeps this one');
-  const record = (project_id: string, version_id: string) => ({ project_id, version_id, title: project_id, icon_url: '', version_name: '' });
+  const record = (project_id: string, version_id: string) => ({
+    project_id,
+    version_id,
+    title: project_id,
+    icon_url: '',
+    version_name: '',
+  });
   writeFileSync(
     path.join(instance.folder, '.data', 'mods_meta.json'),
     JSON.stringify({ 'kept.jar': record('kept', 'kept-1'), 'gone.jar': record('gone', 'gone-1') }),
@@ -109,7 +115,13 @@ test('an install fails when the requested version or a required dependency canno
   expect(await install('no-such-version')).toContain('404');
   expect(namesIn(path.join(instance.folder, 'mods'))).toEqual([]);
   expect(metadata(instance.folder)).toEqual({});
-  expect(launcher.events.items.at(-1)?.payload).toEqual({ task_name: '', downloaded: 0, total: 0, instance_id: instance.id, silent: true });
+  expect(launcher.events.items.at(-1)?.payload).toEqual({
+    task_name: '',
+    downloaded: 0,
+    total: 0,
+    instance_id: instance.id,
+    silent: true,
+  });
 });
 
 test('an update that meets a 404, then wrong bytes, keeps the old jar until the right file is in', async () => {
@@ -120,7 +132,12 @@ test('an update that meets a 404, then wrong bytes, keeps the old jar until the 
   const instance = await fabricInstance(launcher);
   const mods = path.join(instance.folder, 'mods');
   const install = (versionId: string) =>
-    launcher.call('install_mod_with_dependencies', { instanceId: instance.id, versionId, gameVersion: '1.20.1', loader: 'fabric' });
+    launcher.call('install_mod_with_dependencies', {
+      instanceId: instance.id,
+      versionId,
+      gameVersion: '1.20.1',
+      loader: 'fabric',
+    });
 
   expect(await install('lithium-5')).toEqual({ ok: true, value: 'Мод и зависимости установлены!' });
   current.world.failFile('lithium-0.6.jar', ['missing', 'wrong']);
@@ -149,16 +166,36 @@ test('a single file or data pack that answers with an error page is never saved'
   const missing = `${current.world.base}/files/pack-1/nothing.zip`;
 
   expect(
-    await launcher.invoke('install_modrinth_file', { instanceId: instance.id, url: good, filename: 'pack.zip', projectType: 'shader' }),
+    await launcher.invoke('install_modrinth_file', {
+      instanceId: instance.id,
+      url: good,
+      filename: 'pack.zip',
+      projectType: 'shader',
+    }),
   ).toBe('Успешно установлено в папку shaderpacks');
   expect(
-    await launcher.error('install_modrinth_file', { instanceId: instance.id, url: missing, filename: 'x.zip', projectType: 'resourcepack' }),
+    await launcher.error('install_modrinth_file', {
+      instanceId: instance.id,
+      url: missing,
+      filename: 'x.zip',
+      projectType: 'resourcepack',
+    }),
   ).toContain('File not found');
   expect(
-    await launcher.invoke('install_datapack', { instanceId: instance.id, worldName: 'Мир', url: good, filename: 'pack.zip' }),
+    await launcher.invoke('install_datapack', {
+      instanceId: instance.id,
+      worldName: 'Мир',
+      url: good,
+      filename: 'pack.zip',
+    }),
   ).toBe('Датапак установлен в мир Мир');
   expect(
-    await launcher.error('install_datapack', { instanceId: instance.id, worldName: 'Мир', url: missing, filename: 'bad.zip' }),
+    await launcher.error('install_datapack', {
+      instanceId: instance.id,
+      worldName: 'Мир',
+      url: missing,
+      filename: 'bad.zip',
+    }),
   ).toContain('File not found');
 
   expect(namesIn(path.join(instance.folder, 'shaderpacks'))).toEqual(['pack.zip']);

@@ -25,7 +25,20 @@ async function catalogueBench(): Promise<PlatformBench> {
     ],
     curseforge: [
       { id: 394468, name: 'sodium', files: [] },
-      { id: 511, name: 'Rubidium', author: 'c', files: [{ id: 1, fileName: 'r.jar', displayName: 'R 1', bytes: jar('r'), gameVersions: ['1.20.1', 'Forge', 'NeoForge', 'Client', 'Java 17'] }] },
+      {
+        id: 511,
+        name: 'Rubidium',
+        author: 'c',
+        files: [
+          {
+            id: 1,
+            fileName: 'r.jar',
+            displayName: 'R 1',
+            bytes: jar('r'),
+            gameVersions: ['1.20.1', 'Forge', 'NeoForge', 'Client', 'Java 17'],
+          },
+        ],
+      },
     ],
   });
 }
@@ -34,14 +47,23 @@ test('each platform is asked with the page, the filters and its own sort', async
   current = await catalogueBench();
   const launcher = current.start();
 
-  const modrinth = await launcher.invoke<{ hits: { title: string }[]; total_hits: number }>('search_modrinth', { ...search, sort: 'name', sortDesc: false });
+  const modrinth = await launcher.invoke<{ hits: { title: string }[]; total_hits: number }>('search_modrinth', {
+    ...search,
+    sort: 'name',
+    sortDesc: false,
+  });
   expect(modrinth.hits.map((hit) => hit.title)).toEqual(['Alpha', 'Sodium']);
   await launcher.invoke('search_modrinth', search);
-  const curseforge = await launcher.invoke<{ hits: Record<string, unknown>[]; total_hits: number }>('search_curseforge', { ...search, sortDesc: false });
+  const curseforge = await launcher.invoke<{ hits: Record<string, unknown>[]; total_hits: number }>(
+    'search_curseforge',
+    { ...search, sortDesc: false },
+  );
   expect(curseforge.total_hits).toBe(10_000);
   expect(curseforge.hits[1]).toMatchObject({ project_id: '511', title: 'Rubidium', author: 'c', source: 'curseforge' });
 
-  const [byName, byFollows, curse] = current.world.requests.map((request) => new URL(request.split(' ')[1]!, 'http://x').searchParams);
+  const [byName, byFollows, curse] = current.world.requests.map(
+    (request) => new URL(request.split(' ')[1]!, 'http://x').searchParams,
+  );
   expect(JSON.parse(byName!.get('facets')!)).toEqual([
     ['project_type:mod'],
     ['versions:1.20.1'],
@@ -71,7 +93,10 @@ test('each platform is asked with the page, the filters and its own sort', async
 test('the combined search merges by title and passes on what CurseForge said', async () => {
   current = await catalogueBench();
   const launcher = current.start();
-  const hybrid = await launcher.invoke<{ hits: Record<string, unknown>[]; total_hits: number; error?: string }>('search_hybrid', search);
+  const hybrid = await launcher.invoke<{ hits: Record<string, unknown>[]; total_hits: number; error?: string }>(
+    'search_hybrid',
+    search,
+  );
   expect(hybrid.hits.map((hit) => [hit.title, hit.source, hit.modrinth_id, hit.curseforge_id])).toEqual([
     ['Sodium', 'modrinth', 'AANobbMI', '394468'],
     ['Alpha', 'modrinth', 'x/y z', undefined],
@@ -80,7 +105,11 @@ test('the combined search merges by title and passes on what CurseForge said', a
   expect(hybrid.error).toBeUndefined();
 
   const refused = current.start({ services: { curseforge_api_key: 'not this one' } });
-  expect(await refused.invoke('search_curseforge', search)).toEqual({ hits: [], total_hits: 0, error: 'curseforge_forbidden' });
+  expect(await refused.invoke('search_curseforge', search)).toEqual({
+    hits: [],
+    total_hits: 0,
+    error: 'curseforge_forbidden',
+  });
   const keyless = current.start({ curseforgeKey: false });
   expect(await keyless.invoke('search_curseforge', search)).toEqual({ error: 'curseforge_no_api_key' });
   const merged = await keyless.invoke<{ hits: unknown[]; error: string }>('search_hybrid', search);
@@ -102,7 +131,9 @@ test('ids are percent-encoded in paths, and CurseForge files read as Modrinth ve
       name: 'R 1',
       game_versions: ['1.20.1'],
       loaders: ['forge', 'neoforge'],
-      files: [expect.objectContaining({ filename: 'r.jar', primary: true, url: expect.stringContaining('/files/1/r.jar') })],
+      files: [
+        expect.objectContaining({ filename: 'r.jar', primary: true, url: expect.stringContaining('/files/1/r.jar') }),
+      ],
     }),
   ]);
   for (const [modId, fileId, error] of [
@@ -120,11 +151,19 @@ test('ids are percent-encoded in paths, and CurseForge files read as Modrinth ve
 test('an update check fails on an error status instead of reading as all up to date', async () => {
   current = await platformBench({});
   const scenario = current.doubles.scenario({
-    'POST /v2/version_files/update': [{ status: 500, body: '{"error":"busy"}', contentType: 'application/json' }, { body: '{}' }],
+    'POST /v2/version_files/update': [
+      { status: 500, body: '{"error":"busy"}', contentType: 'application/json' },
+      { body: '{}' },
+    ],
   });
   const launcher = current.start({ services: { modrinth_api: scenario.url('') } });
   const check = { hashes: ['0123'], loader: 'fabric', gameVersion: '1.20.1' };
   expect(await launcher.error('check_mod_updates', check)).toContain('500');
   expect(await launcher.invoke('check_mod_updates', check)).toEqual({});
-  expect(JSON.parse(scenario.log[1]!.body)).toEqual({ hashes: ['0123'], algorithm: 'sha1', loaders: ['fabric'], game_versions: ['1.20.1'] });
+  expect(JSON.parse(scenario.log[1]!.body)).toEqual({
+    hashes: ['0123'],
+    algorithm: 'sha1',
+    loaders: ['fabric'],
+    game_versions: ['1.20.1'],
+  });
 });

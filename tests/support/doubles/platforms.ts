@@ -131,7 +131,9 @@ export class PlatformWorld {
   }
 
   versions(): { project: ModrinthProject; version: ModrinthVersion }[] {
-    return (this.catalogue.modrinth ?? []).flatMap((project) => project.versions.map((version) => ({ project, version })));
+    return (this.catalogue.modrinth ?? []).flatMap((project) =>
+      project.versions.map((version) => ({ project, version })),
+    );
   }
 
   curseforgeFiles(): { mod: CurseForgeMod; file: CurseForgeFile }[] {
@@ -267,11 +269,17 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
 
   if (kind === 'search') {
     const hits = (world.catalogue.modrinth ?? []).map(modrinthProjectJson);
-    return sendJson(response, 200, { hits, offset: Number(url.searchParams.get('offset') ?? 0), limit: 20, total_hits: hits.length });
+    return sendJson(response, 200, {
+      hits,
+      offset: Number(url.searchParams.get('offset') ?? 0),
+      limit: 20,
+      total_hits: hits.length,
+    });
   }
   if (kind === 'project' && id !== undefined) {
     const project = world.catalogue.modrinth?.find((p) => p.id === id);
-    if (!project) return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
+    if (!project)
+      return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
     if (tail === undefined) return sendJson(response, 200, modrinthProjectJson(project));
     const games = listParameter(url, 'game_versions');
     const loaders = listParameter(url, 'loaders');
@@ -280,11 +288,16 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
         (!games || games.some((g) => (v.gameVersions ?? ['1.20.1']).includes(g))) &&
         (!loaders || loaders.some((l) => (v.loaders ?? ['fabric']).includes(l))),
     );
-    return sendJson(response, 200, fits.map((v) => modrinthVersionJson(world, project, v)));
+    return sendJson(
+      response,
+      200,
+      fits.map((v) => modrinthVersionJson(world, project, v)),
+    );
   }
   if (kind === 'version' && id !== undefined) {
     const found = world.versions().find(({ version: v }) => v.id === id);
-    if (!found) return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
+    if (!found)
+      return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
     return sendJson(response, 200, modrinthVersionJson(world, found.project, found.version));
   }
   if (method === 'POST' && kind === 'version_files' && id === undefined) {
@@ -319,14 +332,18 @@ function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: st
   if (id === 'search') {
     const data = (world.catalogue.curseforge ?? []).map(curseforgeModJson);
     const index = Number(url.searchParams.get('index') ?? 0);
-    return sendJson(response, 200, { data, pagination: { index, pageSize: 20, resultCount: data.length, totalCount: 25_000 } });
+    return sendJson(response, 200, {
+      data,
+      pagination: { index, pageSize: 20, resultCount: data.length, totalCount: 25_000 },
+    });
   }
   const mod = world.catalogue.curseforge?.find((m) => String(m.id) === id);
   if (!mod) return sendJson(response, 404, { error: 'Not Found' });
   if (part === undefined) return sendJson(response, 200, { data: curseforgeModJson(mod) });
   if (part === 'description') return sendJson(response, 200, { data: `<p>${mod.name}</p>` });
   if (part !== 'files') return sendText(response, 404, 'unknown CurseForge route');
-  if (fileId === undefined) return sendJson(response, 200, { data: mod.files.map((f) => curseforgeFileJson(world, mod, f)) });
+  if (fileId === undefined)
+    return sendJson(response, 200, { data: mod.files.map((f) => curseforgeFileJson(world, mod, f)) });
   const file = mod.files.find((f) => String(f.id) === fileId);
   if (!file) return sendJson(response, 404, { error: 'Not Found' });
   if (tail === 'changelog') return sendJson(response, 200, { data: `<p>${file.displayName}</p>` });
