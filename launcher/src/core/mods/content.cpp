@@ -23,15 +23,13 @@ namespace {
 constexpr std::array<std::string_view, 3> content_folders = {"mods", "resourcepacks", "shaderpacks"};
 constexpr std::size_t hash_buffer_size = 1 << 18;
 
-bool ends_with(std::string_view text, std::string_view end) { return text.ends_with(end); }
-
 bool holds_packs(std::string_view folder) { return folder == "resourcepacks" || folder == "shaderpacks"; }
 
 bool is_listed_file(std::string_view name, std::string_view folder) {
   std::vector<std::string_view> extensions = {".jar"};
   if (holds_packs(folder)) extensions.push_back(".zip");
   if (name.ends_with(disabled_suffix)) name.remove_suffix(disabled_suffix.size());
-  return std::ranges::any_of(extensions, [&](auto extension) { return ends_with(name, extension); });
+  return std::ranges::any_of(extensions, [&](auto extension) { return name.ends_with(extension); });
 }
 
 base::Error refused_name(std::string_view name) {

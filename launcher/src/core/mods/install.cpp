@@ -211,7 +211,7 @@ base::Result<std::string> install_curseforge_file(base::Events& events, std::str
                                                   std::string_view project_id, std::string_view file_id,
                                                   const std::optional<std::string>& filename,
                                                   std::string_view project_type) {
-  TRY(content_folder(instance_id, "mods"));
+  if (!instance_folder(instance_id)) return base::fail(refused_name(instance_id));
   InstallProgress progress(events, std::string(instance_id));
   return progress.finish(install_curseforge(progress, instance_id, project_id, file_id, filename, project_type));
 }
