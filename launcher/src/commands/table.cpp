@@ -17,6 +17,8 @@ const webhost::CommandTable& launcher_commands() {
     add_account_commands(t);
     add_news_commands(t);
     add_update_commands(t);
+    add_mod_platform_commands(t);
+    add_content_commands(t);
     return t;
   }();
   return table;

@@ -52,6 +52,7 @@ import { createProxy } from './proxy.js';
 import type { ProxyRecord } from './proxy.js';
 import { accountsHandler } from './accounts.js';
 import { webServiceHandler } from './webservice.js';
+import { platformsHandler } from './platforms.js';
 import { Router } from './router.js';
 import { Scenarios } from './scenarios.js';
 import type { Routes, Scenario } from './scenarios.js';
@@ -93,6 +94,7 @@ export async function startDoubles(options: StartOptions = {}): Promise<Doubles>
   router.mount('/s', scenarios.serve);
   router.mount('/accounts', accountsHandler);
   router.mount('/web', webServiceHandler);
+  router.mount('/platforms', platformsHandler);
 
   let idleTimer: NodeJS.Timeout | undefined;
   const closers: (() => Promise<void>)[] = [];

@@ -1,0 +1,283 @@
+#include "core/curseforge/client.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "config/services.hpp"
+#include "config/settings.hpp"
+#include "core/api/client.hpp"
+#include "core/api/fetch_json.hpp"
+#include "core/api/json_request.hpp"
+#include "core/api/status.hpp"
+
+namespace core::curseforge {
+
+namespace {
+
+constexpr std::string_view label = "CurseForge";
+constexpr long forbidden = 403;
+
+constexpr std::array<std::pair<std::string_view, int>, 5> classes = {
+    {{"mod", 6}, {"modpack", 4471}, {"resourcepack", 12}, {"shader", 6552}, {"datapack", 6945}}};
+constexpr std::array<std::pair<std::string_view, int>, 4> loaders = {
+    {{"forge", 1}, {"fabric", 4}, {"quilt", 5}, {"neoforge", 6}}};
+constexpr std::array<std::pair<std::string_view, int>, 7> sort_fields = {{{"relevance", 1},
+                                                                          {"popularity", 2},
+                                                                          {"updated", 3},
+                                                                          {"name", 4},
+                                                                          {"author", 5},
+                                                                          {"downloads", 6},
+                                                                          {"rating", 12}}};
+
+template <std::size_t N>
+std::optional<int> lookup(const std::array<std::pair<std::string_view, int>, N>& table, std::string_view key) {
+  const auto found = std::ranges::find(table, key, &std::pair<std::string_view, int>::first);
+  return found == table.end() ? std::nullopt : std::optional<int>(found->second);
+}
+
+std::string api(std::string_view path) { return config::service("curseforge_api") + std::string(path); }
+std::string encoded(std::string_view id) { return base::percent_encode(id); }
+
+std::string text_member(const base::Json& object, std::string_view key) {
+  if (!object.is_object()) return {};
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// A number as CurseForge sends ids, written as text for the pages and the metadata.
+std::string id_text(const base::Json& value) {
+  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+struct Answer {
+  long status = 0;
+  base::Json value;
+};
+
+base::Result<Answer> ask(HttpRequest request) {
+  const auto key = api_key();
+  if (!key) return base::fail(base::Error::custom("CurseForge: нет API-ключа"));
+  request.headers.emplace_back("x-api-key", *key);
+  request.headers.emplace_back("Accept", "application/json");
+  const auto response = TRY(api_client()->send(request));
+  if (response.status == forbidden) return Answer{.status = forbidden};
+  if (is_error(response.status)) return base::fail(status_error(response.status, request.url));
+  return Answer{.status = response.status, .value = TRY(fetch_json_labelled(label, response))};
+}
+
+base::Result<base::Json> data_of(std::string url) {
+  const auto answer = TRY(ask({.url = std::move(url)}));
+  if (answer.status == forbidden) return base::fail(base::Error::custom("CurseForge отклонил API-ключ"));
+  if (!answer.value.is_object() || !answer.value.contains("data"))
+    return base::fail(base::Error::custom("CurseForge: ответ без data"));
+  return answer.value["data"];
+}
+
+std::string search_url(const SearchQuery& query) {
+  std::string url =
+      api(fmt::format("/v1/mods/search?gameId={}&searchFilter={}&sortField={}&sortOrder={}&index={}&pageSize={}",
+                      minecraft_game_id, encoded(query.query), sort_field(query.sort),
+                      query.descending ? "desc" : "asc", query.page * search_page_size, search_page_size));
+  if (const auto id = class_id(query.project_type)) url += fmt::format("&classId={}", *id);
+  if (!query.game_version.empty()) url += "&gameVersion=" + encoded(query.game_version);
+  if (const auto type = mod_loader_type(query.loader)) url += fmt::format("&modLoaderType={}", *type);
+  return url;
+}
+
+base::Json dependencies_with(const base::Json& file, std::optional<int> relation) {
+  base::Json out = base::Json::array();
+  const auto found = file.find("dependencies");
+  if (found == file.end() || !found->is_array()) return out;
+  for (const auto& dependency : *found) {
+    const int type = dependency.value("relationType", 0);
+    const bool wanted = relation ? type == *relation : type != required_relation && type != optional_relation;
+    if (wanted)
+      out.push_back({{"project_id", id_text(dependency.value("modId", base::Json()))}, {"relation_type", type}});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<int> class_id(std::string_view project_type) { return lookup(classes, project_type); }
+std::optional<int> mod_loader_type(std::string_view loader) { return lookup(loaders, base::to_lower(loader)); }
+int sort_field(std::string_view sort) { return lookup(sort_fields, sort).value_or(1); }
+
+std::string project_type_of_class(int id) {
+  const auto found = std::ranges::find(classes, id, &std::pair<std::string_view, int>::second);
+  return std::string(found == classes.end() ? "mod" : found->first);
+}
+
+GameVersionTags split_game_versions(const base::Json& tags) {
+  GameVersionTags out;
+  if (!tags.is_array()) return out;
+  for (const auto& tag : tags) {
+    if (!tag.is_string()) continue;
+    const auto text = tag.get<std::string>();
+    const auto lower = base::to_lower(text);
+    if (lookup(loaders, lower))
+      out.loaders.push_back(lower);
+    else if (lower == "client" || lower == "server")
+      out.sides.push_back(lower);
+    else if (!text.empty() && text.front() >= '0' && text.front() <= '9')
+      out.game_versions.push_back(text);
+  }
+  return out;
+}
+
+std::optional<std::string> api_key() {
+  std::string key;
+  if (const auto settings = config::load_launcher_settings())
+    key = std::string(base::trim(settings->curseforge_api_key));
+  if (key.empty()) key = std::string(base::trim(config::service("curseforge_api_key")));
+  return key.empty() ? std::nullopt : std::optional(key);
+}
+
+base::Json hit_from_mod(const base::Json& mod) {
+  const auto id = id_text(mod.value("id", base::Json()));
+  std::string author;
+  if (const auto authors = mod.find("authors"); authors != mod.end() && authors->is_array() && !authors->empty())
+    author = text_member(authors->front(), "name");
+  base::Json categories = base::Json::array();
+  if (const auto found = mod.find("categories"); found != mod.end() && found->is_array())
+    for (const auto& category : *found)
+      if (const auto name = text_member(category, "name"); !name.empty()) categories.push_back(name);
+  const auto logo = mod.value("logo", base::Json::object());
+  return {{"project_id", id},
+          {"curseforge_id", id},
+          {"source", "curseforge"},
+          {"slug", text_member(mod, "slug")},
+          {"title", text_member(mod, "name")},
+          {"description", text_member(mod, "summary")},
+          {"author", author},
+          {"icon_url", text_member(logo, "thumbnailUrl")},
+          {"downloads", mod.value("downloadCount", base::Json(0))},
+          {"follows", mod.value("thumbsUpCount", base::Json(0))},
+          {"categories", categories},
+          {"project_type", project_type_of_class(mod.value("classId", 6))},
+          {"date_modified", mod.value("dateModified", base::Json(""))}};
+}
+
+base::Json version_from_file(const base::Json& file) {
+  const auto tags = split_game_versions(file.value("gameVersions", base::Json::array()));
+  base::Json files = base::Json::array();
+  files.push_back({{"url", download_url(file).value_or("")},
+                   {"filename", text_member(file, "fileName")},
+                   {"primary", true},
+                   {"size", file.value("fileLength", base::Json(0))}});
+  const auto name = text_member(file, "displayName");
+  return {{"id", id_text(file.value("id", base::Json()))},
+          {"project_id", id_text(file.value("modId", base::Json()))},
+          {"name", name},
+          {"version_number", name},
+          {"game_versions", tags.game_versions},
+          {"loaders", tags.loaders},
+          {"sides", tags.sides},
+          {"date_published", file.value("fileDate", base::Json(""))},
+          {"files", files}};
+}
+
+base::Result<base::Json> search(const SearchQuery& query) {
+  if (!api_key()) return base::Json{{"error", "curseforge_no_api_key"}};
+  const auto answer = TRY(ask({.url = search_url(query)}));
+  if (answer.status == forbidden)
+    return base::Json{{"hits", base::Json::array()}, {"total_hits", 0}, {"error", "curseforge_forbidden"}};
+  base::Json hits = base::Json::array();
+  if (const auto data = answer.value.find("data"); data != answer.value.end() && data->is_array())
+    for (const auto& mod : *data) hits.push_back(hit_from_mod(mod));
+  std::uint64_t total = hits.size();
+  if (const auto pagination = answer.value.find("pagination"); pagination != answer.value.end())
+    total = pagination->value("totalCount", total);
+  return base::Json{{"hits", hits}, {"total_hits", std::min(total, total_cap)}};
+}
+
+base::Result<base::Json> mod(std::string_view mod_id) { return data_of(api("/v1/mods/" + encoded(mod_id))); }
+
+base::Result<base::Json> mod_files(std::string_view mod_id) {
+  return data_of(api(fmt::format("/v1/mods/{}/files?pageSize=50", encoded(mod_id))));
+}
+
+base::Result<base::Json> file(std::string_view mod_id, std::string_view file_id) {
+  return data_of(api(fmt::format("/v1/mods/{}/files/{}", encoded(mod_id), encoded(file_id))));
+}
+
+base::Result<base::Json> project_view(std::string_view mod_id) {
+  const auto found = TRY(mod(mod_id));
+  const auto description = data_of(api(fmt::format("/v1/mods/{}/description", encoded(mod_id))));
+  base::Json gallery = base::Json::array();
+  if (const auto shots = found.find("screenshots"); shots != found.end() && shots->is_array())
+    for (const auto& shot : *shots)
+      gallery.push_back({{"url", text_member(shot, "url")}, {"title", text_member(shot, "title")}});
+  const auto hit = hit_from_mod(found);
+  return base::Json{{"_source", "curseforge"},
+                    {"id", hit["project_id"]},
+                    {"project_id", hit["project_id"]},
+                    {"title", hit["title"]},
+                    {"summary", hit["description"]},
+                    {"body", description && description->is_string() ? *description : base::Json("")},
+                    {"gallery", gallery},
+                    {"icon_url", hit["icon_url"]},
+                    {"project_type", "mod"}};
+}
+
+base::Result<base::Json> versions_view(std::string_view mod_id) {
+  const auto files = TRY(mod_files(mod_id));
+  base::Json out = base::Json::array();
+  if (files.is_array())
+    for (const auto& entry : files) out.push_back(version_from_file(entry));
+  return out;
+}
+
+base::Result<base::Json> file_details(std::string_view mod_id, std::string_view file_id) {
+  const auto found = TRY(file(mod_id, file_id));
+  const auto changelog = data_of(api(fmt::format("/v1/mods/{}/files/{}/changelog", encoded(mod_id), encoded(file_id))));
+  const auto tags = split_game_versions(found.value("gameVersions", base::Json::array()));
+  return base::Json{{"_source", "curseforge"},
+                    {"display_name", text_member(found, "displayName")},
+                    {"file_name", text_member(found, "fileName")},
+                    {"changelog_html", changelog && changelog->is_string() ? *changelog : base::Json("")},
+                    {"game_versions", tags.game_versions},
+                    {"required_dependencies", dependencies_with(found, required_relation)},
+                    {"optional_dependencies", dependencies_with(found, optional_relation)},
+                    {"other_dependencies", dependencies_with(found, std::nullopt)}};
+}
+
+base::Result<base::Json> match_fingerprints(const std::vector<std::uint32_t>& fingerprints) {
+  HttpRequest request{.method = "POST",
+                      .url = api(fmt::format("/v1/fingerprints/{}", minecraft_game_id)),
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = base::to_compact(base::Json{{"fingerprints", fingerprints}})};
+  const auto answer = TRY(ask(std::move(request)));
+  if (answer.status == forbidden) return base::fail(base::Error::custom("CurseForge отклонил API-ключ"));
+  base::Json out = base::Json::array();
+  const auto data = answer.value.value("data", base::Json::object());
+  if (const auto matches = data.find("exactMatches"); matches != data.end() && matches->is_array())
+    for (const auto& match : *matches) {
+      const auto found = match.value("file", base::Json::object());
+      out.push_back({{"fingerprint", found.value("fileFingerprint", base::Json(0))},
+                     {"mod_id", id_text(match.value("id", found.value("modId", base::Json())))},
+                     {"file", found}});
+    }
+  return out;
+}
+
+std::optional<std::string> download_url(const base::Json& file) {
+  const auto url = text_member(file, "downloadUrl");
+  return url.empty() ? std::nullopt : std::optional(url);
+}
+
+std::optional<std::string> sha1_of(const base::Json& file) {
+  const auto hashes = file.find("hashes");
+  if (hashes == file.end() || !hashes->is_array()) return std::nullopt;
+  for (const auto& hash : *hashes)
+    if (hash.value("algo", 0) == sha1_algorithm && hash.contains("value") && hash["value"].is_string())
+      return base::to_lower(hash["value"].get<std::string>());
+  return std::nullopt;
+}
+
+}  // namespace core::curseforge

@@ -1,0 +1,151 @@
+#include "core/modrinth/client.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "config/services.hpp"
+#include "core/api/json_request.hpp"
+#include "core/instance/orderings.hpp"
+
+namespace core::modrinth {
+
+namespace {
+
+constexpr std::string_view label = "Modrinth";
+
+std::string api(std::string_view path) { return config::service("modrinth_api") + std::string(path); }
+
+std::string id_path(std::string_view format_before, std::string_view id, std::string_view after = "") {
+  return api(fmt::format("{}{}{}", format_before, base::percent_encode(id), after));
+}
+
+std::string query_value(std::string_view text) { return base::percent_encode(text); }
+
+std::string text_member(const base::Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The dependencies of one type, each with its project's title when the project answers.
+base::Json dependencies_of_type(const base::Json& version, std::string_view type) {
+  base::Json out = base::Json::array();
+  const auto found = version.find("dependencies");
+  if (found == version.end() || !found->is_array()) return out;
+  for (const auto& dependency : *found) {
+    if (!dependency.is_object() || text_member(dependency, "dependency_type") != type) continue;
+    auto entry = dependency;
+    const auto project_id = text_member(dependency, "project_id");
+    std::string title = project_id;
+    if (!project_id.empty())
+      if (const auto answer = checked_project(project_id); answer && answer->is_object())
+        title = text_member(*answer, "title");
+    entry["title"] = title;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+}  // namespace
+
+base::Json search_facets(const SearchQuery& query) {
+  base::Json facets = base::Json::array();
+  auto group = [&](std::string_view key, std::string_view value) {
+    if (!value.empty()) facets.push_back(base::Json::array({fmt::format("{}:{}", key, value)}));
+  };
+  group("project_type", query.project_type);
+  group("versions", query.game_version);
+  group("categories", query.loader);
+  for (const auto& category : query.categories) group("categories", category);
+  return facets;
+}
+
+std::string_view search_index(std::string_view sort) {
+  if (sort == "downloads") return "downloads";
+  if (sort == "popularity" || sort == "rating" || sort == "follows") return "follows";
+  if (sort == "newest") return "newest";
+  if (sort == "updated") return "updated";
+  return "relevance";
+}
+
+void order_page(std::vector<base::Json>& hits, std::string_view sort, bool descending) {
+  if (sort == "name")
+    sort_hits_by_title(hits);
+  else if (sort == "author")
+    sort_hits_by_author(hits);
+  else
+    return;
+  if (descending) std::ranges::reverse(hits);
+}
+
+base::Result<base::Json> search(const SearchQuery& query) {
+  const auto url = api(fmt::format("/v2/search?query={}&facets={}&index={}&offset={}&limit={}",
+                                   query_value(query.query), query_value(base::to_compact(search_facets(query))),
+                                   search_index(query.sort), query.page * search_page_size, search_page_size));
+  auto answer = TRY(get_json(label, url, ErrorStatus::refused));
+  if (auto hits = answer.find("hits"); hits != answer.end() && hits->is_array()) {
+    auto page = hits->get<std::vector<base::Json>>();
+    order_page(page, query.sort, query.descending);
+    *hits = std::move(page);
+  }
+  return answer;
+}
+
+base::Result<base::Json> project(std::string_view id) {
+  return get_json(label, id_path("/v2/project/", id), ErrorStatus::passed_on);
+}
+
+base::Result<base::Json> project_versions(std::string_view id) {
+  return get_json(label, id_path("/v2/project/", id, "/version"), ErrorStatus::passed_on);
+}
+
+base::Result<base::Json> version(std::string_view id) {
+  return get_json(label, id_path("/v2/version/", id), ErrorStatus::passed_on);
+}
+
+base::Result<base::Json> checked_version(std::string_view id) {
+  return get_json(label, id_path("/v2/version/", id), ErrorStatus::refused);
+}
+
+base::Result<base::Json> checked_project(std::string_view id) {
+  return get_json(label, id_path("/v2/project/", id), ErrorStatus::refused);
+}
+
+base::Result<base::Json> versions_for(std::string_view project_id, std::string_view game_version,
+                                      std::string_view loader) {
+  const auto filter = fmt::format("?game_versions={}&loaders={}",
+                                  query_value(base::to_compact(base::Json::array({std::string(game_version)}))),
+                                  query_value(base::to_compact(base::Json::array({std::string(loader)}))));
+  return get_json(label, id_path("/v2/project/", project_id, "/version" + filter), ErrorStatus::refused);
+}
+
+base::Result<base::Json> versions_by_sha1(const std::vector<std::string>& hashes) {
+  return post_json(label, api("/v2/version_files"), {{"hashes", hashes}, {"algorithm", "sha1"}}, ErrorStatus::refused);
+}
+
+base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, std::string_view loader,
+                                       std::string_view game_version) {
+  const base::Json body = {{"hashes", hashes},
+                           {"algorithm", "sha1"},
+                           {"loaders", base::Json::array({std::string(loader)})},
+                           {"game_versions", base::Json::array({std::string(game_version)})}};
+  return post_json(label, api("/v2/version_files/update"), body, ErrorStatus::refused);
+}
+
+base::Result<base::Json> version_details(std::string_view id) {
+  const auto answer = TRY(checked_version(id));
+  if (!answer.is_object()) return base::fail(base::Error::custom("Modrinth: версия не найдена"));
+  auto member = [&](std::string_view key) { return answer.value(key, base::Json()); };
+  return base::Json{{"_source", "modrinth"},
+                    {"version_number", member("version_number")},
+                    {"name", member("name")},
+                    {"changelog", member("changelog")},
+                    {"game_versions", member("game_versions")},
+                    {"loaders", member("loaders")},
+                    {"required_dependencies", dependencies_of_type(answer, "required")},
+                    {"optional_dependencies", dependencies_of_type(answer, "optional")},
+                    {"files", member("files")}};
+}
+
+}  // namespace core::modrinth

@@ -1,0 +1,244 @@
+import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, expect, test } from 'vitest';
+import type { ModrinthProject } from '../support/doubles/platforms';
+import { fabricInstance, jar, metadata, namesIn, platformBench, type PlatformBench } from '../support/platforms';
+
+let current: PlatformBench | undefined;
+afterEach(async () => {
+  await current?.dispose();
+  current = undefined;
+});
+
+function project(id: string, versions: ModrinthProject['versions']): ModrinthProject {
+  return { id, title: `Title ${id}`, versions };
+}
+
+function version(id: string, filename: string, dependencies: ModrinthProject['versions'][number]['dependencies'] = []) {
+  return { id, versionNumber: `${id}-number`, filename, bytes: jar(filename), dependencies };
+}
+
+test('a mod with nested, cyclic and optional dependencies installs exactly the required ones', async () => {
+  current = await platformBench({
+    modrinth: [
+      // app needs lib (by project) and maybe extra; lib needs core (by version) and app again; core needs lib.
+      project('app', [
+        version('app-1', 'app.jar', [
+          { project_id: 'lib', dependency_type: 'required' },
+          { project_id: 'extra', dependency_type: 'optional' },
+          { project_id: 'enemy', dependency_type: 'incompatible' },
+          { project_id: 'kept', dependency_type: 'required' },
+          { project_id: 'gone', dependency_type: 'required' },
+        ]),
+      ]),
+      project('lib', [
+        version('lib-2', 'lib-2.jar'),
+        version('lib-1', 'lib-1.jar', [
+          { version_id: 'core-1', dependency_type: 'required' },
+          { project_id: 'app', dependency_type: 'required' },
+        ]),
+      ]),
+      project('core', [version('core-1', 'core.jar', [{ version_id: 'lib-1', dependency_type: 'required' }])]),
+      project('extra', [version('extra-1', 'extra.jar')]),
+      project('enemy', [version('enemy-1', 'enemy.jar')]),
+      project('kept', [version('kept-1', 'kept.jar')]),
+      project('gone', [version('gone-1', 'gone.jar')]),
+    ],
+  });
+  // Versions for 1.20.1 and fabric, newest first: the project-only dependency on lib takes lib-1.
+  current.world.catalogue.modrinth![1]!.versions[0]!.gameVersions = ['1.19.2'];
+  const launcher = current.start();
+  const instance = await fabricInstance(launcher);
+  const mods = path.join(instance.folder, 'mods');
+  // One dependency is in place already; another has a record whose file the player deleted.
+  mkdirSync(mods, { recursive: true });
+  mkdirSync(path.join(instance.folder, '.data'), { recursive: true });
+  writeFileSync(path.join(mods, 'kept.jar'), 'the player keeps this one');
+  const record = (project_id: string, version_id: string) => ({
+    project_id,
+    version_id,
+    title: project_id,
+    icon_url: '',
+    version_name: '',
+  });
+  writeFileSync(
+    path.join(instance.folder, '.data', 'mods_meta.json'),
+    JSON.stringify({ 'kept.jar': record('kept', 'kept-1'), 'gone.jar': record('gone', 'gone-1') }),
+  );
+
+  expect(
+    await launcher.invoke('install_mod_with_dependencies', {
+      instanceId: instance.id,
+      versionId: 'app-1',
+      gameVersion: '1.20.1',
+      loader: 'fabric',
+    }),
+  ).toBe('Мод и зависимости установлены!');
+
+  expect(namesIn(mods)).toEqual(['app.jar', 'core.jar', 'gone.jar', 'kept.jar', 'lib-1.jar']);
+  expect(readFileSync(path.join(mods, 'kept.jar'), 'utf8')).toBe('the player keeps this one');
+  expect(readFileSync(path.join(mods, 'core.jar')).equals(jar('core.jar'))).toBe(true);
+  const meta = metadata(instance.folder);
+  expect(Object.keys(meta).sort()).toEqual(['app.jar', 'core.jar', 'gone.jar', 'kept.jar', 'lib-1.jar']);
+  expect(meta['app.jar']).toEqual({
+    project_id: 'app',
+    version_id: 'app-1',
+    title: 'Title app',
+    icon_url: 'https://icons.invalid/app.png',
+    version_name: 'app-1-number',
+  });
+  const downloads = current.world.requests.filter((request) => request.startsWith('GET /files/'));
+  expect(downloads.sort()).toEqual(
+    ['app-1/app.jar', 'core-1/core.jar', 'gone-1/gone.jar', 'lib-1/lib-1.jar'].map((file) => `GET /files/${file}`),
+  );
+  expect(launcher.events.items.at(-1)?.payload).toMatchObject({ task_name: 'Готово', downloaded: 1, total: 1 });
+});
+
+test('an install fails when the requested version or a required dependency cannot be had', async () => {
+  current = await platformBench({
+    modrinth: [
+      project('app', [version('app-1', 'app.jar', [{ project_id: 'missing', dependency_type: 'required' }])]),
+      project('solo', [version('solo-1', 'solo.jar')]),
+    ],
+  });
+  const launcher = current.start();
+  const instance = await fabricInstance(launcher);
+  const install = (versionId: string) =>
+    launcher.error('install_mod_with_dependencies', {
+      instanceId: instance.id,
+      versionId,
+      gameVersion: '1.20.1',
+      loader: 'fabric',
+    });
+
+  expect(await install('app-1')).toContain('404');
+  expect(await install('no-such-version')).toContain('404');
+  expect(namesIn(path.join(instance.folder, 'mods'))).toEqual([]);
+  expect(metadata(instance.folder)).toEqual({});
+  expect(launcher.events.items.at(-1)?.payload).toEqual({
+    task_name: '',
+    downloaded: 0,
+    total: 0,
+    instance_id: instance.id,
+    silent: true,
+  });
+});
+
+test('an update that meets a 404, then wrong bytes, keeps the old jar until the right file is in', async () => {
+  current = await platformBench({
+    modrinth: [project('lithium', [version('lithium-6', 'lithium-0.6.jar'), version('lithium-5', 'lithium-0.5.jar')])],
+  });
+  const launcher = current.start();
+  const instance = await fabricInstance(launcher);
+  const mods = path.join(instance.folder, 'mods');
+  const install = (versionId: string) =>
+    launcher.call('install_mod_with_dependencies', {
+      instanceId: instance.id,
+      versionId,
+      gameVersion: '1.20.1',
+      loader: 'fabric',
+    });
+
+  expect(await install('lithium-5')).toEqual({ ok: true, value: 'Мод и зависимости установлены!' });
+  current.world.failFile('lithium-0.6.jar', ['missing', 'wrong']);
+
+  for (const expected of ['File not found', 'Неверный хэш']) {
+    const answer = await install('lithium-6');
+    expect(answer).toEqual({ ok: false, error: expect.stringContaining(expected) });
+    expect(namesIn(mods)).toEqual(['lithium-0.5.jar']);
+    expect(metadata(instance.folder)['lithium-0.5.jar']?.version_id).toBe('lithium-5');
+    expect(launcher.events.items.at(-1)?.payload).toMatchObject({ downloaded: 0, total: 0, silent: true });
+  }
+
+  // The player had switched the old version off meanwhile: the disabled copy goes as well.
+  renameSync(path.join(mods, 'lithium-0.5.jar'), path.join(mods, 'lithium-0.5.jar.disabled'));
+  expect(await install('lithium-6')).toEqual({ ok: true, value: 'Мод и зависимости установлены!' });
+  expect(namesIn(mods)).toEqual(['lithium-0.6.jar']);
+  expect(readFileSync(path.join(mods, 'lithium-0.6.jar')).equals(jar('lithium-0.6.jar'))).toBe(true);
+  expect(Object.keys(metadata(instance.folder))).toEqual(['lithium-0.6.jar']);
+});
+
+test('a single file or data pack that answers with an error page is never saved', async () => {
+  current = await platformBench({ modrinth: [project('pack', [version('pack-1', 'pack.zip')])] });
+  const launcher = current.start();
+  const instance = await fabricInstance(launcher);
+  const good = `${current.world.base}/files/pack-1/pack.zip`;
+  const missing = `${current.world.base}/files/pack-1/nothing.zip`;
+
+  expect(
+    await launcher.invoke('install_modrinth_file', {
+      instanceId: instance.id,
+      url: good,
+      filename: 'pack.zip',
+      projectType: 'shader',
+    }),
+  ).toBe('Успешно установлено в папку shaderpacks');
+  expect(
+    await launcher.error('install_modrinth_file', {
+      instanceId: instance.id,
+      url: missing,
+      filename: 'x.zip',
+      projectType: 'resourcepack',
+    }),
+  ).toContain('File not found');
+  expect(
+    await launcher.invoke('install_datapack', {
+      instanceId: instance.id,
+      worldName: 'Мир',
+      url: good,
+      filename: 'pack.zip',
+    }),
+  ).toBe('Датапак установлен в мир Мир');
+  expect(
+    await launcher.error('install_datapack', {
+      instanceId: instance.id,
+      worldName: 'Мир',
+      url: missing,
+      filename: 'bad.zip',
+    }),
+  ).toContain('File not found');
+
+  expect(namesIn(path.join(instance.folder, 'shaderpacks'))).toEqual(['pack.zip']);
+  expect(namesIn(path.join(instance.folder, 'resourcepacks'))).toEqual([]);
+  expect(namesIn(path.join(instance.folder, 'saves', 'Мир', 'datapacks'))).toEqual(['pack.zip']);
+});
+
+test('a CurseForge file is checked against its published hash and recorded', async () => {
+  const bytes = jar('jei.jar');
+  current = await platformBench({
+    curseforge: [
+      {
+        id: 238222,
+        name: 'Just Enough Items',
+        files: [
+          { id: 5101, fileName: 'jei.jar', displayName: 'JEI 15.2', bytes },
+          { id: 5100, fileName: 'jei-old.jar', displayName: 'JEI 15.1', bytes: jar('old'), downloadable: false },
+        ],
+      },
+    ],
+  });
+  const launcher = current.start();
+  const instance = await fabricInstance(launcher);
+  const install = (fileId: string) =>
+    launcher.call('install_curseforge_mod_file', {
+      instanceId: instance.id,
+      curseforgeProjectId: '238222',
+      curseforgeFileId: fileId,
+      projectType: 'mod',
+    });
+
+  expect(await install('5100')).toEqual({ ok: false, error: expect.stringContaining('CurseForge') });
+  current.world.failFile('jei.jar', ['wrong']);
+  expect(await install('5101')).toEqual({ ok: false, error: expect.stringContaining('Неверный хэш') });
+  expect(namesIn(path.join(instance.folder, 'mods'))).toEqual([]);
+  expect(await install('5101')).toEqual({ ok: true, value: 'Установлено в mods' });
+  expect(metadata(instance.folder)).toEqual({
+    'jei.jar': {
+      project_id: '238222',
+      version_id: '5101',
+      title: 'Just Enough Items',
+      icon_url: 'https://icons.invalid/cf-238222.png',
+      version_name: 'JEI 15.2',
+    },
+  });
+});

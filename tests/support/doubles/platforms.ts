@@ -1,0 +1,376 @@
+// The mod platforms as one catalogue per test: Modrinth's API v2 and CurseForge's API v1 for
+// Minecraft, with the files they hand out, under "ORIGIN/platforms/<id>". Answers have the shapes of
+// the real services; the catalogue decides what they hold.
+//
+//   const world = platformWorld(doubles.origin, { modrinth: [...], curseforge: [...] });
+//   launcher env: { PELLISAR_SERVICES: world.servicesFile(folder) }
+//   world.failFile('lithium.jar', ['missing', 'wrong'])   the next downloads of that file answer 404,
+//                                                        then other bytes, then the right ones
+//   world.requests                                      "GET /modrinth/v2/version/abc" as sent, in order
+//
+// Mounted by the doubles server at "/platforms".
+
+import { createHash, randomBytes } from 'node:crypto';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Routed } from './router.js';
+import { sendJson, sendText } from './router.js';
+
+export interface ModrinthDependency {
+  project_id?: string;
+  version_id?: string;
+  dependency_type: 'required' | 'optional' | 'incompatible' | 'embedded';
+}
+
+export interface ModrinthVersion {
+  id: string;
+  versionNumber: string;
+  filename: string;
+  bytes: Buffer;
+  gameVersions?: string[];
+  loaders?: string[];
+  dependencies?: ModrinthDependency[];
+}
+
+export interface ModrinthProject {
+  id: string;
+  title: string;
+  author?: string;
+  projectType?: string;
+  versions: ModrinthVersion[]; // newest first
+}
+
+export interface CurseForgeFile {
+  id: number;
+  fileName: string;
+  displayName: string;
+  bytes: Buffer;
+  gameVersions?: string[];
+  downloadable?: boolean; // false gives a null downloadUrl
+  dependencies?: { modId: number; relationType: number }[];
+}
+
+export interface CurseForgeMod {
+  id: number;
+  name: string;
+  author?: string;
+  classId?: number;
+  files: CurseForgeFile[]; // newest first
+}
+
+export interface Catalogue {
+  modrinth?: ModrinthProject[];
+  curseforge?: CurseForgeMod[];
+  curseforgeKey?: string;
+}
+
+export type FileFault = 'missing' | 'wrong';
+
+export const sha1 = (bytes: Buffer): string => createHash('sha1').update(bytes).digest('hex');
+
+// CurseForge's fingerprint: MurmurHash2, seed 1, over the bytes that are not tab, LF, CR or space.
+export function fingerprint(bytes: Buffer): number {
+  const kept = bytes.filter((byte) => byte !== 9 && byte !== 10 && byte !== 13 && byte !== 32);
+  const m = 0x5bd1e995;
+  let h = (1 ^ kept.length) >>> 0;
+  let at = 0;
+  for (; at + 4 <= kept.length; at += 4) {
+    let k = (kept[at]! | (kept[at + 1]! << 8) | (kept[at + 2]! << 16) | (kept[at + 3]! << 24)) >>> 0;
+    k = Math.imul(k, m) >>> 0;
+    k = (k ^ (k >>> 24)) >>> 0;
+    k = Math.imul(k, m) >>> 0;
+    h = (Math.imul(h, m) ^ k) >>> 0;
+  }
+  const rest = kept.length - at;
+  if (rest === 3) h = (h ^ (kept[at + 2]! << 16)) >>> 0;
+  if (rest >= 2) h = (h ^ (kept[at + 1]! << 8)) >>> 0;
+  if (rest >= 1) h = Math.imul((h ^ kept[at]!) >>> 0, m) >>> 0;
+  h = (h ^ (h >>> 13)) >>> 0;
+  h = Math.imul(h, m) >>> 0;
+  return (h ^ (h >>> 15)) >>> 0;
+}
+
+export class PlatformWorld {
+  readonly requests: string[] = [];
+  readonly key: string;
+  readonly #faults = new Map<string, FileFault[]>();
+
+  constructor(
+    readonly origin: string,
+    readonly id: string,
+    readonly catalogue: Catalogue,
+  ) {
+    this.key = catalogue.curseforgeKey ?? `key-${id}`;
+  }
+
+  get base(): string {
+    return `${this.origin}/platforms/${this.id}`;
+  }
+
+  // Without a key the launcher has none either, as a build without a distributor's key.
+  services(options: { curseforgeKey?: boolean } = {}): Record<string, string> {
+    return {
+      modrinth_api: `${this.base}/modrinth`,
+      curseforge_api: `${this.base}/curseforge`,
+      curseforge_api_key: options.curseforgeKey === false ? '' : this.key,
+    };
+  }
+
+  servicesFile(folder: string, options: { curseforgeKey?: boolean } = {}): string {
+    const file = join(folder, `services-${this.id}.json`);
+    writeFileSync(file, JSON.stringify(this.services(options)));
+    return file;
+  }
+
+  failFile(filename: string, faults: FileFault[]): void {
+    this.#faults.set(filename, [...faults]);
+  }
+
+  nextFault(filename: string): FileFault | undefined {
+    return this.#faults.get(filename)?.shift();
+  }
+
+  versions(): { project: ModrinthProject; version: ModrinthVersion }[] {
+    return (this.catalogue.modrinth ?? []).flatMap((project) =>
+      project.versions.map((version) => ({ project, version })),
+    );
+  }
+
+  curseforgeFiles(): { mod: CurseForgeMod; file: CurseForgeFile }[] {
+    return (this.catalogue.curseforge ?? []).flatMap((mod) => mod.files.map((file) => ({ mod, file })));
+  }
+}
+
+const worlds = new Map<string, PlatformWorld>();
+let count = 0;
+
+export function platformWorld(origin: string, catalogue: Catalogue): PlatformWorld {
+  const world = new PlatformWorld(origin, `${++count}-${randomBytes(4).toString('hex')}`, catalogue);
+  worlds.set(world.id, world);
+  return world;
+}
+
+// The shapes of the answers.
+
+function modrinthVersionJson(world: PlatformWorld, project: ModrinthProject, version: ModrinthVersion): unknown {
+  return {
+    id: version.id,
+    project_id: project.id,
+    name: `${project.title} ${version.versionNumber}`,
+    version_number: version.versionNumber,
+    changelog: '',
+    game_versions: version.gameVersions ?? ['1.20.1'],
+    loaders: version.loaders ?? ['fabric'],
+    version_type: 'release',
+    status: 'listed',
+    files: [
+      {
+        hashes: { sha1: sha1(version.bytes), sha512: createHash('sha512').update(version.bytes).digest('hex') },
+        url: `${world.base}/files/${encodeURIComponent(version.id)}/${encodeURIComponent(version.filename)}`,
+        filename: version.filename,
+        primary: true,
+        size: version.bytes.length,
+        file_type: null,
+      },
+    ],
+    dependencies: (version.dependencies ?? []).map((dependency) => ({
+      version_id: dependency.version_id ?? null,
+      project_id: dependency.project_id ?? null,
+      file_name: null,
+      dependency_type: dependency.dependency_type,
+    })),
+  };
+}
+
+function modrinthProjectJson(project: ModrinthProject): Record<string, unknown> {
+  return {
+    project_id: project.id,
+    id: project.id,
+    slug: project.id.toLowerCase(),
+    project_type: project.projectType ?? 'mod',
+    title: project.title,
+    description: `${project.title} for tests`,
+    author: project.author ?? 'tester',
+    categories: ['fabric'],
+    icon_url: `https://icons.invalid/${project.id}.png`,
+    downloads: 10,
+    follows: 1,
+    versions: project.versions.map((version) => version.id),
+  };
+}
+
+function curseforgeFileJson(world: PlatformWorld, mod: CurseForgeMod, file: CurseForgeFile): unknown {
+  return {
+    id: file.id,
+    gameId: 432,
+    modId: mod.id,
+    displayName: file.displayName,
+    fileName: file.fileName,
+    hashes: [
+      { value: sha1(file.bytes), algo: 1 },
+      { value: createHash('md5').update(file.bytes).digest('hex'), algo: 2 },
+    ],
+    fileLength: file.bytes.length,
+    downloadUrl:
+      file.downloadable === false ? null : `${world.base}/files/${file.id}/${encodeURIComponent(file.fileName)}`,
+    gameVersions: file.gameVersions ?? ['1.20.1', 'Fabric', 'Client', 'Server'],
+    dependencies: file.dependencies ?? [],
+    fileFingerprint: fingerprint(file.bytes),
+  };
+}
+
+function curseforgeModJson(mod: CurseForgeMod): unknown {
+  return {
+    id: mod.id,
+    gameId: 432,
+    name: mod.name,
+    slug: mod.name.toLowerCase().replaceAll(' ', '-'),
+    summary: `${mod.name} for tests`,
+    downloadCount: 592.0,
+    classId: mod.classId ?? 6,
+    categories: [{ id: 408, name: 'Ores and Resources', classId: 6 }],
+    authors: [{ id: 1, name: mod.author ?? 'tester' }],
+    logo: { thumbnailUrl: `https://icons.invalid/cf-${mod.id}.png`, url: `https://icons.invalid/cf-${mod.id}.png` },
+    screenshots: [],
+    latestFiles: [],
+    thumbsUpCount: 0,
+  };
+}
+
+// The services.
+
+function jsonOf(routed: Routed): Record<string, unknown> {
+  try {
+    return JSON.parse(routed.body.toString('utf8')) as Record<string, unknown>;
+  } catch {
+    return {};
+  }
+}
+
+function listParameter(url: URL, name: string): string[] | undefined {
+  const value = url.searchParams.get(name);
+  return value === null ? undefined : (JSON.parse(value) as string[]);
+}
+
+function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: string[]): void {
+  const { response } = routed;
+  const method = routed.request.method ?? 'GET';
+  const [version, kind, id, tail] = segments;
+  if (version !== 'v2') return sendText(response, 404, 'unknown API');
+  const byHash = (hashes: unknown): Map<string, { project: ModrinthProject; version: ModrinthVersion }> => {
+    const wanted = new Set(Array.isArray(hashes) ? (hashes as string[]) : []);
+    return new Map(
+      world
+        .versions()
+        .filter(({ version: v }) => wanted.has(sha1(v.bytes)))
+        .map((entry) => [sha1(entry.version.bytes), entry]),
+    );
+  };
+
+  if (kind === 'search') {
+    const hits = (world.catalogue.modrinth ?? []).map(modrinthProjectJson);
+    return sendJson(response, 200, {
+      hits,
+      offset: Number(url.searchParams.get('offset') ?? 0),
+      limit: 20,
+      total_hits: hits.length,
+    });
+  }
+  if (kind === 'project' && id !== undefined) {
+    const project = world.catalogue.modrinth?.find((p) => p.id === id);
+    if (!project)
+      return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
+    if (tail === undefined) return sendJson(response, 200, modrinthProjectJson(project));
+    const games = listParameter(url, 'game_versions');
+    const loaders = listParameter(url, 'loaders');
+    const fits = project.versions.filter(
+      (v) =>
+        (!games || games.some((g) => (v.gameVersions ?? ['1.20.1']).includes(g))) &&
+        (!loaders || loaders.some((l) => (v.loaders ?? ['fabric']).includes(l))),
+    );
+    return sendJson(
+      response,
+      200,
+      fits.map((v) => modrinthVersionJson(world, project, v)),
+    );
+  }
+  if (kind === 'version' && id !== undefined) {
+    const found = world.versions().find(({ version: v }) => v.id === id);
+    if (!found)
+      return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
+    return sendJson(response, 200, modrinthVersionJson(world, found.project, found.version));
+  }
+  if (method === 'POST' && kind === 'version_files' && id === undefined) {
+    const answer: Record<string, unknown> = {};
+    for (const [hash, entry] of byHash(jsonOf(routed).hashes))
+      answer[hash] = modrinthVersionJson(world, entry.project, entry.version);
+    return sendJson(response, 200, answer);
+  }
+  if (method === 'POST' && kind === 'version_files' && id === 'update') {
+    const answer: Record<string, unknown> = {};
+    for (const [hash, entry] of byHash(jsonOf(routed).hashes))
+      answer[hash] = modrinthVersionJson(world, entry.project, entry.project.versions[0]!);
+    return sendJson(response, 200, answer);
+  }
+  sendText(response, 404, 'unknown Modrinth route');
+}
+
+function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: string[]): void {
+  const { response } = routed;
+  if (routed.request.headers['x-api-key'] !== world.key) return sendText(response, 403, 'Forbidden');
+  const [version, kind, id, part, fileId, tail] = segments;
+  if (version !== 'v1') return sendText(response, 404, 'unknown API');
+  if (kind === 'fingerprints') {
+    const wanted = new Set((jsonOf(routed).fingerprints as number[] | undefined) ?? []);
+    const exactMatches = world
+      .curseforgeFiles()
+      .filter(({ file }) => wanted.has(fingerprint(file.bytes)))
+      .map(({ mod, file }) => ({ id: mod.id, file: curseforgeFileJson(world, mod, file), latestFiles: [] }));
+    return sendJson(response, 200, { data: { isCacheBuilt: true, exactMatches, exactFingerprints: [] } });
+  }
+  if (kind !== 'mods') return sendText(response, 404, 'unknown CurseForge route');
+  if (id === 'search') {
+    const data = (world.catalogue.curseforge ?? []).map(curseforgeModJson);
+    const index = Number(url.searchParams.get('index') ?? 0);
+    return sendJson(response, 200, {
+      data,
+      pagination: { index, pageSize: 20, resultCount: data.length, totalCount: 25_000 },
+    });
+  }
+  const mod = world.catalogue.curseforge?.find((m) => String(m.id) === id);
+  if (!mod) return sendJson(response, 404, { error: 'Not Found' });
+  if (part === undefined) return sendJson(response, 200, { data: curseforgeModJson(mod) });
+  if (part === 'description') return sendJson(response, 200, { data: `<p>${mod.name}</p>` });
+  if (part !== 'files') return sendText(response, 404, 'unknown CurseForge route');
+  if (fileId === undefined)
+    return sendJson(response, 200, { data: mod.files.map((f) => curseforgeFileJson(world, mod, f)) });
+  const file = mod.files.find((f) => String(f.id) === fileId);
+  if (!file) return sendJson(response, 404, { error: 'Not Found' });
+  if (tail === 'changelog') return sendJson(response, 200, { data: `<p>${file.displayName}</p>` });
+  sendJson(response, 200, { data: curseforgeFileJson(world, mod, file) });
+}
+
+function files(world: PlatformWorld, routed: Routed, segments: string[]): void {
+  const [owner, name] = segments;
+  const found =
+    world.versions().find(({ version }) => version.id === owner && version.filename === name)?.version.bytes ??
+    world.curseforgeFiles().find(({ file }) => String(file.id) === owner && file.fileName === name)?.file.bytes;
+  const fault = name === undefined ? undefined : world.nextFault(name);
+  if (!found || fault === 'missing') return sendText(routed.response, 404, '<html><body>Not Found</body></html>');
+  const bytes = fault === 'wrong' ? Buffer.concat([Buffer.from('<html>broken</html>'), found]) : found;
+  routed.response.writeHead(200, { 'content-type': 'application/java-archive', 'content-length': bytes.length });
+  routed.response.end(bytes);
+}
+
+export function platformsHandler(routed: Routed): void {
+  const url = new URL(routed.rest, 'http://double');
+  const [, id, family, ...rest] = url.pathname.split('/');
+  const world = worlds.get(id ?? '');
+  if (!world) return sendText(routed.response, 404, `no platform world at ${routed.rest}`);
+  const segments = rest.map((segment) => decodeURIComponent(segment));
+  world.requests.push(`${routed.request.method ?? 'GET'} /${family}/${rest.join('/')}${url.search}`);
+  if (family === 'modrinth') return modrinth(world, routed, url, segments);
+  if (family === 'curseforge') return curseforge(world, routed, url, segments);
+  if (family === 'files') return files(world, routed, segments);
+  sendText(routed.response, 404, `no service ${family}`);
+}

@@ -1,0 +1,69 @@
+// What the content command tests share: a launcher pointed at a catalogue of the mod platforms, an
+// instance to fill, and a look at that instance's files.
+
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { platformWorld, type Catalogue, type PlatformWorld } from './doubles/platforms.js';
+import { startDoubles, type Doubles } from './doubles/server.js';
+import { backendPath, joinBackend, localPath, Headless } from './headless';
+
+export class PlatformBench {
+  readonly folder = mkdtempSync(path.join(tmpdir(), 'pellisar-platforms-'));
+  readonly launchers: Headless[] = [];
+
+  constructor(
+    readonly doubles: Doubles,
+    readonly world: PlatformWorld,
+  ) {}
+
+  start(options: { curseforgeKey?: boolean; services?: Record<string, string> } = {}): Headless {
+    const file = path.join(this.folder, `services-${this.launchers.length}.json`);
+    const services = { ...this.world.services(options), ...options.services };
+    writeFileSync(file, JSON.stringify(services));
+    const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(file) } });
+    this.launchers.push(launcher);
+    return launcher;
+  }
+
+  async dispose(): Promise<void> {
+    await Promise.all(this.launchers.map((launcher) => launcher.dispose()));
+    await this.doubles.close();
+    rmSync(this.folder, { recursive: true, force: true });
+  }
+}
+
+export async function platformBench(catalogue: Catalogue): Promise<PlatformBench> {
+  const doubles = await startDoubles();
+  return new PlatformBench(doubles, platformWorld(doubles.origin, catalogue));
+}
+
+/** A new fabric instance for 1.20.1, and its folder as this machine sees it. */
+export async function fabricInstance(launcher: Headless, name = 'Моды'): Promise<{ id: string; folder: string }> {
+  const id = await launcher.invoke<string>('create_instance', {
+    name,
+    gameVersion: '1.20.1',
+    loader: 'fabric',
+    loaderVersion: '0.15.7',
+  });
+  const folder = localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'instances', id));
+  return { id, folder };
+}
+
+/** The names in one folder, sorted; none when it is missing. */
+export function namesIn(folder: string): string[] {
+  return existsSync(folder) ? readdirSync(folder).sort() : [];
+}
+
+export function metadata(instanceFolder: string, folder = 'mods'): Record<string, Record<string, string>> {
+  const file = path.join(instanceFolder, '.data', `${folder}_meta.json`);
+  return existsSync(file) ? (JSON.parse(readFileSync(file, 'utf8')) as Record<string, Record<string, string>>) : {};
+}
+
+/** A jar's bytes: distinct per name, so that every file has its own digest. */
+export function jar(name: string, size = 4096): Buffer {
+  const bytes = Buffer.alloc(size);
+  const seed = Buffer.from(`PK jar ${name}\n`);
+  for (let i = 0; i < size; i++) bytes[i] = (seed[i % seed.length]! * (i + 7)) & 0xff;
+  return bytes;
+}
