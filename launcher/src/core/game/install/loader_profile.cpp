@@ -60,6 +60,9 @@ base::Result<std::vector<base::Json>> dependency_libraries(const base::Json& pro
   for (const auto& requirement : profile["requires"]) {
     if (!requirement.is_object() || !requirement.contains("uid") || !requirement["uid"].is_string()) continue;
     const auto uid = requirement["uid"].get<std::string>();
+    // The game itself is the vanilla record the profile is merged into; the service's own listing of
+    // it would put a second set of the game's libraries on the class path.
+    if (uid == "net.minecraft") continue;
     const auto equals = requirement.contains("equals") && requirement["equals"].is_string()
                             ? requirement["equals"].get<std::string>()
                             : std::string(game_version);
