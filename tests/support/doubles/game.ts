@@ -108,7 +108,7 @@ function assetIndex(files: ServedFiles, id: string, names: string[]): Record<str
 }
 
 function client(files: ServedFiles, id: string): Record<string, unknown> {
-  const bytes = fileBytes(`client ${id}`, 4096);
+  const bytes = fileBytes(`client ${id}`, 64 * 1024);
   const served = files.file(`/data/${sha1(bytes)}/client.jar`, bytes);
   return { client: { sha1: served.sha1, size: bytes.length, url: `{{base}}${served.route}` } };
 }
