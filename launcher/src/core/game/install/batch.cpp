@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -58,16 +59,37 @@ Retry retry_after(const base::Error& error) {
 }
 
 // A download cut short by a killed process leaves its sibling behind; the next try sweeps it away.
-void remove_stale_siblings(const std::filesystem::path& target) {
+void remove_stale_siblings(const std::filesystem::path& folder, const std::set<std::string>& names) {
   std::error_code error;
-  const auto prefix = base::to_text(target.filename()) + ".part-";
-  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error))
-    if (base::to_text(entry.path().filename()).starts_with(prefix)) std::filesystem::remove(entry.path(), error);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const auto name = base::to_text(entry.path().filename());
+    const auto cut = name.rfind(".part-");
+    if (cut != std::string::npos && names.contains(name.substr(0, cut))) std::filesystem::remove(entry.path(), error);
+  }
+}
+
+// Once per folder, not once per file: an asset batch writes thousands of files into 256 folders.
+void remove_stale_siblings(const std::vector<DownloadJob>& jobs) {
+  std::map<std::filesystem::path, std::set<std::string>> by_folder;
+  for (const auto& job : jobs) by_folder[job.path.parent_path()].insert(base::to_text(job.path.filename()));
+  for (const auto& [folder, names] : by_folder) remove_stale_siblings(folder, names);
 }
 
 void report(std::string_view format, std::string_view first, std::string_view second) {
   if (format.empty()) return;
   std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(format), first, second).c_str());
+}
+
+base::Result<void> fetch_job(const DownloadJob& job, base::Flush flush) {
+  std::optional<ExpectedDigest> digest;
+  if (job.sha1) digest = ExpectedDigest{platform::DigestKind::sha1, *job.sha1};
+  for (int attempt = 1;; ++attempt) {
+    auto outcome = download_to_file(job.url, job.path, digest, {}, flush);
+    if (outcome) return {};
+    const auto retry = retry_after(outcome.error());
+    if (retry == Retry::never || attempt == attempts) return outcome;
+    if (retry == Retry::after_pause) std::this_thread::sleep_for(pause_after_failed_request);
+  }
 }
 
 }  // namespace
@@ -85,16 +107,8 @@ void Progress::clear_if_shown() {
 }
 
 base::Result<void> download_job(const DownloadJob& job) {
-  std::optional<ExpectedDigest> digest;
-  if (job.sha1) digest = ExpectedDigest{platform::DigestKind::sha1, *job.sha1};
-  remove_stale_siblings(job.path);
-  for (int attempt = 1;; ++attempt) {
-    auto outcome = download_to_file(job.url, job.path, digest);
-    if (outcome) return {};
-    const auto retry = retry_after(outcome.error());
-    if (retry == Retry::never || attempt == attempts) return outcome;
-    if (retry == Retry::after_pause) std::this_thread::sleep_for(pause_after_failed_request);
-  }
+  remove_stale_siblings({job});
+  return fetch_job(job, base::Flush::to_disk);
 }
 
 std::vector<DownloadJob> unique_by_path(std::vector<DownloadJob> jobs) {
@@ -108,6 +122,7 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
   const auto rules = rules_of(kind);
   const std::uint64_t total = jobs.size();
   progress.send(fmt::format(fmt::runtime(rules.start_text), 0, total), 0, total);
+  remove_stale_siblings(jobs);
 
   struct Shared {
     std::vector<DownloadJob> jobs;
@@ -130,7 +145,8 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
         index = shared->next++;
       }
       const auto& job = shared->jobs[index];
-      auto outcome = download_job(job);
+      // Thousands of files each forced to the disk on its own would take longer than fetching them.
+      auto outcome = fetch_job(job, base::Flush::left_to_system);
       if (!outcome) {
         const bool write_failed = outcome.error().kind() == base::ErrorKind::Io;
         report(write_failed ? rules.write_failure : rules.download_failure,
