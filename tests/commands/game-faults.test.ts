@@ -1,6 +1,6 @@
 import { existsSync, readdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { gameWorld, type GameWorld } from '../support/doubles/game.js';
+import { gameWorld, type GameWorld } from '../support/doubles/game-files.js';
 import type { Answer, Routes } from '../support/doubles/scenarios.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
 import { dataFile, downloadGameFiles, filesBelow, installGame, readVersion, startGameSession, type GameSession } from '../support/game';

@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { gameWorld, nativeFileName } from '../support/doubles/game.js';
+import { gameWorld, nativeFileName } from '../support/doubles/game-files.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
 import { dataFile, fileRequests, filesBelow, installGame, readVersion, startGameSession } from '../support/game';
 import { backendSystem, type ReceivedEvent } from '../support/headless';

@@ -1,6 +1,6 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { gameWorld } from '../support/doubles/game.js';
+import { gameWorld } from '../support/doubles/game-files.js';
 import {
   addLoaders,
   forgeInstaller,

@@ -4,7 +4,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFil
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Doubles, Scenario } from './doubles/server.js';
-import type { GameWorld } from './doubles/game.js';
+import type { GameWorld } from './doubles/game-files.js';
 import { backendPath, Headless, joinBackend, localPath } from './headless';
 
 export interface Loader {

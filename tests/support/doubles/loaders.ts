@@ -3,8 +3,8 @@
 // NeoForge Maven repositories with their installers. Installer jars are built by the caller (see
 // forgeInstaller), so a test decides what the installer's profile names.
 
-import type { GameWorld, ServedFile } from './game.js';
-import { fileBytes, jsonAnswer } from './game.js';
+import type { GameWorld, ServedFile } from './game-files.js';
+import { fileBytes, jsonAnswer } from './game-files.js';
 import { zipArchive } from './zip.js';
 
 export const loaderGame = '1.20.1';

@@ -54,6 +54,7 @@ import { closedOrigin, controlHandler } from './control.js';
 import { folderHandler } from './files.js';
 import { createProxy } from './proxy.js';
 import type { ProxyRecord } from './proxy.js';
+import { accountsHandler } from './accounts.js';
 import { Router } from './router.js';
 import { Scenarios } from './scenarios.js';
 import type { Routes, Scenario } from './scenarios.js';
@@ -85,8 +86,16 @@ export async function startDoubles(options: StartOptions = {}): Promise<Doubles>
   const proxied: ProxyRecord[] = [];
   // Each service family is a module of its own, mounted under its own prefix.
   const router = new Router();
-  router.mount('/_doubles', controlHandler(scenarios, () => ({ origin, proxy: proxyOrigin }), () => close()));
+  router.mount(
+    '/_doubles',
+    controlHandler(
+      scenarios,
+      () => ({ origin, proxy: proxyOrigin }),
+      () => close(),
+    ),
+  );
   router.mount('/s', scenarios.serve);
+  router.mount('/accounts', accountsHandler);
   if (options.filesFolder !== undefined) router.mount('/files', folderHandler(options.filesFolder));
 
   let idleTimer: NodeJS.Timeout | undefined;
