@@ -17,13 +17,19 @@ export interface GameSession {
   scenario: Scenario;
   world: GameWorld;
   home: string;
+  // The data root as the back end names it, and as this process opens it.
+  backendRoot: string;
   dataRoot: string;
   // A new program on the same home folder, as after a restart or a crash.
   restart(): Promise<void>;
   dispose(): Promise<void>;
 }
 
-export async function startGameSession(doubles: Doubles, world: GameWorld, routes = world.routes): Promise<GameSession> {
+export async function startGameSession(
+  doubles: Doubles,
+  world: GameWorld,
+  routes = world.routes,
+): Promise<GameSession> {
   const scenario = doubles.scenario(routes);
   const home = mkdtempSync(path.join(tmpdir(), 'pellisar-game-'));
   const servicesFile = path.join(home, 'services.json');
@@ -34,6 +40,7 @@ export async function startGameSession(doubles: Doubles, world: GameWorld, route
     scenario,
     world,
     home,
+    backendRoot: '',
     dataRoot: '',
     restart: async () => {
       await session.launcher.dispose();
@@ -45,20 +52,29 @@ export async function startGameSession(doubles: Doubles, world: GameWorld, route
       rmSync(home, { recursive: true, force: true });
     },
   };
-  session.dataRoot = localPath(await session.launcher.invoke<string>('get_data_dir'));
+  session.backendRoot = await session.launcher.invoke<string>('get_data_dir');
+  session.dataRoot = localPath(session.backendRoot);
   return session;
 }
 
 // fetch_vanilla_versions, install_version, the loader's install, download_game_files and
 // extract_natives, as the pages call them before a launch. Answers the version id to launch.
-export async function installGame(launcher: Headless, gameVersion: string, loader?: Loader, instanceId = 'inst'): Promise<string> {
+export async function installGame(
+  launcher: Headless,
+  gameVersion: string,
+  loader?: Loader,
+  instanceId = 'inst',
+): Promise<string> {
   const manifest = await launcher.invoke<{ versions: { id: string; url: string }[] }>('fetch_vanilla_versions');
   const entry = manifest.versions.find((version) => version.id === gameVersion);
   if (!entry) throw new Error(`${gameVersion} is not in the manifest`);
   await launcher.invoke('install_version', { versionId: gameVersion, url: entry.url });
   let versionId = gameVersion;
   if (loader?.name === 'fabric' || loader?.name === 'quilt') {
-    versionId = await launcher.invoke<string>(`install_${loader.name}`, { versionId: gameVersion, loaderVersion: loader.version ?? null });
+    versionId = await launcher.invoke<string>(`install_${loader.name}`, {
+      versionId: gameVersion,
+      loaderVersion: loader.version ?? null,
+    });
   } else if (loader) {
     versionId = await launcher.invoke<string>('install_forge', {
       instanceId,
@@ -74,7 +90,8 @@ export async function installGame(launcher: Headless, gameVersion: string, loade
 export async function downloadGameFiles(launcher: Headless, versionId: string, instanceId = 'inst'): Promise<void> {
   const answer = await launcher.invoke('download_game_files', { versionId, instanceId });
   if (answer !== 'Файлы скачаны') throw new Error(`download_game_files answered ${JSON.stringify(answer)}`);
-  if ((await launcher.invoke('extract_natives', { versionId })) !== 'ОК') throw new Error('extract_natives did not answer ОК');
+  if ((await launcher.invoke('extract_natives', { versionId })) !== 'ОК')
+    throw new Error('extract_natives did not answer ОК');
 }
 
 // Requests for files (not for the documents that describe them) since `from`, an index into the log.
@@ -85,8 +102,14 @@ export function fileRequests(session: GameSession, from = 0): string[] {
     .filter((route) => !session.world.documents.has(route));
 }
 
+// A file below the data root, as this process opens it.
 export function dataFile(session: GameSession, ...parts: string[]): string {
-  return localPath(joinBackend(session.dataRoot, ...parts));
+  return localPath(backendFile(session, ...parts));
+}
+
+// The same file as the back end names it in its answers.
+export function backendFile(session: GameSession, ...parts: string[]): string {
+  return joinBackend(session.backendRoot, ...parts);
 }
 
 export function readVersion(session: GameSession, id: string): Record<string, unknown> {
