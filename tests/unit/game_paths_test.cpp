@@ -174,17 +174,24 @@ TEST_F(LibraryPlan, PlansEachMissingFileOnceAndNothingOutsideTheLibraries) {
 
 TEST_F(LibraryPlan, UnpacksNativesFlatAndKeepsEntriesInTheirFolder) {
   const auto system = std::string(platform::system_name());
-  const auto jar = core::game::libraries_folder() / "a/natives/1/natives-1-natives.jar";
-  std::filesystem::create_directories(jar.parent_path());
-  auto writer = base::zip::Writer::create(jar).value();
-  ASSERT_TRUE(writer.add_bytes("META-INF/MANIFEST.MF", "m"));
-  ASSERT_TRUE(writer.add_folder("org/"));
-  ASSERT_TRUE(writer.add_bytes("org/lwjgl/native.lib", "native"));
-  ASSERT_TRUE(writer.add_bytes("../../escape.lib", "flattened"));
-  ASSERT_TRUE(writer.finish());
+  const auto jar = [](std::string_view name, const std::vector<std::pair<std::string, std::string>>& entries) {
+    const auto path =
+        core::game::libraries_folder() / "a" / std::string(name) / "1" / (std::string(name) + "-1-natives.jar");
+    std::filesystem::create_directories(path.parent_path());
+    auto writer = base::zip::Writer::create(path).value();
+    for (const auto& [entry, bytes] : entries)
+      ASSERT_TRUE(entry.ends_with('/') ? writer.add_folder(entry) : writer.add_bytes(entry, bytes));
+    ASSERT_TRUE(writer.finish());
+  };
+  jar("natives", {{"META-INF/MANIFEST.MF", "m"},
+                  {"org/", ""},
+                  {"org/lwjgl/native.lib", "native"},
+                  {"../../escape.lib", "flattened"},
+                  {"org/..", "not a name"}});
+  jar("refused", {{"refused.lib", "from a library whose rules refuse this system"}});
   const auto natives = libraries(fmt::format(
       R"([{{"name": "a:natives:1", "natives": {{"{0}": "natives"}}}},
-          {{"name": "a:natives:1", "natives": {{"{0}": "natives"}}, "rules": [{{"action": "disallow"}}]}}])",
+          {{"name": "a:refused:1", "natives": {{"{0}": "natives"}}, "rules": [{{"action": "disallow"}}]}}])",
       system));
   ASSERT_TRUE(core::game::extract_version_natives(natives, "1.8.9"));
   const auto folder = config::data_root_dir() / "versions" / "1.8.9" / "natives";
