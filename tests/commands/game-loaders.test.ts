@@ -160,7 +160,7 @@ describe('installing a loader', () => {
       const versionId = await session.launcher.invoke<string>('install_fabric', { versionId: loaderGame });
       const earlier = readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`));
       expect(await session.launcher.error('install_fabric', { versionId: loaderGame, loaderVersion: null })).toBe(
-        'Custom: Prism dependency net.fabricmc.intermediary: HTTP 404 Not Found — gone',
+        'Custom: Loader metadata: dependency net.fabricmc.intermediary: HTTP 404 Not Found — gone',
       );
       expect(readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`))).toEqual(earlier);
     } finally {

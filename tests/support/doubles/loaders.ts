@@ -19,7 +19,7 @@ export const loaderVersions = {
 export type LoaderName = keyof typeof loaderVersions;
 
 // The wrapper that starts a Forge installer's processors before the game.
-const wrapper = 'io.github.zekerzhayard:ForgeWrapper:prism-2024-02-29';
+const wrapper = 'io.github.zekerzhayard:ForgeWrapper:1.6.0';
 export const wrapperMainClass = 'io.github.zekerzhayard.forgewrapper.installer.Main';
 export const installerMainClass = 'cpw.mods.bootstraplauncher.BootstrapLauncher';
 

@@ -38,8 +38,8 @@ bool has_space(std::string_view text) {
   return false;
 }
 
-std::string profile_url(std::string_view uid, std::string_view version) {
-  return fmt::format("{}/v1/{}/{}.json", config::service("launcher_meta"), uid, base::percent_encode(version));
+base::Result<std::string> profile_url(std::string_view uid, std::string_view version) {
+  return fmt::format("{}/v1/{}/{}.json", TRY(loader_metadata_origin()), uid, base::percent_encode(version));
 }
 
 base::Json& array_member(base::Json& object, std::string_view key) {
@@ -68,7 +68,8 @@ base::Result<std::vector<base::Json>> dependency_libraries(const base::Json& pro
                             : std::string(game_version);
     const auto version = base::trim(equals);
     if (version.empty()) continue;
-    auto document = TRY(get_json_labelled(fmt::format("Prism dependency {}", uid), {.url = profile_url(uid, version)}));
+    const auto url = TRY(profile_url(uid, version));
+    auto document = TRY(get_json_labelled(fmt::format("Loader metadata: dependency {}", uid), {.url = url}));
     libraries.push_back(document.is_object() && document.contains("libraries") ? document["libraries"] : nullptr);
   }
   return libraries;
@@ -189,8 +190,9 @@ base::Result<std::string> install_loader_profile(std::string_view game_version_t
   if (!vanilla.is_null() && !vanilla.is_object())
     return base::fail(base::Error::custom(fmt::format("Minecraft {}: описание версии не JSON-объект", game_version)));
 
-  const auto profile = TRY(get_json_labelled(fmt::format("Prism Launcher meta ({} {})", loader, loader_version),
-                                             {.url = profile_url(*uid, loader_version)}));
+  const auto url = TRY(profile_url(*uid, loader_version));
+  const auto profile =
+      TRY(get_json_labelled(fmt::format("Loader metadata ({} {})", loader, loader_version), {.url = url}));
   const auto dependencies = TRY(dependency_libraries(profile, game_version));
   const auto version_id = fmt::format("{}-{}-{}", loader, loader_version, game_version);
   auto merged = merge_loader_profile(std::move(vanilla), profile, dependencies, version_id, game_version);

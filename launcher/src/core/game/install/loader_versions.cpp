@@ -25,9 +25,22 @@ std::optional<MetaService> fabric_like(std::string_view loader) {
   return std::nullopt;
 }
 
+}  // namespace
+
+base::Result<std::string> loader_metadata_origin() {
+  auto origin = config::service("launcher_meta");
+  if (origin.empty())
+    return base::fail(
+        base::Error::custom("Не задан адрес сервиса метаданных загрузчиков (launcher_meta в services.json)"));
+  return origin;
+}
+
+namespace {
+
 base::Result<base::Json> fetch_index(std::string_view uid, std::string_view label_format) {
+  const auto origin = TRY(loader_metadata_origin());
   return get_json_labelled(fmt::format(fmt::runtime(label_format), uid),
-                           {.url = fmt::format("{}/v1/{}/", config::service("launcher_meta"), uid)});
+                           {.url = fmt::format("{}/v1/{}/", origin, uid)});
 }
 
 const base::Json* member(const base::Json& object, std::string_view key) {
@@ -141,7 +154,8 @@ base::Result<std::vector<std::string>> get_loader_versions(std::string_view load
     if (!list.is_array()) return base::fail(base::Error::custom(fmt::format("{} meta: не массив", service->label)));
     versions = stable_loader_versions(list, snapshots);
   } else if (loader == "forge" || loader == "neoforge") {
-    versions = index_game_versions(TRY(fetch_index(*loader_uid(loader), "Prism {} game versions")), snapshots);
+    versions =
+        index_game_versions(TRY(fetch_index(*loader_uid(loader), "Loader metadata: {} game versions")), snapshots);
   } else {
     const auto tags = TRY(
         get_json_labelled("Modrinth game_version", {.url = config::service("modrinth_api") + "/v2/tag/game_version"}));
@@ -163,7 +177,8 @@ base::Result<std::vector<std::string>> fetch_loader_versions(std::string_view lo
     return collect_loader_versions(list);
   }
   if (loader == "forge" || loader == "neoforge") {
-    auto versions = index_loader_versions(TRY(fetch_index(*loader_uid(loader), "Prism {} loader list")), trimmed);
+    auto versions =
+        index_loader_versions(TRY(fetch_index(*loader_uid(loader), "Loader metadata: {} loader list")), trimmed);
     sort_versions(versions);
     return versions;
   }

@@ -12,6 +12,10 @@
 
 namespace core::game {
 
+// The loader-metadata service that lists Forge and NeoForge versions and serves their profiles. It has
+// no built-in address: a distributor names one in services.json (`launcher_meta`).
+base::Result<std::string> loader_metadata_origin();
+
 enum class Snapshots { excluded, included };
 
 // Game versions for `loader` ("fabric", "quilt", "forge", "neoforge"; any other name lists the game's
