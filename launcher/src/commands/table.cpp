@@ -19,6 +19,7 @@ const webhost::CommandTable& launcher_commands() {
     add_update_commands(t);
     add_mod_platform_commands(t);
     add_content_commands(t);
+    add_game_install_commands(t);
     return t;
   }();
   return table;

@@ -108,8 +108,11 @@ PendingFile::~PendingFile() {
   fs::remove(sibling_, ignored);
 }
 
-Result<void> PendingFile::commit() {
-  TRY_VOID(file_.finish());
+Result<void> PendingFile::commit(Flush flush) {
+  if (flush == Flush::to_disk)
+    TRY_VOID(file_.finish());
+  else
+    file_.close();
   std::error_code error;
   fs::rename(sibling_, target_, error);
   if (error) return fail(io_error(error, target_));

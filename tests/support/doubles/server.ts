@@ -1,7 +1,7 @@
 // The service doubles: one loopback HTTP server that plays every outside service of the launcher,
 // and can be told to stall, cut, corrupt or refuse an answer.
 //
-// Run on its own:   npx tsx tests/support/doubles/server.ts [--port N] [--idle-exit SECONDS]
+// Run on its own:   npx tsx tests/support/doubles/server.ts [--port N] [--idle-exit SECONDS] [--files FOLDER]
 //                   prints its origin ("http://127.0.0.1:PORT") as the first line of its output.
 // From TypeScript:  const doubles = await startDoubles();
 //                   const scenario = doubles.scenario({ '/a.json': [{ status: 503 }, { body: '{}' }] });
@@ -40,6 +40,9 @@
 //                                                          connections
 //   POST   /shutdown                                   ->  202, and the server ends
 //
+// With a files folder (--files, or `filesFolder`), ORIGIN/files/<path> serves that folder's files as
+// they are, streamed from disk, for measurements with more data than a scenario should hold.
+//
 // The proxy, at the "proxy" origin, is a plain HTTP proxy that forwards requests for http URLs on this
 // machine (and nothing else) and marks them, so the target scenario logs them with viaProxy true.
 
@@ -48,6 +51,7 @@ import type { Server } from 'node:http';
 import type { AddressInfo, Socket } from 'node:net';
 import { resolve } from 'node:path';
 import { closedOrigin, controlHandler } from './control.js';
+import { folderHandler } from './files.js';
 import { createProxy } from './proxy.js';
 import type { ProxyRecord } from './proxy.js';
 import { accountsHandler } from './accounts.js';
@@ -74,6 +78,7 @@ export interface StartOptions {
   port?: number;
   // Ends the server after this long without a request, so that one left behind goes away by itself.
   idleExitSeconds?: number;
+  filesFolder?: string;
 }
 
 export async function startDoubles(options: StartOptions = {}): Promise<Doubles> {
@@ -95,6 +100,7 @@ export async function startDoubles(options: StartOptions = {}): Promise<Doubles>
   router.mount('/accounts', accountsHandler);
   router.mount('/web', webServiceHandler);
   router.mount('/platforms', platformsHandler);
+  if (options.filesFolder !== undefined) router.mount('/files', folderHandler(options.filesFolder));
 
   let idleTimer: NodeJS.Timeout | undefined;
   const closers: (() => Promise<void>)[] = [];
@@ -153,6 +159,7 @@ async function main(): Promise<void> {
   const doubles = await startDoubles({
     port: port === undefined ? undefined : Number(port),
     idleExitSeconds: idle === undefined ? undefined : Number(idle),
+    filesFolder: option('--files'),
   });
   process.stdout.write(`${doubles.origin}\n`);
   const stop = (): void => void doubles.close().then(() => process.exit(0));

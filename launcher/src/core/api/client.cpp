@@ -171,7 +171,7 @@ class CurlClient final : public HttpClient {
   }
 
   HttpResult<void> perform(const HttpRequest& request, HttpResponse& response, const BodySink& sink) {
-    CURL* curl = curl_easy_init();
+    CURL* curl = thread_handle();
     if (curl == nullptr) return std::unexpected(failure(FailureStage::building, request.url, "curl did not start"));
     Transfer transfer{curl, &response, &sink, std::nullopt};
     curl_slist* headers = nullptr;
@@ -196,13 +196,28 @@ class CurlClient final : public HttpClient {
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url);
     response.final_url = final_url ? final_url : request.url;
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    // Detached from this client's share, the handle may outlive the client on its thread.
+    curl_easy_setopt(curl, CURLOPT_SHARE, nullptr);
 
     if (code == CURLE_OK) return {};
     if (transfer.refused) return std::unexpected(HttpFailure{FailureStage::reading_body, std::move(*transfer.refused)});
     const FailureStage stage = stage_of(code, response.status);
     const std::string_view cause = error_text[0] != 0 ? error_text : curl_easy_strerror(code);
     return std::unexpected(failure(stage, stage == FailureStage::sending ? request.url : response.final_url, cause));
+  }
+
+  // One handle per thread, reset before each transfer: making a handle for every transfer costs more
+  // than many small downloads do.
+  static CURL* thread_handle() {
+    struct Handle {
+      CURL* curl = curl_easy_init();
+      ~Handle() {
+        if (curl) curl_easy_cleanup(curl);
+      }
+    };
+    thread_local Handle handle;
+    if (handle.curl) curl_easy_reset(handle.curl);
+    return handle.curl;
   }
 
   void configure(CURL* curl, const HttpRequest& request) const {

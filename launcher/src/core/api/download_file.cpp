@@ -32,7 +32,7 @@ std::uint64_t announced_size(const HttpResponse& head) {
 
 base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
                                     const std::optional<ExpectedDigest>& expected,
-                                    const DownloadProgressCallback& progress) {
+                                    const DownloadProgressCallback& progress, base::Flush flush) {
   if (target.has_parent_path()) TRY_VOID(base::create_folders(target.parent_path()));
   auto file = TRY(base::PendingFile::create(target));
   std::optional<platform::Hasher> hasher;
@@ -52,7 +52,7 @@ base::Result<void> download_to_file(std::string_view url, const std::filesystem:
   const auto response = TRY(api_client()->stream(request, write_chunk));
   TRY_VOID(accept_status(response.status, url));
   if (expected && !base::iequals_ascii(hasher->finish_hex(), expected->hex)) return base::fail(wrong_digest_error(url));
-  return file.commit();
+  return file.commit(flush);
 }
 
 }  // namespace core

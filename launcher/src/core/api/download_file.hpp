@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/files.hpp"
 #include "base/result.hpp"
 #include "platform/digest.hpp"
 
@@ -28,6 +29,7 @@ using DownloadProgressCallback = std::function<void(std::uint64_t downloaded, st
 // transfer with Request, a wrong digest with Custom "Неверный хэш для {url}".
 base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
                                     const std::optional<ExpectedDigest>& expected,
-                                    const DownloadProgressCallback& progress = {});
+                                    const DownloadProgressCallback& progress = {},
+                                    base::Flush flush = base::Flush::to_disk);
 
 }  // namespace core

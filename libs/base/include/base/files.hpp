@@ -34,6 +34,11 @@ Result<void> remove_tree(const fs::path& path);
 // Writes `bytes` to a sibling, flushes it to disk and renames it over `path`.
 Result<void> replace_file(const fs::path& path, std::string_view bytes);
 
+// Whether a finished file is forced to the disk before it takes its name. Records always are; a batch
+// of thousands of downloaded files may leave it to the system, as each is whole before it is renamed
+// and a power cut is the only thing that could still undo it.
+enum class Flush { to_disk, left_to_system };
+
 // A file that appears under its name only once it is whole: written into a sibling
 // "<name>.part-<random>", flushed and renamed over `target` by commit(). Dropped uncommitted, the
 // sibling is removed and whatever was at `target` stays as it was.
@@ -46,7 +51,7 @@ class PendingFile {
   ~PendingFile();
 
   Result<void> write(std::string_view bytes) { return file_.write(bytes); }
-  Result<void> commit();
+  Result<void> commit(Flush flush = Flush::to_disk);
 
   const fs::path& sibling() const { return sibling_; }
 

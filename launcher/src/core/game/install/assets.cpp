@@ -1,0 +1,94 @@
+#include "core/game/install/assets.hpp"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "config/data_root.hpp"
+#include "config/services.hpp"
+#include "core/game/install/libraries.hpp"
+
+namespace core::game {
+
+namespace {
+
+struct IndexSource {
+  std::string id;
+  std::optional<std::string> url;
+  std::optional<std::string> sha1;
+};
+
+// The root of the chain names the index; a chain whose root record is missing has no assets yet.
+std::optional<IndexSource> index_source(const std::vector<ChainLink>& chain) {
+  if (chain.empty() || chain.back().record.inheritsFrom) return std::nullopt;
+  const auto& document = chain.back().document;
+  if (!document.is_object() || !document.contains("assetIndex")) return std::nullopt;
+  const auto& index = document["assetIndex"];
+  IndexSource source{.id = "legacy"};
+  if (index.is_object()) {
+    if (index.contains("id") && index["id"].is_string()) source.id = index["id"].get<std::string>();
+    if (index.contains("url") && index["url"].is_string()) source.url = index["url"].get<std::string>();
+    source.sha1 = sha1_of(index);
+  }
+  if (!base::is_plain_name(source.id)) return std::nullopt;
+  return source;
+}
+
+// An index that is there and parses is kept; one that does not parse is fetched again.
+base::Result<std::optional<base::Json>> read_index(const std::filesystem::path& file) {
+  const auto text = base::read_text_if_exists(file);
+  if (!text || !*text) return std::optional<base::Json>{};
+  auto parsed = base::parse_json(**text);
+  if (!parsed) return std::optional<base::Json>{};
+  return std::optional<base::Json>(std::move(parsed->value));
+}
+
+std::vector<DownloadJob> missing_objects(const base::Json& index, const std::filesystem::path& objects) {
+  std::vector<DownloadJob> jobs;
+  if (!index.is_object() || !index.contains("objects") || !index["objects"].is_object()) return jobs;
+  const auto base_url = config::service("game_assets");
+  for (const auto& [name, object] : index["objects"].items()) {
+    if (!object.is_object() || !object.contains("hash") || !object["hash"].is_string()) continue;
+    const auto hash = object["hash"].get<std::string>();
+    if (hash.size() < 2 || !base::is_plain_name(hash)) continue;
+    const auto folder = hash.substr(0, 2);
+    const auto file = objects / folder / hash;
+    if (base::path_exists(file)) continue;
+    jobs.push_back({fmt::format("{}/{}/{}", base_url, folder, hash), file, hash, Need::tolerated});
+  }
+  return unique_by_path(std::move(jobs));
+}
+
+}  // namespace
+
+base::Result<std::vector<FailedJob>> download_assets(const std::vector<ChainLink>& chain, Progress& progress) {
+  const auto assets = config::data_root_dir() / "assets";
+  TRY_VOID(base::create_folders(assets / "indexes"));
+  TRY_VOID(base::create_folders(assets / "objects"));
+  const auto source = index_source(chain);
+  if (!source) return std::vector<FailedJob>{};
+
+  std::vector<FailedJob> failures;
+  const auto index_file = assets / "indexes" / base::to_path(source->id + ".json");
+  auto index = TRY(read_index(index_file));
+  if (!index && source->url) {
+    const DownloadJob job{*source->url, index_file, source->sha1, Need::required};
+    if (auto fetched = download_job(job); !fetched) {
+      std::fprintf(stderr, "Ошибка скачивания asset index: %s\n", fetched.error().display().c_str());
+      failures.push_back({job, std::move(fetched).error()});
+    }
+    if (base::path_exists(index_file)) {
+      const auto text = TRY(base::read_file(index_file));
+      index = TRY(base::parse_json(text)).value;
+    }
+  }
+  if (!index) return failures;
+
+  auto batch_failures = run_download_batch(BatchKind::asset, missing_objects(*index, assets / "objects"), progress);
+  failures.insert(failures.end(), batch_failures.begin(), batch_failures.end());
+  return failures;
+}
+
+}  // namespace core::game

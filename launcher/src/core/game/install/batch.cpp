@@ -1,0 +1,185 @@
+#include "core/game/install/batch.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "base/tasks.hpp"
+#include "config/progress.hpp"
+#include "core/api/download.hpp"
+#include "core/api/download_file.hpp"
+
+namespace core::game {
+
+namespace {
+
+constexpr int attempts = 3;
+constexpr auto pause_after_failed_request = std::chrono::milliseconds(300);
+
+struct KindRules {
+  std::size_t at_once;  // 0: every job at once
+  std::string_view start_text;
+  std::string_view progress_text;
+  std::uint64_t report_every;
+  std::string_view download_failure;
+  std::string_view write_failure;  // empty: not reported
+};
+
+KindRules rules_of(BatchKind kind) {
+  switch (kind) {
+    case BatchKind::library:
+      return {15, "Скачивание библиотек (0/{1})...", "Скачивание библиотек ({0}/{1})...",
+              1,  "Ошибка скачивания {}: {}",        "Ошибка записи библиотеки {}: {}"};
+    case BatchKind::asset:
+      return {30, "Скачивание ассетов (0/{1})...", "Скачивание ассетов ({0}/{1})...", 20, "Ошибка ассета {}: {}", ""};
+    case BatchKind::forge_file:
+      break;
+  }
+  return {0, "Скачивание файлов Forge...",         "Скачивание файлов Forge...",
+          5, "Ошибка скачивания mavenFile {}: {}", "Ошибка записи mavenFile {}: {}"};
+}
+
+enum class Retry { never, after_pause, at_once };
+
+Retry retry_after(const base::Error& error) {
+  if (error.kind() == base::ErrorKind::Request) return Retry::after_pause;
+  const auto digest_text = wrong_digest_error("").inner();
+  if (error.kind() == base::ErrorKind::Custom && error.inner().starts_with(digest_text)) return Retry::at_once;
+  return Retry::never;
+}
+
+// A download cut short by a killed process leaves its sibling behind; the next try sweeps it away.
+void remove_stale_siblings(const std::filesystem::path& folder, const std::set<std::string>& names) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const auto name = base::to_text(entry.path().filename());
+    const auto cut = name.rfind(".part-");
+    if (cut != std::string::npos && names.contains(name.substr(0, cut))) std::filesystem::remove(entry.path(), error);
+  }
+}
+
+// Once per folder, not once per file: an asset batch writes thousands of files into 256 folders.
+void remove_stale_siblings(const std::vector<DownloadJob>& jobs) {
+  std::map<std::filesystem::path, std::set<std::string>> by_folder;
+  for (const auto& job : jobs) by_folder[job.path.parent_path()].insert(base::to_text(job.path.filename()));
+  for (const auto& [folder, names] : by_folder) remove_stale_siblings(folder, names);
+}
+
+void report(std::string_view format, std::string_view first, std::string_view second) {
+  if (format.empty()) return;
+  std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(format), first, second).c_str());
+}
+
+base::Result<void> fetch_job(const DownloadJob& job, base::Flush flush) {
+  std::optional<ExpectedDigest> digest;
+  if (job.sha1) digest = ExpectedDigest{platform::DigestKind::sha1, *job.sha1};
+  for (int attempt = 1;; ++attempt) {
+    auto outcome = download_to_file(job.url, job.path, digest, {}, flush);
+    if (outcome) return {};
+    const auto retry = retry_after(outcome.error());
+    if (retry == Retry::never || attempt == attempts) return outcome;
+    if (retry == Retry::after_pause) std::this_thread::sleep_for(pause_after_failed_request);
+  }
+}
+
+}  // namespace
+
+void Progress::send(std::string task_name, std::uint64_t downloaded, std::uint64_t total) {
+  shown_ = true;
+  config::emit_download_progress(
+      events_,
+      {.task_name = std::move(task_name), .downloaded = downloaded, .total = total, .instance_id = instance_id_});
+}
+
+void Progress::clear_if_shown() {
+  if (!shown_) return;
+  config::emit_download_progress(events_, {.instance_id = instance_id_, .silent = true});
+}
+
+base::Result<void> download_job(const DownloadJob& job) {
+  remove_stale_siblings({job});
+  return fetch_job(job, base::Flush::to_disk);
+}
+
+std::vector<DownloadJob> unique_by_path(std::vector<DownloadJob> jobs) {
+  std::set<std::filesystem::path> seen;
+  std::erase_if(jobs, [&](const DownloadJob& job) { return !seen.insert(job.path.lexically_normal()).second; });
+  return jobs;
+}
+
+std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJob> jobs, Progress& progress) {
+  if (jobs.empty()) return {};
+  const auto rules = rules_of(kind);
+  const std::uint64_t total = jobs.size();
+  progress.send(fmt::format(fmt::runtime(rules.start_text), 0, total), 0, total);
+  remove_stale_siblings(jobs);
+
+  struct Shared {
+    std::vector<DownloadJob> jobs;
+    std::mutex lock;
+    std::condition_variable finished;
+    std::size_t next = 0;
+    std::uint64_t done = 0;
+    std::size_t workers_running = 0;
+    std::vector<FailedJob> failures;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->jobs = std::move(jobs);
+
+  const auto work = [shared, rules, total, &progress] {
+    for (;;) {
+      std::size_t index;
+      {
+        std::lock_guard guard(shared->lock);
+        if (shared->next == shared->jobs.size()) break;
+        index = shared->next++;
+      }
+      const auto& job = shared->jobs[index];
+      // Thousands of files each forced to the disk on its own would take longer than fetching them.
+      auto outcome = fetch_job(job, base::Flush::left_to_system);
+      if (!outcome) {
+        const bool write_failed = outcome.error().kind() == base::ErrorKind::Io;
+        report(write_failed ? rules.write_failure : rules.download_failure,
+               write_failed ? base::to_text(job.path) : job.url,
+               write_failed ? outcome.error().inner() : outcome.error().display());
+      }
+      std::uint64_t done;
+      {
+        std::lock_guard guard(shared->lock);
+        done = ++shared->done;
+        if (!outcome) shared->failures.push_back({job, std::move(outcome).error()});
+      }
+      if (done % rules.report_every == 0 || done == total)
+        progress.send(fmt::format(fmt::runtime(rules.progress_text), done, total), done, total);
+    }
+    std::lock_guard guard(shared->lock);
+    if (--shared->workers_running == 0) shared->finished.notify_all();
+  };
+
+  const std::size_t workers = rules.at_once == 0 ? shared->jobs.size() : std::min(rules.at_once, shared->jobs.size());
+  shared->workers_running = workers;
+  for (std::size_t i = 0; i < workers; ++i) base::spawn(work);
+  std::unique_lock guard(shared->lock);
+  shared->finished.wait(guard, [&] { return shared->workers_running == 0; });
+  return std::move(shared->failures);
+}
+
+base::Result<void> require_all(const std::vector<FailedJob>& failures) {
+  for (const auto& failure : failures)
+    if (failure.job.need == Need::required)
+      return base::fail(base::Error::custom(
+          fmt::format("Не удалось скачать {}: {}", base::to_text(failure.job.path), failure.error.display())));
+  return {};
+}
+
+}  // namespace core::game

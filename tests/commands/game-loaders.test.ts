@@ -1,0 +1,209 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { gameWorld } from '../support/doubles/game-files.js';
+import {
+  addLoaders,
+  forgeInstaller,
+  installerMainClass,
+  loaderGame,
+  loaderVersions,
+  mavenPath,
+  wrapperMainClass,
+  type LoaderName,
+} from '../support/doubles/loaders.js';
+import type { Answer } from '../support/doubles/scenarios.js';
+import { startDoubles, type Doubles } from '../support/doubles/server.js';
+import {
+  dataFile,
+  downloadGameFiles,
+  fileRequests,
+  installGame,
+  readVersion,
+  startGameSession,
+  writeFile,
+} from '../support/game';
+
+let doubles: Doubles;
+beforeAll(async () => (doubles = await startDoubles()));
+afterAll(() => doubles.close());
+
+// What the installer's processors write on the first start; until it exists the version keeps its wrapper.
+const forgeOutput = `net.minecraftforge:forge:${loaderGame}-${loaderVersions.forge}:client`;
+const neoforgeOutput = `net.neoforged:forge:${loaderGame}-${loaderVersions.neoforge}:client`;
+const slimOutput = `net.minecraft:client:${loaderGame}-20230612.114412:slim`;
+
+function loaderWorld() {
+  const world = gameWorld();
+  const installer = (output: string) =>
+    forgeInstaller(loaderGame, {
+      libraries: ['cpw.mods:bootstraplauncher:1.1.2'],
+      data: {
+        PATCHED: { client: `[${output}]`, server: `[${output.replace(':client', ':server')}]` },
+        MC_SLIM: { client: `[${slimOutput}]`, server: '[net.minecraft:server:1.20.1:slim]' },
+        BINPATCH: { client: '/data/client.lzma', server: '/data/server.lzma' },
+        SIDE: { client: 'client', server: 'server' },
+      },
+    });
+  const loaders = addLoaders(world, { forge: installer(forgeOutput), neoforge: installer(neoforgeOutput) });
+  return { world, loaders };
+}
+
+describe('installing a loader', () => {
+  test.each([
+    { loader: 'fabric', given: undefined, mainClass: 'net.fabricmc.loader.impl.launch.knot.KnotClient' },
+    { loader: 'quilt', given: undefined, mainClass: 'org.quiltmc.loader.impl.launch.knot.KnotClient' },
+    { loader: 'forge', given: loaderVersions.forge, mainClass: wrapperMainClass },
+    { loader: 'neoforge', given: loaderVersions.neoforge, mainClass: wrapperMainClass },
+  ] as { loader: LoaderName; given?: string; mainClass: string }[])(
+    '$loader installs its files, and a second run downloads none',
+    async ({ loader, given, mainClass }) => {
+      const { world, loaders } = loaderWorld();
+      const session = await startGameSession(doubles, world);
+      try {
+        const versionId = await installGame(session.launcher, loaderGame, { name: loader, version: given });
+        expect(versionId).toBe(`${loader}-${loaderVersions[loader]}-${loaderGame}`);
+        const record = readVersion(session, versionId);
+        expect(record).toMatchObject({ id: versionId, inheritsFrom: loaderGame, mainClass });
+        for (const file of loaders.files(loader)) expect(fileRequests(session), file.route).toContain(file.route);
+        // The loader's version uses the client jar of the game version it builds on.
+        expect(existsSync(dataFile(session, 'versions', loaderGame, `${loaderGame}.jar`))).toBe(true);
+
+        const before = session.scenario.log.length;
+        await session.restart();
+        await installGame(session.launcher, loaderGame, { name: loader, version: given });
+        expect(fileRequests(session, before)).toEqual([]);
+      } finally {
+        await session.dispose();
+      }
+    },
+  );
+
+  test.each([
+    { loader: 'forge', output: forgeOutput },
+    { loader: 'neoforge', output: neoforgeOutput },
+  ] as { loader: LoaderName; output: string }[])(
+    '$loader leaves its wrapper profile only once the processors have written their files',
+    async ({ loader, output }) => {
+      const { world } = loaderWorld();
+      const session = await startGameSession(doubles, world);
+      try {
+        const versionId = await installGame(session.launcher, loaderGame, {
+          name: loader,
+          version: loaderVersions[loader],
+        });
+        // Every library of the installer's own profile is here, but the processors have not run.
+        expect(readVersion(session, versionId).mainClass).toBe(wrapperMainClass);
+        expect(existsSync(dataFile(session, 'versions', versionId, 'installer.jar'))).toBe(true);
+        const makeOutput = (made: string) =>
+          writeFile(dataFile(session, 'libraries', ...mavenPath(made).split('/')), 'made by a processor');
+
+        // One output alone is not enough: the processors run as a whole or not at all.
+        makeOutput(output);
+        await downloadGameFiles(session.launcher, versionId);
+        expect(readVersion(session, versionId).mainClass).toBe(wrapperMainClass);
+
+        makeOutput(slimOutput);
+        await downloadGameFiles(session.launcher, versionId);
+        const record = readVersion(session, versionId);
+        expect(record).toMatchObject({ id: versionId, inheritsFrom: loaderGame, mainClass: installerMainClass });
+        // What the launch needs from the old record stays; the wrapper's own members go.
+        expect(Object.keys(record).sort()).toEqual([
+          'arguments',
+          'assetIndex',
+          'assets',
+          'id',
+          'inheritsFrom',
+          'javaVersion',
+          'libraries',
+          'mainClass',
+        ]);
+
+        // A later install of the same version keeps the converted record as it is.
+        const converted = readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`));
+        await session.launcher.invoke('install_forge', {
+          instanceId: 'inst',
+          gameVersion: loaderGame,
+          loaderVersion: loaderVersions[loader],
+          loaderName: loader,
+        });
+        expect(readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`))).toEqual(converted);
+      } finally {
+        await session.dispose();
+      }
+    },
+  );
+
+  test('Forge copies the client jar into the Maven layout the installer expects', async () => {
+    const { world } = loaderWorld();
+    const session = await startGameSession(doubles, world);
+    try {
+      await installGame(session.launcher, loaderGame, { name: 'forge', version: loaderVersions.forge });
+      expect(
+        readFileSync(
+          dataFile(session, 'libraries', 'net', 'minecraft', 'client', loaderGame, `client-${loaderGame}-official.jar`),
+        ),
+      ).toEqual(readFileSync(dataFile(session, 'versions', loaderGame, `${loaderGame}.jar`)));
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test('a dependency that cannot be fetched fails the install and keeps the earlier record', async () => {
+    const { world } = loaderWorld();
+    const route = `/loader-meta/v1/net.fabricmc.intermediary/${loaderGame}.json`;
+    const served = world.routes[route] as Answer;
+    const session = await startGameSession(doubles, world, {
+      ...world.routes,
+      [route]: [served, { status: 404, body: 'gone' }],
+    });
+    try {
+      const versionId = await session.launcher.invoke<string>('install_fabric', { versionId: loaderGame });
+      const earlier = readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`));
+      expect(await session.launcher.error('install_fabric', { versionId: loaderGame, loaderVersion: null })).toBe(
+        'Custom: Loader metadata: dependency net.fabricmc.intermediary: HTTP 404 Not Found — gone',
+      );
+      expect(readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`))).toEqual(earlier);
+    } finally {
+      await session.dispose();
+    }
+  });
+});
+
+describe('loader version lists', () => {
+  test('game versions per loader, newest first, with and without snapshots', async () => {
+    const { world } = loaderWorld();
+    const session = await startGameSession(doubles, world);
+    try {
+      const list = (loader: string, includeSnapshots?: boolean | null) =>
+        session.launcher.invoke<string[]>(
+          'get_loader_versions',
+          includeSnapshots === undefined ? { loader } : { loader, includeSnapshots },
+        );
+      expect(await list('fabric')).toEqual(['23w31a', '1.20.1', '1.19.4']);
+      expect(await list('quilt', false)).toEqual(['1.20.1']);
+      expect(await list('forge', null)).toEqual(['1.20.1', '1.12.2']);
+      expect(await list('neoforge', false)).toEqual(['1.20.1']);
+      expect(await list('vanilla', false)).toEqual(['1.20.1']);
+      expect(await list('Fabric')).toEqual(['23w31a', '1.20.1']);
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test('loader versions for one game version', async () => {
+    const { world } = loaderWorld();
+    const session = await startGameSession(doubles, world);
+    try {
+      const list = (loader: string, gameVersion: string) =>
+        session.launcher.invoke<string[]>('get_specific_loader_versions', { loader, gameVersion });
+      expect(await list('fabric', ` ${loaderGame} `)).toEqual(['0.15.7', '0.15.6']);
+      expect(await list('forge', loaderGame)).toEqual(['47.2.0', '47.1.0']);
+      const before = session.scenario.log.length;
+      expect(await list('fabric', '  ')).toEqual([]);
+      expect(await list('Fabric', loaderGame)).toEqual([]);
+      expect(session.scenario.log.length).toBe(before);
+    } finally {
+      await session.dispose();
+    }
+  });
+});

@@ -1,0 +1,239 @@
+// The game's own services as scenario routes: the version manifest, version records, the library
+// repository, client jars, asset indexes and objects. The shapes follow the real services; the
+// contents are small and made up, with true SHA-1 digests.
+//
+//   const world = gameWorld();                  // versions "1.20.1" (modern) and "1.8.9" (legacy)
+//   const scenario = doubles.scenario({ ...world.routes, '/libraries/x.jar': { status: 404 } });
+//   writeFileSync(file, JSON.stringify(world.services(scenario.base)));   // for PELLISAR_SERVICES
+//
+// Every address inside a served document is written "{{base}}/…", which the scenario fills in.
+
+import { createHash } from 'node:crypto';
+import type { Answer, Routes } from './scenarios.js';
+import { zipArchive } from './zip.js';
+
+export interface ServedFile {
+  route: string; // the path below the scenario's base
+  bytes: Buffer;
+  sha1: string;
+}
+
+export function sha1(bytes: Buffer | string): string {
+  return createHash('sha1').update(bytes).digest('hex');
+}
+
+// Routes and the files behind them, with the Maven layout of libraries kept apart.
+export class ServedFiles {
+  readonly routes: Routes = {};
+  readonly files = new Map<string, ServedFile>();
+  // Routes of the documents that describe files (the manifest, version records, loader profiles),
+  // which the installs fetch again on every run.
+  readonly documents = new Set<string>();
+
+  file(route: string, bytes: Buffer): ServedFile {
+    const served = { route, bytes, sha1: sha1(bytes) };
+    this.files.set(route, served);
+    this.routes[route] = { bodyBase64: bytes.toString('base64') };
+    return served;
+  }
+
+  json(route: string, value: unknown): void {
+    this.documents.add(route);
+    this.routes[route] = jsonAnswer(value);
+  }
+
+  // An artifact record as version records give it: path, sha1, size and url.
+  artifact(repository: string, path: string, bytes: Buffer): Record<string, unknown> {
+    const served = this.file(`${repository}/${path}`, bytes);
+    return { path, sha1: served.sha1, size: bytes.length, url: `{{base}}${served.route}` };
+  }
+}
+
+export function jsonAnswer(value: unknown): Answer {
+  return { body: JSON.stringify(value), contentType: 'application/json' };
+}
+
+// Bytes that differ from file to file, so a file written in the wrong place shows.
+export function fileBytes(label: string, size = 64): Buffer {
+  const seed = Buffer.from(`${label}\n`);
+  return Buffer.concat(Array.from({ length: Math.ceil(size / seed.length) }, () => seed)).subarray(0, size);
+}
+
+// The services file that sends the launcher to this world.
+export function gameServices(base: string): Record<string, string> {
+  return {
+    game_meta: `${base}/meta`,
+    game_libraries: `${base}/libraries`,
+    game_assets: `${base}/assets`,
+    launcher_meta: `${base}/loader-meta`,
+    launcher_meta_maven: `${base}/loader-maven`,
+    forge_maven: `${base}/forge-maven`,
+    neoforge_maven: `${base}/neoforge-maven`,
+    fabric_meta: `${base}/fabric`,
+    quilt_meta: `${base}/quilt`,
+    modrinth_api: `${base}/modrinth`,
+  };
+}
+
+// The native library each system's natives jar holds.
+export const nativeFileName = { linux: 'liblwjgl.so', windows: 'lwjgl64.dll' } as const;
+
+export interface GameWorld extends ServedFiles {
+  services(base: string): Record<string, string>;
+  // Library routes that only another system, or no system, fetches.
+  neverFetched: string[];
+}
+
+function nativesJar(system: string, fileName: string): Buffer {
+  return zipArchive({
+    'META-INF/': '',
+    'META-INF/MANIFEST.MF': 'Manifest-Version: 1.0\n',
+    'org/': '',
+    [`org/${fileName}`]: `native code for ${system}\n`,
+  });
+}
+
+function assetIndex(files: ServedFiles, id: string, names: string[]): Record<string, unknown> {
+  const objects: Record<string, { hash: string; size: number }> = {};
+  for (const name of names) {
+    const bytes = fileBytes(`asset ${name}`, 40 + name.length);
+    const hash = sha1(bytes);
+    files.file(`/assets/${hash.slice(0, 2)}/${hash}`, bytes);
+    objects[name] = { hash, size: bytes.length };
+  }
+  const body = JSON.stringify({ objects });
+  const route = `/meta/v1/packages/${sha1(body)}/${id}.json`;
+  files.file(route, Buffer.from(body));
+  return { id, sha1: sha1(body), size: body.length, totalSize: 0, url: `{{base}}${route}` };
+}
+
+function client(files: ServedFiles, id: string): Record<string, unknown> {
+  const bytes = fileBytes(`client ${id}`, 64 * 1024);
+  const served = files.file(`/data/${sha1(bytes)}/client.jar`, bytes);
+  return { client: { sha1: served.sha1, size: bytes.length, url: `{{base}}${served.route}` } };
+}
+
+function library(files: ServedFiles, name: string, path: string, extra: Record<string, unknown> = {}) {
+  return { downloads: { artifact: files.artifact('/libraries', path, fileBytes(name, 300)) }, name, ...extra };
+}
+
+// 1.20.1's shape: structured arguments, natives as ordinary libraries chosen by rules.
+function modernVersion(files: ServedFiles, neverFetched: string[]): Record<string, unknown> {
+  const osOnly = (name: string) => ({ rules: [{ action: 'allow', os: { name } }] });
+  const natives = (system: string) =>
+    library(
+      files,
+      `org.lwjgl:lwjgl:3.3.1:natives-${system}`,
+      `org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-${system}.jar`,
+      osOnly(system),
+    );
+  const objcBridge = library(
+    files,
+    'ca.weblite:java-objc-bridge:1.1',
+    'ca/weblite/java-objc-bridge/1.1/java-objc-bridge-1.1.jar',
+    osOnly('osx'),
+  );
+  neverFetched.push('/libraries/ca/weblite/java-objc-bridge/1.1/java-objc-bridge-1.1.jar');
+  return {
+    arguments: {
+      game: [
+        '--username',
+        '${auth_player_name}',
+        { rules: [{ action: 'allow', features: { is_demo_user: true } }], value: '--demo' },
+      ],
+      jvm: [
+        { rules: [{ action: 'allow', os: { name: 'osx' } }], value: ['-XstartOnFirstThread'] },
+        '-cp',
+        '${classpath}',
+      ],
+    },
+    assetIndex: assetIndex(files, '5', [
+      'icons/icon_16x16.png',
+      'minecraft/lang/ru_ru.json',
+      'minecraft/sounds/ambient/cave/cave1.ogg',
+    ]),
+    assets: '5',
+    downloads: client(files, '1.20.1'),
+    id: '1.20.1',
+    javaVersion: { component: 'java-runtime-gamma', majorVersion: 17 },
+    libraries: [
+      library(files, 'com.mojang:brigadier:1.1.8', 'com/mojang/brigadier/1.1.8/brigadier-1.1.8.jar'),
+      objcBridge,
+      library(files, 'org.lwjgl:lwjgl:3.3.1', 'org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar'),
+      natives('linux'),
+      natives('windows'),
+    ],
+    mainClass: 'net.minecraft.client.main.Main',
+    type: 'release',
+  };
+}
+
+// 1.8.9's shape: one argument line, natives in classifiers named per system with ${arch}.
+function legacyVersion(files: ServedFiles, neverFetched: string[]): Record<string, unknown> {
+  const base = 'org/lwjgl/lwjgl/lwjgl-platform/2.9.4-nightly-20150209';
+  const classifier = (name: string, system: string, fileName: string) =>
+    files.artifact(
+      '/libraries',
+      `${base}/lwjgl-platform-2.9.4-nightly-20150209-${name}.jar`,
+      nativesJar(system, fileName),
+    );
+  neverFetched.push(`/libraries/${base}/lwjgl-platform-2.9.4-nightly-20150209-natives-osx.jar`);
+  neverFetched.push(`/libraries/${base}/lwjgl-platform-2.9.4-nightly-20150209-natives-windows-32.jar`);
+  return {
+    assetIndex: assetIndex(files, '1.8', ['icons/icon_16x16.png', 'sounds/random/click.ogg']),
+    assets: '1.8',
+    downloads: client(files, '1.8.9'),
+    id: '1.8.9',
+    javaVersion: { component: 'jre-legacy', majorVersion: 8 },
+    libraries: [
+      library(files, 'com.google.guava:guava:17.0', 'com/google/guava/guava/17.0/guava-17.0.jar'),
+      {
+        downloads: {
+          artifact: files.artifact(
+            '/libraries',
+            `${base}/lwjgl-platform-2.9.4-nightly-20150209.jar`,
+            fileBytes('platform', 22),
+          ),
+          classifiers: {
+            'natives-linux': classifier('natives-linux', 'linux', nativeFileName.linux),
+            'natives-osx': classifier('natives-osx', 'osx', 'liblwjgl.dylib'),
+            'natives-windows-32': classifier('natives-windows-32', 'windows', 'lwjgl.dll'),
+            'natives-windows-64': classifier('natives-windows-64', 'windows', nativeFileName.windows),
+          },
+        },
+        extract: { exclude: ['META-INF/'] },
+        name: 'org.lwjgl.lwjgl:lwjgl-platform:2.9.4-nightly-20150209',
+        natives: { linux: 'natives-linux', osx: 'natives-osx', windows: 'natives-windows-${arch}' },
+        rules: [{ action: 'allow' }, { action: 'disallow', os: { name: 'osx' } }],
+      },
+    ],
+    mainClass: 'net.minecraft.client.main.Main',
+    minecraftArguments: '--username ${auth_player_name} --version ${version_name}',
+    type: 'release',
+  };
+}
+
+export function gameWorld(): GameWorld {
+  const files = new ServedFiles();
+  const neverFetched: string[] = [];
+  const versions: Record<string, Record<string, unknown>> = {
+    '1.20.1': modernVersion(files, neverFetched),
+    '1.8.9': legacyVersion(files, neverFetched),
+  };
+  const entries = Object.entries(versions).map(([id, record]) => {
+    const route = `/meta/v1/packages/${sha1(JSON.stringify(record))}/${id}.json`;
+    files.json(route, record);
+    return {
+      id,
+      type: 'release',
+      url: `{{base}}${route}`,
+      time: '2026-01-01T00:00:00+00:00',
+      sha1: sha1(JSON.stringify(record)),
+    };
+  });
+  files.json('/meta/mc/game/version_manifest_v2.json', {
+    latest: { release: '1.20.1', snapshot: '1.20.1' },
+    versions: entries,
+  });
+  return Object.assign(files, { services: gameServices, neverFetched });
+}

@@ -1,0 +1,72 @@
+# Game installation measurements (see bench.sh for the helpers).
+
+# A whole asset set the size of a modern version's, downloaded from the doubles on loopback with every
+# digest checked, against curl writing the same files 30 at a time.
+bench_case_assets() {
+  local work=$ROOT/build/bench/assets
+  ensure_node_modules
+  say "preparing the asset set"
+  node_modules/.bin/tsx tests/bench/asset-set.ts "$work/source"
+
+  local origin_file=$work/origin
+  rm -f "$origin_file"
+  node_modules/.bin/tsx tests/support/doubles/server.ts --files "$work/source" --idle-exit 300 >"$origin_file" &
+  local doubles=$!
+  while [ ! -s "$origin_file" ]; do
+    kill -0 "$doubles" 2>/dev/null || { echo "the doubles did not start" >&2; return 1; }
+    sleep 0.1
+  done
+  local origin
+  origin=$(head -n1 "$origin_file")
+
+  local measured
+  measured=$(bench_assets_ours "$work" "$origin")
+  local ours=${measured% *} peak=${measured#* }
+  local reference
+  reference=$(bench_assets_curl "$work" "$origin")
+  kill "$doubles" 2>/dev/null || true
+  wait "$doubles" 2>/dev/null || true
+
+  bench_row "assets: 3,586 objects, 626 MB, SHA-1 checked" "$ours" "${reference% *}" 1.2 "curl --parallel-max 30"
+  bench_memory_row "assets: peak memory of the launcher" "$peak" 100
+}
+
+# A fresh data root holding one version whose index is the asset set; download_game_files fetches it.
+bench_assets_ours() {
+  local work=$1 origin=$2
+  local home=$work/home
+  rm -rf "$home"
+  local root=$home/data/Pellisar
+  mkdir -p "$root/versions/bench"
+  local index_sha1
+  index_sha1=$(sha1sum "$work/source/index.json" | cut -d' ' -f1)
+  cat >"$root/versions/bench/bench.json" <<JSON
+{"id": "bench", "assetIndex": {"id": "bench", "sha1": "$index_sha1", "url": "$origin/files/index.json"},
+ "downloads": {"client": {"url": "$origin/files/client.jar"}}, "libraries": []}
+JSON
+  cat >"$work/services.json" <<JSON
+{"game_assets": "$origin/files/objects", "game_libraries": "$origin/files/libraries"}
+JSON
+  local answer=$work/answer
+  # Both tools start with nothing of an earlier run still being written to the disk.
+  sync
+  bench_measure env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    XDG_STATE_HOME="$home/state" PELLISAR_SERVICES="$work/services.json" \
+    sh -c "printf '%s\n' '{\"id\": 1, \"command\": \"download_game_files\", \"args\": {\"versionId\": \"bench\"}}' |
+      build/linux/bin/pellisar-launcher-headless 2>/dev/null | grep '\"id\"' >'$answer'"
+  grep -q 'Файлы скачаны' "$answer" || { echo "the download failed: $(cat "$answer")" >&2; return 1; }
+  local written
+  written=$(find "$root/assets/objects" -type f | wc -l)
+  [ "$written" -eq 3563 ] || { echo "the launcher wrote $written objects" >&2; return 1; }
+}
+
+bench_assets_curl() {
+  local work=$1 origin=$2
+  local target=$work/curl
+  rm -rf "$target"
+  local config=$work/curl.config
+  (cd "$work/source" && find objects -type f) |
+    awk -v origin="$origin" -v target="$target" '{ printf "url = \"%s/files/%s\"\noutput = \"%s/%s\"\n", origin, $0, target, $0 }' >"$config"
+  sync
+  bench_measure curl --silent --no-progress-meter --fail --parallel --parallel-max 30 --create-dirs --config "$config"
+}
