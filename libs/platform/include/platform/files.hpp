@@ -18,6 +18,10 @@ std::error_code last_error();
 
 unsigned long process_id();
 
+// True for a symbolic link, and on Windows also for a junction or another name-surrogate reparse point:
+// a path that leads somewhere else, which a search through folders must not follow.
+bool is_link(const std::filesystem::path& path);
+
 // Creates or truncates `path`, writes all of `bytes` and flushes them to the disk before returning.
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes);
 
