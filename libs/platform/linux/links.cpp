@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "platform/files.hpp"
 
 namespace platform {

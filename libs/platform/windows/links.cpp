@@ -1,18 +1,19 @@
 #include <windows.h>
 
+#include <filesystem>
+
 #include "platform/files.hpp"
 
 namespace platform {
 
+// The standard library does not tell junctions from folders here, so the entry's own attributes
+// and reparse tag decide.
 bool is_link(const std::filesystem::path& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
-  // A cloud placeholder is a reparse point too, yet holds its own files; only links and junctions lead away.
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return true;
-  ::FindClose(search);
-  return IsReparseTagNameSurrogate(found.dwReserved0);
+  WIN32_FIND_DATAW data{};
+  const HANDLE search = FindFirstFileW(path.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
 }  // namespace platform

@@ -18,8 +18,8 @@ std::error_code last_error();
 
 unsigned long process_id();
 
-// True for a symbolic link, and on Windows also for a junction or another name-surrogate reparse point:
-// a path that leads somewhere else, which a search through folders must not follow.
+// True for an entry that leads elsewhere: a symbolic link and, on Windows, a junction or another
+// name-surrogate reparse point. Such an entry is never walked into, nor deleted through.
 bool is_link(const std::filesystem::path& path);
 
 // Creates or truncates `path`, writes all of `bytes` and flushes them to the disk before returning.
