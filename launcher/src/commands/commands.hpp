@@ -16,6 +16,7 @@ void add_world_commands(webhost::CommandTable& table);
 void add_server_commands(webhost::CommandTable& table);
 void add_account_commands(webhost::CommandTable& table);
 void add_game_install_commands(webhost::CommandTable& table);
+void add_launch_commands(webhost::CommandTable& table);
 
 // Every command of the launcher.
 const webhost::CommandTable& launcher_commands();

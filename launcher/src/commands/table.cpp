@@ -16,6 +16,7 @@ const webhost::CommandTable& launcher_commands() {
     add_server_commands(t);
     add_account_commands(t);
     add_game_install_commands(t);
+    add_launch_commands(t);
     return t;
   }();
   return table;
