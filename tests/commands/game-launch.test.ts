@@ -1,15 +1,14 @@
 // A real JVM starts a stand-in game through the pages' whole command sequence: it prints what it was
 // given, and the tests check the arguments, the class path, the log and the play time.
 
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { gameWorld } from '../support/doubles/game-files.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
-import { dataFile, installGame, readVersion, startGameSession, writeFile, type GameSession } from '../support/game';
+import { dataFile, installGame, readVersion, startGameSession, type GameSession } from '../support/game';
 import { backendPath, backendSystem, joinBackend, localPath, type ReceivedEvent } from '../support/headless';
+import { installStandIn, useTestJava } from '../support/stand-in-game';
 
 let doubles: Doubles;
 beforeAll(async () => (doubles = await startDoubles()));
@@ -20,11 +19,7 @@ const player = 'Игрок Один';
 
 // Prints its arguments, class path and working folder, one bad byte and the token in a line of its
 // own; after a second it says READY and ends, or with a "stay" file in its folder runs until stopped.
-function standInSource(mainClass: string): string {
-  const dot = mainClass.lastIndexOf('.');
-  return `package ${mainClass.slice(0, dot)};
-public class ${mainClass.slice(dot + 1)} {
-  public static void main(String[] args) throws Exception {
+const standIn = `
     java.io.PrintStream out = new java.io.PrintStream(System.out, true, "UTF-8");
     for (String a : args) out.println("ARG:" + a);
     out.println("CP:" + System.getProperty("java.class.path"));
@@ -34,30 +29,7 @@ public class ${mainClass.slice(dot + 1)} {
     System.err.println("ERR:to the other stream");
     Thread.sleep(1100);
     out.println("READY");
-    if (new java.io.File("stay").exists()) for (;;) Thread.sleep(60000);
-  }
-}
-`;
-}
-
-// The client jar becomes the stand-in, compiled for the record's main class.
-function installStandIn(session: GameSession, jarId: string, mainClass: string): void {
-  const work = mkdtempSync(path.join(tmpdir(), 'pellisar-stand-in-'));
-  try {
-    const source = path.join(work, 'src', ...mainClass.split('.')) + '.java';
-    writeFile(source, standInSource(mainClass));
-    execFileSync('javac', ['--release', '8', '-d', path.join(work, 'classes'), source], { stdio: 'pipe' });
-    execFileSync('jar', ['cf', dataFile(session, 'versions', jarId, `${jarId}.jar`), '-C', path.join(work, 'classes'), '.']);
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
-}
-
-async function useSystemJava(session: GameSession): Promise<void> {
-  const settings = await session.launcher.invoke<Record<string, unknown>>('load_settings');
-  const java = process.env.PELLISAR_TEST_JAVA ?? execFileSync('which', ['java'], { encoding: 'utf8' }).trim();
-  await session.launcher.invoke('save_settings', { settings: { ...settings, custom_java_path: java, discord_rich_presence: true } });
-}
+    if (new java.io.File("stay").exists()) for (;;) Thread.sleep(60000);`;
 
 interface Prepared {
   session: GameSession;
@@ -82,8 +54,8 @@ async function prepare(gameVersion: string): Promise<Prepared> {
     icon: null,
   });
   const record = readVersion(session, versionId) as { mainClass: string };
-  installStandIn(session, gameVersion, record.mainClass);
-  await useSystemJava(session);
+  installStandIn(session, gameVersion, record.mainClass, standIn);
+  await useTestJava(session);
   return { session, instanceId, versionId, instanceFolder: dataFile(session, 'instances', instanceId) };
 }
 
@@ -102,7 +74,10 @@ function launchArgs(prepared: Prepared, extra: Record<string, unknown> = {}) {
 }
 
 function lines(events: ReceivedEvent[], instanceId: string, from = 0): string[] {
-  return events.slice(from).filter((event) => event.event === `log_${instanceId}`).map((event) => event.payload as string);
+  return events
+    .slice(from)
+    .filter((event) => event.event === `log_${instanceId}`)
+    .map((event) => event.payload as string);
 }
 
 async function playtime(session: GameSession, instanceId: string): Promise<number> {
@@ -111,47 +86,55 @@ async function playtime(session: GameSession, instanceId: string): Promise<numbe
 }
 
 describe('launching a game', () => {
-  test.each(['1.20.1', '1.8.9'])('%s starts with its arguments and class path, and its output and play time are kept', async (gameVersion) => {
-    const prepared = await prepare(gameVersion);
-    const { session, instanceId, instanceFolder } = prepared;
-    try {
-      const { launcher } = session;
-      const exited = launcher.nextEvent(`exit_${instanceId}`);
-      const firstExit = launcher.nextEvent('exit_');
-      expect(await launcher.invoke('launch_game', launchArgs(prepared, { serverIp: 'play.example:25570' }))).toBe('Игра запущена');
-      const exit = await exited;
-      expect((await firstExit).payload).toBe(instanceId);
-      expect(exit.payload).toBe(instanceId);
-      // Saved before the end was told.
-      expect(await playtime(session, instanceId)).toBeGreaterThanOrEqual(1);
+  test.each(['1.20.1', '1.8.9'])(
+    '%s starts with its arguments and class path, and its output and play time are kept',
+    async (gameVersion) => {
+      const prepared = await prepare(gameVersion);
+      const { session, instanceId, versionId, instanceFolder } = prepared;
+      try {
+        const { launcher } = session;
+        const exited = launcher.nextEvent(`exit_${instanceId}`);
+        const firstExit = launcher.nextEvent('exit_');
+        expect(await launcher.invoke('launch_game', launchArgs(prepared, { serverIp: 'play.example:25570' }))).toBe(
+          'Игра запущена',
+        );
+        const exit = await exited;
+        expect((await firstExit).payload).toBe(instanceId);
+        expect(exit.payload).toBe(instanceId);
+        // Saved before the end was told.
+        expect(await playtime(session, instanceId)).toBeGreaterThanOrEqual(1);
 
-      const output = lines(launcher.events.items, instanceId);
-      const args = output.filter((line) => line.startsWith('ARG:')).map((line) => line.slice(4));
-      const after = (flag: string) => args[args.indexOf(flag) + 1];
-      expect(after('--username')).toBe(player);
-      if (gameVersion === '1.8.9') expect(after('--gameDir')).toBe(backendPath(instanceFolder));
-      expect(after('--server')).toBe('play.example');
-      expect(after('--port')).toBe('25570');
-      expect(args).not.toContain('--demo');
-      expect(output).toContain(`CWD:${backendPath(instanceFolder)}`);
+        const output = lines(launcher.events.items, instanceId);
+        const args = output.filter((line) => line.startsWith('ARG:')).map((line) => line.slice(4));
+        const after = (flag: string) => args[args.indexOf(flag) + 1];
+        expect(after('--username')).toBe(player);
+        if (gameVersion === '1.8.9') expect(after('--version')).toBe(versionId);
+        expect(after('--server')).toBe('play.example');
+        expect(after('--port')).toBe('25570');
+        expect(args).not.toContain('--demo');
+        expect(output).toContain(`CWD:${backendPath(instanceFolder)}`);
 
-      const classPath = output.find((line) => line.startsWith('CP:'))!.slice(3).split(backendSystem() === 'windows' ? ';' : ':');
-      expect(classPath.at(-1)).toBe(backendPath(dataFile(session, 'versions', gameVersion, `${gameVersion}.jar`)));
-      if (gameVersion === '1.20.1') {
-        expect(classPath.some((entry) => entry.endsWith('brigadier-1.1.8.jar'))).toBe(true);
-        expect(classPath.some((entry) => entry.includes('java-objc-bridge'))).toBe(false);
+        const classPath = output
+          .find((line) => line.startsWith('CP:'))!
+          .slice(3)
+          .split(backendSystem() === 'windows' ? ';' : ':');
+        expect(classPath.at(-1)).toBe(backendPath(dataFile(session, 'versions', gameVersion, `${gameVersion}.jar`)));
+        if (gameVersion === '1.20.1') {
+          expect(classPath.some((entry) => entry.endsWith('brigadier-1.1.8.jar'))).toBe(true);
+          expect(classPath.some((entry) => entry.includes('java-objc-bridge'))).toBe(false);
+        }
+
+        expect(output).toContain('BAD:\uFFFD');
+        expect(output).toContain('ERR:to the other stream');
+        expect(output.join('\n')).not.toContain(token);
+        const logFile = path.join(instanceFolder, 'logs', 'pellisar-game.log');
+        expect(readFileSync(logFile, 'utf8').trimEnd().split('\n').sort()).toEqual([...output].sort());
+        expect(await launcher.invoke('is_game_session_running')).toBe(false);
+      } finally {
+        await session.dispose();
       }
-
-      expect(output).toContain('BAD:\uFFFD');
-      expect(output).toContain('ERR:to the other stream');
-      expect(output.join('\n')).not.toContain(token);
-      const logFile = path.join(instanceFolder, 'logs', 'pellisar-game.log');
-      expect(readFileSync(logFile, 'utf8').trimEnd().split('\n').sort()).toEqual([...output].sort());
-      expect(await launcher.invoke('is_game_session_running')).toBe(false);
-    } finally {
-      await session.dispose();
-    }
-  });
+    },
+  );
 
   test('a running game refuses a second launch, shows in the sessions and stops with its play time saved', async () => {
     const prepared = await prepare('1.20.1');
@@ -166,9 +149,12 @@ describe('launching a game', () => {
       expect(await launcher.error('launch_game', launchArgs(prepared))).toBe('Custom: Сборка уже запущена');
       expect(await launcher.invoke('is_game_session_running')).toBe(true);
       expect(await launcher.invoke('get_running_instance_ids')).toEqual([instanceId]);
-      const stats = await launcher.invoke<{ sessions: number; instance_ids: string[]; pids: number[]; memory_used_mb: number }>(
-        'get_game_overlay_stats',
-      );
+      const stats = await launcher.invoke<{
+        sessions: number;
+        instance_ids: string[];
+        pids: number[];
+        memory_used_mb: number;
+      }>('get_game_overlay_stats');
       expect(stats.sessions).toBe(1);
       expect(stats.instance_ids).toEqual([instanceId]);
       expect(stats.pids.length).toBeGreaterThan(0);

@@ -83,11 +83,10 @@ TEST(CommandLine, AChildThatAddsComesAfterItsParentAndTheLoadersLibraryWins) {
   const auto path = core::game::launch::class_path(input);
   const auto libraries = input.folders.libraries;
 
-  const std::vector<fs::path> expected{libraries / "org/ow2/asm/asm/9.6/asm-9.6.jar",
-                                       libraries / "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar",
-                                       libraries / "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar",
-                                       libraries / "net/fabricmc/fabric-loader/0.15.7/fabric-loader-0.15.7.jar",
-                                       input.folders.client_jar};
+  const std::vector<fs::path> expected{
+      libraries / "org/ow2/asm/asm/9.6/asm-9.6.jar", libraries / "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar",
+      libraries / "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar",
+      libraries / "net/fabricmc/fabric-loader/0.15.7/fabric-loader-0.15.7.jar", input.folders.client_jar};
   EXPECT_EQ(path, expected);
   std::string joined;
   for (const auto& entry : expected) joined += (joined.empty() ? "" : ":") + base::to_text(entry);
@@ -150,8 +149,8 @@ TEST(CommandLine, JoiningUsesQuickPlayWhereTheRecordHasItElseServerAndPort) {
     std::string host;
     std::string port;
   };
-  for (const auto& [server, host, port] : {Case{"play.example", "play.example", "25565"},
-                                           Case{"play.example:25570", "play.example", "25570"}}) {
+  for (const auto& [server, host, port] :
+       {Case{"play.example", "play.example", "25565"}, Case{"play.example:25570", "play.example", "25570"}}) {
     auto old = input_for({legacy});
     old.server = server;
     const auto old_line = build_command_line(old);
@@ -183,7 +182,8 @@ TEST(CommandLine, ForgeGetsItsWrapperPropertiesTheClientJarIgnoredAndCoordinates
   EXPECT_TRUE(contains(line, "-DignoreList=bootstraplauncher,forge-1.20.1.jar,1.20.1.jar"));
   EXPECT_TRUE(contains(line, "-DlibraryDirectory=/data/Мои игры/libraries"));
   EXPECT_EQ(after(line, "-p"), "/data/Мои игры/libraries/a.jar:/data/Мои игры/libraries/b.jar");
-  EXPECT_EQ(after(line, "--fml.mcpMappings"), "/data/Мои игры/libraries/de/oceanlabs/mcp/mcp_config/1.20.1/mcp_config-1.20.1.zip");
+  EXPECT_EQ(after(line, "--fml.mcpMappings"),
+            "/data/Мои игры/libraries/de/oceanlabs/mcp/mcp_config/1.20.1/mcp_config-1.20.1.zip");
   EXPECT_FALSE(std::ranges::any_of(line, [](const std::string& a) { return a.starts_with("-Dforgewrapper"); }));
 }
 
@@ -199,8 +199,7 @@ TEST(CommandLine, UserArgumentsSplitAtBlanksOutsideQuotes) {
       {"-Dq='say \"hi\"' \"\"", {"-Dq=say \"hi\"", ""}},
       {"-Dpath=\"C:\\Игры\\Мир\"", {"-Dpath=C:\\Игры\\Мир"}},
   };
-  for (const auto& [text, expected] : cases)
-    EXPECT_EQ(core::game::launch::split_arguments(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(core::game::launch::split_arguments(text), expected) << text;
 }
 
 // The recorded version records, when a folder of them is at hand, leave no placeholder unfilled.

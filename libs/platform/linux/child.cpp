@@ -24,8 +24,10 @@ std::vector<std::string> changed_environment(const std::vector<EnvironmentChange
     if (equals != std::string_view::npos) variables[std::string(text.substr(0, equals))] = text.substr(equals + 1);
   }
   for (const auto& change : changes) {
-    if (change.value) variables[change.name] = *change.value;
-    else variables.erase(change.name);
+    if (change.value)
+      variables[change.name] = *change.value;
+    else
+      variables.erase(change.name);
   }
   std::vector<std::string> result;
   for (const auto& [name, value] : variables) result.push_back(name + "=" + value);

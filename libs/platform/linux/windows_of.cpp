@@ -107,7 +107,8 @@ std::vector<ScreenRect> visible_windows_of(const std::vector<unsigned long>& pid
     int y = 0;
     Window child = 0;
     x11().translate(display, window, root, 0, 0, &x, &y, &child);
-    rects.push_back({x, y, static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height)});
+    rects.push_back(
+        {x, y, static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height)});
   }
   return rects;
 }

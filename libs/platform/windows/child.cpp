@@ -34,8 +34,10 @@ std::wstring changed_environment(const std::vector<EnvironmentChange>& changes) 
   }
   for (const auto& change : changes) {
     const auto name = windows::to_wide(change.name);
-    if (change.value) variables[name] = windows::to_wide(*change.value);
-    else variables.erase(name);
+    if (change.value)
+      variables[name] = windows::to_wide(*change.value);
+    else
+      variables.erase(name);
   }
   std::wstring block;
   for (const auto& [name, value] : variables) {
@@ -68,8 +70,8 @@ base::Result<Child> start_child(const std::filesystem::path& program, const std:
     return base::fail(last_failure(program));
   }
   SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &security, OPEN_EXISTING, 0,
-                               nullptr);
+  HANDLE input =
+      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &security, OPEN_EXISTING, 0, nullptr);
 
   // Only these handles reach the child, whatever else of ours is inheritable.
   std::vector<HANDLE> inherited{output_write, errors_write};
@@ -100,9 +102,9 @@ base::Result<Child> start_child(const std::filesystem::path& program, const std:
   BOOL created = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, environment.data(),
                                   folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &started);
   if (!created && ::GetLastError() == ERROR_ACCESS_DENIED)
-    created = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags & ~CREATE_BREAKAWAY_FROM_JOB,
-                               environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo,
-                               &started);
+    created =
+        ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags & ~CREATE_BREAKAWAY_FROM_JOB,
+                         environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &started);
   const auto failure = created ? base::Error::io("") : last_failure(program);
   if (listed) ::DeleteProcThreadAttributeList(attributes);
   close(output_write);

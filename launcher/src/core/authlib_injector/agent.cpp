@@ -17,8 +17,8 @@ struct Release {
 };
 
 base::Result<Release> latest_release() {
-  const auto metadata = TRY(get_json_labelled("authlib-injector", {.url = config::service("authlib_injector") +
-                                                                            "/artifact/latest.json"}));
+  const auto metadata = TRY(
+      get_json_labelled("authlib-injector", {.url = config::service("authlib_injector") + "/artifact/latest.json"}));
   const auto url = metadata.value("download_url", std::string());
   const auto checksums = metadata.value("checksums", base::Json::object());
   const auto sha256 = checksums.is_object() ? checksums.value("sha256", std::string()) : std::string();
@@ -29,8 +29,8 @@ base::Result<Release> latest_release() {
 
 bool has_digest(const std::filesystem::path& file, std::string_view sha256) {
   const auto bytes = base::read_text_if_exists(file);
-  return bytes && *bytes && base::to_lower(platform::digest_hex(platform::DigestKind::sha256, **bytes)) ==
-                                base::to_lower(sha256);
+  return bytes && *bytes &&
+         base::to_lower(platform::digest_hex(platform::DigestKind::sha256, **bytes)) == base::to_lower(sha256);
 }
 
 }  // namespace

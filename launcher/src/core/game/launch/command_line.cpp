@@ -200,7 +200,8 @@ std::string fill(std::string_view text, const Placeholders& values) {
 // "[net.minecraftforge:forge:1.20.1-47.2.0:client@jar]" names a file of the libraries folder.
 std::string resolve_coordinate(const std::string& argument, const fs::path& libraries) {
   if (argument.size() < 3 || argument.front() != '[' || argument.back() != ']') return argument;
-  return base::to_text(libraries / base::to_path(maven::path(std::string_view(argument).substr(1, argument.size() - 2))));
+  return base::to_text(libraries /
+                       base::to_path(maven::path(std::string_view(argument).substr(1, argument.size() - 2))));
 }
 
 std::string file_name_of(const fs::path& path) { return base::to_text(path.filename()); }
@@ -228,8 +229,7 @@ struct Join {
 
 Join split_server(std::string_view server) {
   const auto colon = server.rfind(':');
-  if (colon == std::string_view::npos || server.find(':') != colon)
-    return {std::string(server), "25565"};
+  if (colon == std::string_view::npos || server.find(':') != colon) return {std::string(server), "25565"};
   return {std::string(server.substr(0, colon)), std::string(server.substr(colon + 1))};
 }
 
@@ -269,8 +269,10 @@ std::vector<std::string> record_jvm_arguments(const CommandLineInput& input, con
                                               const Features& features) {
   auto arguments = applying_values(merged.jvm, input.host, features);
   // Old records leave the library path and the class path to the launcher.
-  if (!has_argument_starting(arguments, "-Djava.library.path=")) arguments.push_back("-Djava.library.path=${natives_directory}");
-  if (std::ranges::find(arguments, "-cp") == arguments.end() && std::ranges::find(arguments, "-classpath") == arguments.end()) {
+  if (!has_argument_starting(arguments, "-Djava.library.path="))
+    arguments.push_back("-Djava.library.path=${natives_directory}");
+  if (std::ranges::find(arguments, "-cp") == arguments.end() &&
+      std::ranges::find(arguments, "-classpath") == arguments.end()) {
     arguments.push_back("-cp");
     arguments.push_back("${classpath}");
   }
@@ -304,8 +306,8 @@ std::vector<std::string> build_command_line(const CommandLineInput& input) {
   const auto merged = merge_chain(input.chain);
   const bool quick_play = !input.server.empty() && declares_feature(merged.game, "is_quick_play_multiplayer");
   const Features features{{"is_quick_play_multiplayer", quick_play}};
-  const auto values = placeholders_for(input, merged, joined_class_path(class_path_of(merged, input),
-                                                                        input.host.class_path_separator));
+  const auto values =
+      placeholders_for(input, merged, joined_class_path(class_path_of(merged, input), input.host.class_path_separator));
   const bool on_linux = input.host.system == "linux";
 
   std::vector<std::string> line;
@@ -337,8 +339,10 @@ std::vector<std::string> split_arguments(std::string_view text) {
   char quote = 0;
   for (const char c : text) {
     if (quote) {
-      if (c == quote) quote = 0;
-      else current += c;
+      if (c == quote)
+        quote = 0;
+      else
+        current += c;
       continue;
     }
     if (c == '"' || c == '\'') {

@@ -114,7 +114,8 @@ base::Result<std::string> launch_game(base::Events& events, const LaunchRequest&
   const auto instance = TRY(instance_record(*folder));
   TRY_VOID(apply_forge_installer_profile(request.version_id));
   const auto chain = TRY(read_version_chain(request.version_id));
-  if (chain.empty()) return base::fail(base::Error::custom(fmt::format("Версия {} не установлена", request.version_id)));
+  if (chain.empty())
+    return base::fail(base::Error::custom(fmt::format("Версия {} не установлена", request.version_id)));
 
   CommandLineInput input;
   input.chain = chain;

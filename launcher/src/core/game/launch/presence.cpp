@@ -6,8 +6,8 @@
 
 #include "base/json.hpp"
 #include "config/services.hpp"
-#include "platform/local_socket.hpp"
 #include "platform/files.hpp"
+#include "platform/local_socket.hpp"
 
 namespace core::game::launch {
 
@@ -29,7 +29,8 @@ bool receive(platform::LocalConnection& connection) {
   const auto header = connection.read_exactly(8);
   if (!header) return false;
   std::uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(static_cast<unsigned char>((*header)[4 + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    length |= static_cast<std::uint32_t>(static_cast<unsigned char>((*header)[4 + i])) << (8 * i);
   return connection.read_exactly(length).has_value();
 }
 

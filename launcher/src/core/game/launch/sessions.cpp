@@ -75,8 +75,10 @@ class LogSink {
 void watch(base::Events& events, std::string instance_id, std::uint64_t serial, platform::Child child,
            std::shared_ptr<LogSink> sink) {
   const auto started = std::chrono::steady_clock::now();
-  std::thread output([stream = child.output, sink] { platform::read_lines(stream, [&](auto line) { sink->line(line); }); });
-  std::thread errors([stream = child.errors, sink] { platform::read_lines(stream, [&](auto line) { sink->line(line); }); });
+  std::thread output(
+      [stream = child.output, sink] { platform::read_lines(stream, [&](auto line) { sink->line(line); }); });
+  std::thread errors(
+      [stream = child.errors, sink] { platform::read_lines(stream, [&](auto line) { sink->line(line); }); });
   platform::wait_for_child(child);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   // A process the game started may hold its streams open after the game itself ends.

@@ -40,7 +40,7 @@ class Reservation {
 base::Result<Reservation> reserve_session(std::string_view instance_id);
 
 struct GameOutput {
-  std::string access_token;  // masked in every line
+  std::string access_token;             // masked in every line
   std::optional<std::string> log_file;  // UTF-8 path of the instance's log of this run
 };
 
