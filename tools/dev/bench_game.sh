@@ -4,7 +4,7 @@
 # digest checked, against curl writing the same files 30 at a time.
 bench_case_assets() {
   local work=$ROOT/build/bench/assets
-  install_doubles_tools
+  ensure_node_modules
   say "preparing the asset set"
   node_modules/.bin/tsx tests/bench/asset-set.ts "$work/source"
 
