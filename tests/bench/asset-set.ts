@@ -66,7 +66,8 @@ function fillRandom(buffer: Buffer, draw: () => number): void {
 
 function main(folder: string): void {
   const indexFile = join(folder, 'index.json');
-  if (existsSync(indexFile) && Object.keys(JSON.parse(readFileSync(indexFile, 'utf8')).objects).length === objectCount) return;
+  if (existsSync(indexFile) && Object.keys(JSON.parse(readFileSync(indexFile, 'utf8')).objects).length === objectCount)
+    return;
   const draw = random(7);
   const objects: Record<string, { hash: string; size: number }> = {};
   const hashes: { hash: string; size: number }[] = [];

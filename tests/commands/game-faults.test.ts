@@ -3,7 +3,15 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { gameWorld, type GameWorld } from '../support/doubles/game-files.js';
 import type { Answer, Routes } from '../support/doubles/scenarios.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
-import { dataFile, downloadGameFiles, filesBelow, installGame, readVersion, startGameSession, type GameSession } from '../support/game';
+import {
+  dataFile,
+  downloadGameFiles,
+  filesBelow,
+  installGame,
+  readVersion,
+  startGameSession,
+  type GameSession,
+} from '../support/game';
 
 let doubles: Doubles;
 beforeAll(async () => (doubles = await startDoubles()));
@@ -40,9 +48,17 @@ async function installVersion(session: GameSession): Promise<void> {
 
 describe('a library that cannot be had', () => {
   test.each([
-    { fault: 'a wrong hash', answers: [{ fault: 'corrupt' }, { fault: 'corrupt' }, { fault: 'corrupt' }] as Answer[], error: 'Неверный хэш для ' },
+    {
+      fault: 'a wrong hash',
+      answers: [{ fault: 'corrupt' }, { fault: 'corrupt' }, { fault: 'corrupt' }] as Answer[],
+      error: 'Неверный хэш для ',
+    },
     { fault: 'a 404', answers: [{ status: 404 }] as Answer[], error: 'File not found' },
-    { fault: 'a cut connection', answers: [{ fault: 'cut' }, { fault: 'cut' }, { fault: 'cut' }] as Answer[], error: 'Request error: ' },
+    {
+      fault: 'a cut connection',
+      answers: [{ fault: 'cut' }, { fault: 'cut' }, { fault: 'cut' }] as Answer[],
+      error: 'Request error: ',
+    },
   ])('after $fault leaves no file, fails naming it, and the next run completes', async ({ answers, error }) => {
     const world = gameWorld();
     const session = await startGameSession(doubles, world, faulty(world, libraryRoute, answers));
@@ -55,8 +71,16 @@ describe('a library that cannot be had', () => {
       expect(existsSync(dataFile(session, ...libraryFile))).toBe(false);
       expect(partFiles(session)).toEqual([]);
       // The rest of the batch still ran, and the pages' progress is cleared.
-      expect(existsSync(dataFile(session, 'libraries', 'org', 'lwjgl', 'lwjgl', '3.3.1', 'lwjgl-3.3.1.jar'))).toBe(true);
-      expect(lastProgress(session)).toEqual({ task_name: '', downloaded: 0, total: 0, instance_id: 'inst', silent: true });
+      expect(existsSync(dataFile(session, 'libraries', 'org', 'lwjgl', 'lwjgl', '3.3.1', 'lwjgl-3.3.1.jar'))).toBe(
+        true,
+      );
+      expect(lastProgress(session)).toEqual({
+        task_name: '',
+        downloaded: 0,
+        total: 0,
+        instance_id: 'inst',
+        silent: true,
+      });
 
       await downloadGameFiles(session.launcher, version);
       expect(readFileSync(dataFile(session, ...libraryFile))).toEqual(world.files.get(libraryRoute)?.bytes);
@@ -90,13 +114,16 @@ describe('assets', () => {
     const index = () => dataFile(session, 'assets', 'indexes', '5.json');
     try {
       await installVersion(session);
-      expect(await session.launcher.error('download_game_files', { versionId: version })).toContain(`Не удалось скачать ${index()}`);
+      expect(await session.launcher.error('download_game_files', { versionId: version })).toContain(
+        `Не удалось скачать ${index()}`,
+      );
       expect(existsSync(index())).toBe(false);
       await downloadGameFiles(session.launcher, version);
 
       writeFileSync(index(), '{"objects": {');
       const objects = dataFile(session, 'assets', 'objects');
-      for (const folder of readdirSync(objects)) rmSync(dataFile(session, 'assets', 'objects', folder), { recursive: true });
+      for (const folder of readdirSync(objects))
+        rmSync(dataFile(session, 'assets', 'objects', folder), { recursive: true });
       const before = session.scenario.requests(indexRoute).length;
       await downloadGameFiles(session.launcher, version);
       expect(session.scenario.requests(indexRoute)).toHaveLength(before + 1);
@@ -111,14 +138,24 @@ describe('assets', () => {
 describe('the client jar', () => {
   test('a kill in mid-download leaves no jar under its name, and the next run completes', async () => {
     const world = gameWorld();
-    const jarRoute = routeOf(world, (route) => route.endsWith('/client.jar') && world.files.get(route)?.bytes.toString().startsWith('client 1.20.1'));
-    const session = await startGameSession(doubles, world, faulty(world, jarRoute, [{ fault: 'stall', faultAt: 1000 }]));
+    const jarRoute = routeOf(
+      world,
+      (route) =>
+        route.endsWith('/client.jar') && world.files.get(route)?.bytes.toString().startsWith('client 1.20.1') === true,
+    );
+    const session = await startGameSession(
+      doubles,
+      world,
+      faulty(world, jarRoute, [{ fault: 'stall', faultAt: 1000 }]),
+    );
     const jar = () => dataFile(session, 'versions', version, `${version}.jar`);
     try {
       await installVersion(session);
       void session.launcher.call('download_game_files', { versionId: version });
       // The first thousand bytes have reached a sibling of the jar when the program dies.
-      await until(() => partFiles(session).some((file) => file.startsWith(`versions/${version}/`) && partSize(session, file) === 1000));
+      await until(() =>
+        partFiles(session).some((file) => file.startsWith(`versions/${version}/`) && partSize(session, file) === 1000),
+      );
       await session.launcher.kill();
       expect(existsSync(jar())).toBe(false);
 

@@ -12,7 +12,10 @@ afterAll(() => doubles.close());
 const system = backendSystem();
 
 function progressEvents(events: ReceivedEvent[], from = 0) {
-  return events.slice(from).filter((event) => event.event === 'download_progress').map((event) => event.payload as Record<string, unknown>);
+  return events
+    .slice(from)
+    .filter((event) => event.event === 'download_progress')
+    .map((event) => event.payload as Record<string, unknown>);
 }
 
 describe('installing vanilla versions', () => {
@@ -31,15 +34,22 @@ describe('installing vanilla versions', () => {
         expect(served, route).toBeDefined();
       }
       for (const route of world.neverFetched) expect(session.scenario.requests(route)).toEqual([]);
-      const record = readVersion(session, version) as { downloads: { client: { url: string } }; assetIndex: { id: string } };
+      const record = readVersion(session, version) as {
+        downloads: { client: { url: string } };
+        assetIndex: { id: string };
+      };
       expect(readFileSync(dataFile(session, 'versions', version, `${version}.jar`))).toEqual(
         world.files.get(new URL(record.downloads.client.url).pathname.replace(/^\/s\/[^/]+/, ''))?.bytes,
       );
       expect(filesBelow(dataFile(session, 'assets', 'indexes'))).toEqual([`${record.assetIndex.id}.json`]);
       for (const route of fileRequests(session).filter((route) => route.startsWith('/libraries/')))
-        expect(readFileSync(dataFile(session, 'libraries', ...route.slice('/libraries/'.length).split('/')))).toEqual(world.files.get(route)?.bytes);
+        expect(readFileSync(dataFile(session, 'libraries', ...route.slice('/libraries/'.length).split('/')))).toEqual(
+          world.files.get(route)?.bytes,
+        );
       for (const route of fileRequests(session).filter((route) => route.startsWith('/assets/')))
-        expect(readFileSync(dataFile(session, 'assets', 'objects', ...route.slice('/assets/'.length).split('/')))).toEqual(world.files.get(route)?.bytes);
+        expect(
+          readFileSync(dataFile(session, 'assets', 'objects', ...route.slice('/assets/'.length).split('/'))),
+        ).toEqual(world.files.get(route)?.bytes);
       expect(filesBelow(dataFile(session, 'versions', version, 'natives'))).toEqual(natives);
       expect(filesBelow(session.dataRoot).filter((file) => file.includes('.part-'))).toEqual([]);
 
@@ -77,8 +87,12 @@ describe('installing vanilla versions', () => {
     const session = await startGameSession(doubles, gameWorld());
     try {
       const { launcher } = session;
-      expect(await launcher.error('install_version', { versionId: '1.99', url: '' })).toBe('Custom: Version 1.99 not found in manifest');
-      expect(await launcher.error('install_version', { versionId: '1.20.1' })).toMatch(/^invalid args `url` for command `install_version`/);
+      expect(await launcher.error('install_version', { versionId: '1.99', url: '' })).toBe(
+        'Custom: Version 1.99 not found in manifest',
+      );
+      expect(await launcher.error('install_version', { versionId: '1.20.1' })).toMatch(
+        /^invalid args `url` for command `install_version`/,
+      );
       expect(await launcher.error('download_game_files', { versionId: '1.99' })).toBe('Custom: Version not found');
       expect(await launcher.error('download_game_files', { versionId: '..' })).toBe('Custom: Version not found');
       expect(await launcher.invoke('extract_natives', { versionId: 'anything' })).toBe('ОК');

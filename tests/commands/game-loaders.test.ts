@@ -12,7 +12,15 @@ import {
   type LoaderName,
 } from '../support/doubles/loaders.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
-import { dataFile, downloadGameFiles, fileRequests, installGame, readVersion, startGameSession, writeFile } from '../support/game';
+import {
+  dataFile,
+  downloadGameFiles,
+  fileRequests,
+  installGame,
+  readVersion,
+  startGameSession,
+  writeFile,
+} from '../support/game';
 
 let doubles: Doubles;
 beforeAll(async () => (doubles = await startDoubles()));
@@ -45,26 +53,29 @@ describe('installing a loader', () => {
     { loader: 'quilt', given: undefined, mainClass: 'org.quiltmc.loader.impl.launch.knot.KnotClient' },
     { loader: 'forge', given: loaderVersions.forge, mainClass: wrapperMainClass },
     { loader: 'neoforge', given: loaderVersions.neoforge, mainClass: wrapperMainClass },
-  ] as { loader: LoaderName; given?: string; mainClass: string }[])('$loader installs its files, and a second run downloads none', async ({ loader, given, mainClass }) => {
-    const { world, loaders } = loaderWorld();
-    const session = await startGameSession(doubles, world);
-    try {
-      const versionId = await installGame(session.launcher, loaderGame, { name: loader, version: given });
-      expect(versionId).toBe(`${loader}-${loaderVersions[loader]}-${loaderGame}`);
-      const record = readVersion(session, versionId);
-      expect(record).toMatchObject({ id: versionId, inheritsFrom: loaderGame, mainClass });
-      for (const file of loaders.files(loader)) expect(fileRequests(session), file.route).toContain(file.route);
-      // The loader's version uses the client jar of the game version it builds on.
-      expect(existsSync(dataFile(session, 'versions', loaderGame, `${loaderGame}.jar`))).toBe(true);
+  ] as { loader: LoaderName; given?: string; mainClass: string }[])(
+    '$loader installs its files, and a second run downloads none',
+    async ({ loader, given, mainClass }) => {
+      const { world, loaders } = loaderWorld();
+      const session = await startGameSession(doubles, world);
+      try {
+        const versionId = await installGame(session.launcher, loaderGame, { name: loader, version: given });
+        expect(versionId).toBe(`${loader}-${loaderVersions[loader]}-${loaderGame}`);
+        const record = readVersion(session, versionId);
+        expect(record).toMatchObject({ id: versionId, inheritsFrom: loaderGame, mainClass });
+        for (const file of loaders.files(loader)) expect(fileRequests(session), file.route).toContain(file.route);
+        // The loader's version uses the client jar of the game version it builds on.
+        expect(existsSync(dataFile(session, 'versions', loaderGame, `${loaderGame}.jar`))).toBe(true);
 
-      const before = session.scenario.log.length;
-      await session.restart();
-      await installGame(session.launcher, loaderGame, { name: loader, version: given });
-      expect(fileRequests(session, before)).toEqual([]);
-    } finally {
-      await session.dispose();
-    }
-  });
+        const before = session.scenario.log.length;
+        await session.restart();
+        await installGame(session.launcher, loaderGame, { name: loader, version: given });
+        expect(fileRequests(session, before)).toEqual([]);
+      } finally {
+        await session.dispose();
+      }
+    },
+  );
 
   test.each([
     { loader: 'forge', output: forgeOutput },
@@ -75,11 +86,15 @@ describe('installing a loader', () => {
       const { world } = loaderWorld();
       const session = await startGameSession(doubles, world);
       try {
-        const versionId = await installGame(session.launcher, loaderGame, { name: loader, version: loaderVersions[loader] });
+        const versionId = await installGame(session.launcher, loaderGame, {
+          name: loader,
+          version: loaderVersions[loader],
+        });
         // Every library of the installer's own profile is here, but the processors have not run.
         expect(readVersion(session, versionId).mainClass).toBe(wrapperMainClass);
         expect(existsSync(dataFile(session, 'versions', versionId, 'installer.jar'))).toBe(true);
-        const makeOutput = (made: string) => writeFile(dataFile(session, 'libraries', ...mavenPath(made).split('/')), 'made by a processor');
+        const makeOutput = (made: string) =>
+          writeFile(dataFile(session, 'libraries', ...mavenPath(made).split('/')), 'made by a processor');
 
         // One output alone is not enough: the processors run as a whole or not at all.
         makeOutput(output);
@@ -91,11 +106,25 @@ describe('installing a loader', () => {
         const record = readVersion(session, versionId);
         expect(record).toMatchObject({ id: versionId, inheritsFrom: loaderGame, mainClass: installerMainClass });
         // What the launch needs from the old record stays; the wrapper's own members go.
-        expect(Object.keys(record).sort()).toEqual(['arguments', 'assetIndex', 'assets', 'id', 'inheritsFrom', 'javaVersion', 'libraries', 'mainClass']);
+        expect(Object.keys(record).sort()).toEqual([
+          'arguments',
+          'assetIndex',
+          'assets',
+          'id',
+          'inheritsFrom',
+          'javaVersion',
+          'libraries',
+          'mainClass',
+        ]);
 
         // A later install of the same version keeps the converted record as it is.
         const converted = readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`));
-        await session.launcher.invoke('install_forge', { instanceId: 'inst', gameVersion: loaderGame, loaderVersion: loaderVersions[loader], loaderName: loader });
+        await session.launcher.invoke('install_forge', {
+          instanceId: 'inst',
+          gameVersion: loaderGame,
+          loaderVersion: loaderVersions[loader],
+          loaderName: loader,
+        });
         expect(readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`))).toEqual(converted);
       } finally {
         await session.dispose();
@@ -108,9 +137,11 @@ describe('installing a loader', () => {
     const session = await startGameSession(doubles, world);
     try {
       await installGame(session.launcher, loaderGame, { name: 'forge', version: loaderVersions.forge });
-      expect(readFileSync(dataFile(session, 'libraries', 'net', 'minecraft', 'client', loaderGame, `client-${loaderGame}-official.jar`))).toEqual(
-        readFileSync(dataFile(session, 'versions', loaderGame, `${loaderGame}.jar`)),
-      );
+      expect(
+        readFileSync(
+          dataFile(session, 'libraries', 'net', 'minecraft', 'client', loaderGame, `client-${loaderGame}-official.jar`),
+        ),
+      ).toEqual(readFileSync(dataFile(session, 'versions', loaderGame, `${loaderGame}.jar`)));
     } finally {
       await session.dispose();
     }
@@ -120,7 +151,10 @@ describe('installing a loader', () => {
     const { world } = loaderWorld();
     const session = await startGameSession(doubles, world, {
       ...world.routes,
-      [`/loader-meta/v1/net.fabricmc.intermediary/${loaderGame}.json`]: [world.routes[`/loader-meta/v1/net.fabricmc.intermediary/${loaderGame}.json`]!, { status: 404, body: 'gone' }],
+      [`/loader-meta/v1/net.fabricmc.intermediary/${loaderGame}.json`]: [
+        ...[world.routes[`/loader-meta/v1/net.fabricmc.intermediary/${loaderGame}.json`]!].flat(),
+        { status: 404, body: 'gone' },
+      ],
     });
     try {
       const versionId = await session.launcher.invoke<string>('install_fabric', { versionId: loaderGame });
@@ -141,7 +175,10 @@ describe('loader version lists', () => {
     const session = await startGameSession(doubles, world);
     try {
       const list = (loader: string, includeSnapshots?: boolean | null) =>
-        session.launcher.invoke<string[]>('get_loader_versions', includeSnapshots === undefined ? { loader } : { loader, includeSnapshots });
+        session.launcher.invoke<string[]>(
+          'get_loader_versions',
+          includeSnapshots === undefined ? { loader } : { loader, includeSnapshots },
+        );
       expect(await list('fabric')).toEqual(['23w31a', '1.20.1', '1.19.4']);
       expect(await list('quilt', false)).toEqual(['1.20.1']);
       expect(await list('forge', null)).toEqual(['1.20.1', '1.12.2']);
@@ -157,7 +194,8 @@ describe('loader version lists', () => {
     const { world } = loaderWorld();
     const session = await startGameSession(doubles, world);
     try {
-      const list = (loader: string, gameVersion: string) => session.launcher.invoke<string[]>('get_specific_loader_versions', { loader, gameVersion });
+      const list = (loader: string, gameVersion: string) =>
+        session.launcher.invoke<string[]>('get_specific_loader_versions', { loader, gameVersion });
       expect(await list('fabric', ` ${loaderGame} `)).toEqual(['0.15.7', '0.15.6']);
       expect(await list('forge', loaderGame)).toEqual(['47.2.0', '47.1.0']);
       const before = session.scenario.log.length;

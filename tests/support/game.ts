@@ -23,7 +23,11 @@ export interface GameSession {
   dispose(): Promise<void>;
 }
 
-export async function startGameSession(doubles: Doubles, world: GameWorld, routes = world.routes): Promise<GameSession> {
+export async function startGameSession(
+  doubles: Doubles,
+  world: GameWorld,
+  routes = world.routes,
+): Promise<GameSession> {
   const scenario = doubles.scenario(routes);
   const home = mkdtempSync(path.join(tmpdir(), 'pellisar-game-'));
   const servicesFile = path.join(home, 'services.json');
@@ -51,14 +55,22 @@ export async function startGameSession(doubles: Doubles, world: GameWorld, route
 
 // fetch_vanilla_versions, install_version, the loader's install, download_game_files and
 // extract_natives, as the pages call them before a launch. Answers the version id to launch.
-export async function installGame(launcher: Headless, gameVersion: string, loader?: Loader, instanceId = 'inst'): Promise<string> {
+export async function installGame(
+  launcher: Headless,
+  gameVersion: string,
+  loader?: Loader,
+  instanceId = 'inst',
+): Promise<string> {
   const manifest = await launcher.invoke<{ versions: { id: string; url: string }[] }>('fetch_vanilla_versions');
   const entry = manifest.versions.find((version) => version.id === gameVersion);
   if (!entry) throw new Error(`${gameVersion} is not in the manifest`);
   await launcher.invoke('install_version', { versionId: gameVersion, url: entry.url });
   let versionId = gameVersion;
   if (loader?.name === 'fabric' || loader?.name === 'quilt') {
-    versionId = await launcher.invoke<string>(`install_${loader.name}`, { versionId: gameVersion, loaderVersion: loader.version ?? null });
+    versionId = await launcher.invoke<string>(`install_${loader.name}`, {
+      versionId: gameVersion,
+      loaderVersion: loader.version ?? null,
+    });
   } else if (loader) {
     versionId = await launcher.invoke<string>('install_forge', {
       instanceId,
@@ -74,7 +86,8 @@ export async function installGame(launcher: Headless, gameVersion: string, loade
 export async function downloadGameFiles(launcher: Headless, versionId: string, instanceId = 'inst'): Promise<void> {
   const answer = await launcher.invoke('download_game_files', { versionId, instanceId });
   if (answer !== 'Файлы скачаны') throw new Error(`download_game_files answered ${JSON.stringify(answer)}`);
-  if ((await launcher.invoke('extract_natives', { versionId })) !== 'ОК') throw new Error('extract_natives did not answer ОК');
+  if ((await launcher.invoke('extract_natives', { versionId })) !== 'ОК')
+    throw new Error('extract_natives did not answer ОК');
 }
 
 // Requests for files (not for the documents that describe them) since `from`, an index into the log.

@@ -127,14 +127,31 @@ function modernVersion(files: ServedFiles, neverFetched: string[]): Record<strin
       `org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-${system}.jar`,
       osOnly(system),
     );
-  const objcBridge = library(files, 'ca.weblite:java-objc-bridge:1.1', 'ca/weblite/java-objc-bridge/1.1/java-objc-bridge-1.1.jar', osOnly('osx'));
+  const objcBridge = library(
+    files,
+    'ca.weblite:java-objc-bridge:1.1',
+    'ca/weblite/java-objc-bridge/1.1/java-objc-bridge-1.1.jar',
+    osOnly('osx'),
+  );
   neverFetched.push('/libraries/ca/weblite/java-objc-bridge/1.1/java-objc-bridge-1.1.jar');
   return {
     arguments: {
-      game: ['--username', '${auth_player_name}', { rules: [{ action: 'allow', features: { is_demo_user: true } }], value: '--demo' }],
-      jvm: [{ rules: [{ action: 'allow', os: { name: 'osx' } }], value: ['-XstartOnFirstThread'] }, '-cp', '${classpath}'],
+      game: [
+        '--username',
+        '${auth_player_name}',
+        { rules: [{ action: 'allow', features: { is_demo_user: true } }], value: '--demo' },
+      ],
+      jvm: [
+        { rules: [{ action: 'allow', os: { name: 'osx' } }], value: ['-XstartOnFirstThread'] },
+        '-cp',
+        '${classpath}',
+      ],
     },
-    assetIndex: assetIndex(files, '5', ['icons/icon_16x16.png', 'minecraft/lang/ru_ru.json', 'minecraft/sounds/ambient/cave/cave1.ogg']),
+    assetIndex: assetIndex(files, '5', [
+      'icons/icon_16x16.png',
+      'minecraft/lang/ru_ru.json',
+      'minecraft/sounds/ambient/cave/cave1.ogg',
+    ]),
     assets: '5',
     downloads: client(files, '1.20.1'),
     id: '1.20.1',
@@ -155,7 +172,11 @@ function modernVersion(files: ServedFiles, neverFetched: string[]): Record<strin
 function legacyVersion(files: ServedFiles, neverFetched: string[]): Record<string, unknown> {
   const base = 'org/lwjgl/lwjgl/lwjgl-platform/2.9.4-nightly-20150209';
   const classifier = (name: string, system: string, fileName: string) =>
-    files.artifact('/libraries', `${base}/lwjgl-platform-2.9.4-nightly-20150209-${name}.jar`, nativesJar(system, fileName));
+    files.artifact(
+      '/libraries',
+      `${base}/lwjgl-platform-2.9.4-nightly-20150209-${name}.jar`,
+      nativesJar(system, fileName),
+    );
   neverFetched.push(`/libraries/${base}/lwjgl-platform-2.9.4-nightly-20150209-natives-osx.jar`);
   neverFetched.push(`/libraries/${base}/lwjgl-platform-2.9.4-nightly-20150209-natives-windows-32.jar`);
   return {
@@ -168,7 +189,11 @@ function legacyVersion(files: ServedFiles, neverFetched: string[]): Record<strin
       library(files, 'com.google.guava:guava:17.0', 'com/google/guava/guava/17.0/guava-17.0.jar'),
       {
         downloads: {
-          artifact: files.artifact('/libraries', `${base}/lwjgl-platform-2.9.4-nightly-20150209.jar`, fileBytes('platform', 22)),
+          artifact: files.artifact(
+            '/libraries',
+            `${base}/lwjgl-platform-2.9.4-nightly-20150209.jar`,
+            fileBytes('platform', 22),
+          ),
           classifiers: {
             'natives-linux': classifier('natives-linux', 'linux', nativeFileName.linux),
             'natives-osx': classifier('natives-osx', 'osx', 'liblwjgl.dylib'),
@@ -198,8 +223,17 @@ export function gameWorld(): GameWorld {
   const entries = Object.entries(versions).map(([id, record]) => {
     const route = `/meta/v1/packages/${sha1(JSON.stringify(record))}/${id}.json`;
     files.json(route, record);
-    return { id, type: 'release', url: `{{base}}${route}`, time: '2026-01-01T00:00:00+00:00', sha1: sha1(JSON.stringify(record)) };
+    return {
+      id,
+      type: 'release',
+      url: `{{base}}${route}`,
+      time: '2026-01-01T00:00:00+00:00',
+      sha1: sha1(JSON.stringify(record)),
+    };
   });
-  files.json('/meta/mc/game/version_manifest_v2.json', { latest: { release: '1.20.1', snapshot: '1.20.1' }, versions: entries });
+  files.json('/meta/mc/game/version_manifest_v2.json', {
+    latest: { release: '1.20.1', snapshot: '1.20.1' },
+    versions: entries,
+  });
   return Object.assign(files, { services: gameServices, neverFetched });
 }

@@ -36,11 +36,25 @@ export function forgeInstaller(gameVersion: string, contents: InstallerContents)
     arguments: { game: ['--launchTarget', 'forgeclient'], jvm: ['-DignoreList=bootstraplauncher'] },
     id: `${gameVersion}-forge`,
     inheritsFrom: gameVersion,
-    libraries: contents.libraries.map((name) => ({ name, downloads: { artifact: { path: mavenPath(name), url: '' } } })),
+    libraries: contents.libraries.map((name) => ({
+      name,
+      downloads: { artifact: { path: mavenPath(name), url: '' } },
+    })),
     mainClass: installerMainClass,
   };
-  const profile = { spec: 1, profile: 'forge', minecraft: gameVersion, json: '/version.json', data: contents.data, processors: [] };
-  return zipArchive({ 'version.json': JSON.stringify(version), 'install_profile.json': JSON.stringify(profile), 'data/client.lzma': 'patches' });
+  const profile = {
+    spec: 1,
+    profile: 'forge',
+    minecraft: gameVersion,
+    json: '/version.json',
+    data: contents.data,
+    processors: [],
+  };
+  return zipArchive({
+    'version.json': JSON.stringify(version),
+    'install_profile.json': JSON.stringify(profile),
+    'data/client.lzma': 'patches',
+  });
 }
 
 export function mavenPath(coordinate: string): string {
@@ -75,7 +89,10 @@ export function addLoaders(world: GameWorld, installers: { forge: Buffer; neofor
   ];
   world.json('/fabric/v2/versions/game', gameList);
   world.json('/quilt/v3/versions/game', gameList);
-  world.json(`/fabric/v2/versions/loader/${loaderGame}`, [{ loader: { version: ` ${loaderVersions.fabric} ` } }, { loader: { version: '0.15.6' } }]);
+  world.json(`/fabric/v2/versions/loader/${loaderGame}`, [
+    { loader: { version: ` ${loaderVersions.fabric} ` } },
+    { loader: { version: '0.15.6' } },
+  ]);
   world.json(`/quilt/v3/versions/loader/${loaderGame}`, [{ loader: { version: loaderVersions.quilt } }]);
 
   // Their libraries name a repository of their own: one address with a trailing "/", one without.
@@ -109,8 +126,14 @@ export function addLoaders(world: GameWorld, installers: { forge: Buffer; neofor
   const forgeVersion = `${loaderGame}-${loaderVersions.forge}`;
   const wrapperFile = served('forge', `/loader-maven/${mavenPath(wrapper)}`, fileBytes(wrapper));
   byLoader.neoforge.push(wrapperFile);
-  const artifact = (file: ServedFile) => ({ artifact: { sha1: file.sha1, size: file.bytes.length, url: `{{base}}${file.route}` } });
-  const forgeInstallerFile = served('forge', `/forge-maven/${mavenPath(`net.minecraftforge:forge:${forgeVersion}:installer`)}`, installers.forge);
+  const artifact = (file: ServedFile) => ({
+    artifact: { sha1: file.sha1, size: file.bytes.length, url: `{{base}}${file.route}` },
+  });
+  const forgeInstallerFile = served(
+    'forge',
+    `/forge-maven/${mavenPath(`net.minecraftforge:forge:${forgeVersion}:installer`)}`,
+    installers.forge,
+  );
   const universal = `net.minecraftforge:forge:${forgeVersion}:universal`;
   const universalFile = served('forge', `/forge-maven/${mavenPath(universal)}`, fileBytes(universal));
   const bootstrap = 'cpw.mods:bootstraplauncher:1.1.2';
