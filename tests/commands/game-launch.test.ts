@@ -6,7 +6,8 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { gameWorld } from '../support/doubles/game-files.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
-import { dataFile, installGame, readVersion, startGameSession, type GameSession } from '../support/game';
+import { loaderVersions, loaderWorld, wrapperMainClass } from '../support/doubles/loaders.js';
+import { dataFile, installGame, readVersion, startGameSession, type GameSession, type Loader } from '../support/game';
 import { backendPath, backendSystem, joinBackend, localPath, type ReceivedEvent } from '../support/headless';
 import { installStandIn, useTestJava } from '../support/stand-in-game';
 
@@ -24,6 +25,8 @@ const standIn = `
     for (String a : args) out.println("ARG:" + a);
     out.println("CP:" + System.getProperty("java.class.path"));
     out.println("CWD:" + new java.io.File("").getAbsolutePath());
+    for (String p : new String[] {"forgewrapper.installer", "forgewrapper.librariesDir", "forgewrapper.minecraft"})
+      if (System.getProperty(p) != null) out.println("PROP:" + p + "=" + System.getProperty(p));
     System.out.write(new byte[] {'B', 'A', 'D', ':', (byte) 0xff, '\\n'});
     System.out.flush();
     System.err.println("ERR:to the other stream");
@@ -38,21 +41,21 @@ interface Prepared {
   instanceFolder: string;
 }
 
-async function prepare(gameVersion: string): Promise<Prepared> {
-  const session = await startGameSession(doubles, gameWorld());
+async function prepare(gameVersion: string, loader?: Loader, world = gameWorld()): Promise<Prepared> {
+  const session = await startGameSession(doubles, world);
   const root = joinBackend(backendPath(session.home), 'Мои игры', 'Данные Pellisar');
   await session.launcher.invoke('apply_data_root_override', { path: root });
   session.dataRoot = localPath(await session.launcher.invoke<string>('get_data_dir'));
   expect(session.dataRoot).toBe(localPath(root));
 
-  const versionId = await installGame(session.launcher, gameVersion);
   const instanceId = await session.launcher.invoke<string>('create_instance', {
     name: 'Мир с пробелами',
     gameVersion,
-    loader: 'vanilla',
-    loaderVersion: '',
+    loader: loader?.name ?? 'vanilla',
+    loaderVersion: loader?.version ?? '',
     icon: null,
   });
+  const versionId = await installGame(session.launcher, gameVersion, loader, instanceId);
   const record = readVersion(session, versionId) as { mainClass: string };
   installStandIn(session, gameVersion, record.mainClass, standIn);
   await useTestJava(session);
@@ -130,6 +133,57 @@ describe('launching a game', () => {
         const logFile = path.join(instanceFolder, 'logs', 'pellisar-game.log');
         expect(readFileSync(logFile, 'utf8').trimEnd().split('\n').sort()).toEqual([...output].sort());
         expect(await launcher.invoke('is_game_session_running')).toBe(false);
+      } finally {
+        await session.dispose();
+      }
+    },
+  );
+
+  test.each([
+    {
+      loader: { name: 'fabric' },
+      mainClass: 'net.fabricmc.loader.impl.launch.knot.KnotClient',
+      library: 'fabric-loader-',
+    },
+    {
+      loader: { name: 'quilt' },
+      mainClass: 'org.quiltmc.loader.impl.launch.knot.KnotClient',
+      library: 'quilt-loader-',
+    },
+    { loader: { name: 'forge', version: loaderVersions.forge }, mainClass: wrapperMainClass, library: 'ForgeWrapper-' },
+    {
+      loader: { name: 'neoforge', version: loaderVersions.neoforge },
+      mainClass: wrapperMainClass,
+      library: 'ForgeWrapper-',
+    },
+  ] as { loader: Loader; mainClass: string; library: string }[])(
+    '$loader.name starts through its own main class with its libraries before the client jar',
+    async ({ loader, mainClass, library }) => {
+      const prepared = await prepare('1.20.1', loader, loaderWorld().world);
+      const { session, instanceId, versionId } = prepared;
+      try {
+        const { launcher } = session;
+        expect((readVersion(session, versionId) as { mainClass: string }).mainClass).toBe(mainClass);
+        const exited = launcher.nextEvent(`exit_${instanceId}`);
+        await launcher.invoke('launch_game', launchArgs(prepared));
+        await exited;
+        const output = lines(launcher.events.items, instanceId);
+        expect(output).toContain('ARG:--username');
+        const classPath = output
+          .find((line) => line.startsWith('CP:'))!
+          .slice(3)
+          .split(backendSystem() === 'windows' ? ';' : ':');
+        const clientJar = backendPath(dataFile(session, 'versions', '1.20.1', '1.20.1.jar'));
+        expect(classPath.at(-1)).toBe(clientJar);
+        expect(classPath.some((entry) => path.basename(entry).startsWith(library))).toBe(true);
+        expect(new Set(classPath).size).toBe(classPath.length);
+        if (mainClass === wrapperMainClass) {
+          expect(output).toContain(`PROP:forgewrapper.minecraft=${clientJar}`);
+          expect(output).toContain(
+            `PROP:forgewrapper.installer=${backendPath(dataFile(session, 'versions', versionId, 'installer.jar'))}`,
+          );
+          expect(output).toContain(`PROP:forgewrapper.librariesDir=${backendPath(dataFile(session, 'libraries'))}`);
+        }
       } finally {
         await session.dispose();
       }
