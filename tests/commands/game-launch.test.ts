@@ -1,13 +1,24 @@
 // A real JVM starts a stand-in game through the pages' whole command sequence: it prints what it was
 // given, and the tests check the arguments, the class path, the log and the play time.
 
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { gameWorld } from '../support/doubles/game-files.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
 import { loaderVersions, loaderWorld, wrapperMainClass } from '../support/doubles/loaders.js';
-import { dataFile, installGame, readVersion, startGameSession, type GameSession, type Loader } from '../support/game';
+import {
+  dataFile,
+  installGame,
+  readVersion,
+  startGameSession,
+  writeFile,
+  type GameSession,
+  type Loader,
+} from '../support/game';
 import { backendPath, backendSystem, joinBackend, localPath, type ReceivedEvent } from '../support/headless';
 import { installStandIn, useTestJava } from '../support/stand-in-game';
 
@@ -33,6 +44,30 @@ const standIn = `
     Thread.sleep(1100);
     out.println("READY");
     if (new java.io.File("stay").exists()) for (;;) Thread.sleep(60000);`;
+
+// A Java agent that tells the server address it was given.
+function agentJar(): Buffer {
+  const work = mkdtempSync(path.join(tmpdir(), 'pellisar-agent-'));
+  try {
+    writeFile(
+      path.join(work, 'Agent.java'),
+      'public class Agent { public static void premain(String a) { System.out.println("AGENT:" + a); } }',
+    );
+    writeFile(path.join(work, 'manifest.txt'), 'Premain-Class: Agent\n');
+    execFileSync('javac', ['--release', '8', '-d', work, path.join(work, 'Agent.java')], { stdio: 'pipe' });
+    execFileSync('jar', [
+      'cfm',
+      path.join(work, 'agent.jar'),
+      path.join(work, 'manifest.txt'),
+      '-C',
+      work,
+      'Agent.class',
+    ]);
+    return readFileSync(path.join(work, 'agent.jar'));
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
 
 interface Prepared {
   session: GameSession;
@@ -224,6 +259,50 @@ describe('launching a game', () => {
       expect(existsSync(path.join(instanceFolder, 'logs', 'pellisar-game.log'))).toBe(true);
       // Stopping what is not running is no failure.
       expect(await launcher.invoke('stop_instance', { instanceId })).toBeNull();
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test('an Ely.by account runs with the agent from bin, checked against its release, and with its stored token', async () => {
+    const world = gameWorld();
+    const agent = agentJar();
+    world.file('/authlib/agent.jar', agent);
+    world.json('/authlib/artifact/latest.json', {
+      download_url: '{{base}}/authlib/agent.jar',
+      checksums: { sha256: createHash('sha256').update(agent).digest('hex') },
+    });
+    const services = world.services;
+    world.services = (base) => ({
+      ...services(base),
+      authlib_injector: `${base}/authlib`,
+      elyby_auth: `${base}/elyby`,
+    });
+    const prepared = await prepare('1.20.1', undefined, world);
+    const { session, instanceId } = prepared;
+    try {
+      const { launcher } = session;
+      const uuid = '00000000-0000-0000-0000-000000000002';
+      // Too short to be masked, so that the line shows which token the game got.
+      const stored = 'ely-tok';
+      await launcher.invoke('save_profiles', {
+        profiles: {
+          accounts: [{ id: `elyby-${uuid}`, username: player, uuid, token: stored, acc_type: 'elyby' }],
+          active_account_id: `elyby-${uuid}`,
+        },
+      });
+      // The served record names no token; the real ones do.
+      const record = readVersion(session, '1.20.1') as { arguments: { game: unknown[] } };
+      record.arguments.game.push('--accessToken', '${auth_access_token}');
+      writeFile(dataFile(session, 'versions', '1.20.1', '1.20.1.json'), JSON.stringify(record));
+      const exited = launcher.nextEvent(`exit_${instanceId}`);
+      await launcher.invoke('launch_game', launchArgs(prepared, { accType: 'elyby', uuid }));
+      await exited;
+
+      const output = lines(launcher.events.items, instanceId);
+      expect(output).toContain(`AGENT:${session.scenario.base}/elyby/api/authlib-injector`);
+      expect(output[output.indexOf('ARG:--accessToken') + 1]).toBe(`ARG:${stored}`);
+      expect(readFileSync(dataFile(session, 'bin', 'authlib-injector.jar'))).toEqual(agent);
     } finally {
       await session.dispose();
     }
