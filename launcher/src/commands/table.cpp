@@ -9,12 +9,14 @@ const webhost::CommandTable& launcher_commands() {
     add_settings_commands(t);
     add_background_commands(t);
     add_window_commands(t);
-    add_java_commands(t);
     add_instance_commands(t);
     add_instance_file_commands(t);
     add_world_commands(t);
     add_server_commands(t);
+    add_java_commands(t);
     add_account_commands(t);
+    add_news_commands(t);
+    add_update_commands(t);
     add_game_install_commands(t);
     add_launch_commands(t);
     return t;

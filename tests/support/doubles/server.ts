@@ -55,6 +55,7 @@ import { folderHandler } from './files.js';
 import { createProxy } from './proxy.js';
 import type { ProxyRecord } from './proxy.js';
 import { accountsHandler } from './accounts.js';
+import { webServiceHandler } from './webservice.js';
 import { Router } from './router.js';
 import { Scenarios } from './scenarios.js';
 import type { Routes, Scenario } from './scenarios.js';
@@ -97,6 +98,7 @@ export async function startDoubles(options: StartOptions = {}): Promise<Doubles>
   router.mount('/s', scenarios.serve);
   router.mount('/accounts', accountsHandler);
   if (options.filesFolder !== undefined) router.mount('/files', folderHandler(options.filesFolder));
+  router.mount('/web', webServiceHandler);
 
   let idleTimer: NodeJS.Timeout | undefined;
   const closers: (() => Promise<void>)[] = [];
