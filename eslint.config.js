@@ -5,7 +5,17 @@ import ts from 'typescript-eslint';
 import svelteConfig from './launcher/ui/svelte.config.js';
 
 export default ts.config(
-  { ignores: ['build/', 'node_modules/', '**/dist/', 'test-results/', 'tests/window/embed-fixture/'] },
+  // The window tests' fixture pages are served as they stand, outside the page project.
+  {
+    ignores: [
+      'build/',
+      'node_modules/',
+      '**/dist/',
+      'test-results/',
+      'tests/window/embed-fixture/',
+      'tests/window/page/',
+    ],
+  },
   js.configs.recommended,
   ...ts.configs.recommended,
   ...svelte.configs.recommended,
@@ -13,7 +23,7 @@ export default ts.config(
     languageOptions: {
       globals: { ...globals.browser, ...globals.node },
       parserOptions: {
-        projectService: { allowDefaultProject: ['*.js', '*.ts', 'launcher/ui/*.js', 'tests/window/page/assets/*.js'] },
+        projectService: { allowDefaultProject: ['*.js', '*.ts', 'launcher/ui/*.js'] },
         tsconfigRootDir: import.meta.dirname,
         extraFileExtensions: ['.svelte'],
       },

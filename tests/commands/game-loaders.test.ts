@@ -1,12 +1,13 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { gameWorld } from '../support/doubles/game-files.js';
 import {
-  addLoaders,
-  forgeInstaller,
   installerMainClass,
   loaderGame,
   loaderVersions,
+  loaderWorld,
+  forgeOutput,
+  neoforgeOutput,
+  slimOutput,
   mavenPath,
   wrapperMainClass,
   type LoaderName,
@@ -26,27 +27,6 @@ import {
 let doubles: Doubles;
 beforeAll(async () => (doubles = await startDoubles()));
 afterAll(() => doubles.close());
-
-// What the installer's processors write on the first start; until it exists the version keeps its wrapper.
-const forgeOutput = `net.minecraftforge:forge:${loaderGame}-${loaderVersions.forge}:client`;
-const neoforgeOutput = `net.neoforged:forge:${loaderGame}-${loaderVersions.neoforge}:client`;
-const slimOutput = `net.minecraft:client:${loaderGame}-20230612.114412:slim`;
-
-function loaderWorld() {
-  const world = gameWorld();
-  const installer = (output: string) =>
-    forgeInstaller(loaderGame, {
-      libraries: ['cpw.mods:bootstraplauncher:1.1.2'],
-      data: {
-        PATCHED: { client: `[${output}]`, server: `[${output.replace(':client', ':server')}]` },
-        MC_SLIM: { client: `[${slimOutput}]`, server: '[net.minecraft:server:1.20.1:slim]' },
-        BINPATCH: { client: '/data/client.lzma', server: '/data/server.lzma' },
-        SIDE: { client: 'client', server: 'server' },
-      },
-    });
-  const loaders = addLoaders(world, { forge: installer(forgeOutput), neoforge: installer(neoforgeOutput) });
-  return { world, loaders };
-}
 
 describe('installing a loader', () => {
   test.each([

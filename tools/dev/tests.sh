@@ -1,6 +1,7 @@
 # The test layers, and the summary line that ends ./dev test.
 
-TEST_PACKAGES=(xvfb xauth chromium webkit2gtk-driver bzip2 zstd)
+# The stand-in game is compiled by the tests and run on a real JVM.
+TEST_PACKAGES=(xvfb xauth chromium webkit2gtk-driver bzip2 zstd openjdk-17-jdk-headless)
 
 install_test_tools() {
   need_packages "${TEST_PACKAGES[@]}"

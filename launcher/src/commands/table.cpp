@@ -20,6 +20,7 @@ const webhost::CommandTable& launcher_commands() {
     add_mod_platform_commands(t);
     add_content_commands(t);
     add_game_install_commands(t);
+    add_launch_commands(t);
     return t;
   }();
   return table;

@@ -4,7 +4,7 @@
 // forgeInstaller), so a test decides what the installer's profile names.
 
 import type { GameWorld, ServedFile } from './game-files.js';
-import { fileBytes, jsonAnswer } from './game-files.js';
+import { fileBytes, gameWorld, jsonAnswer } from './game-files.js';
 import { zipArchive } from './zip.js';
 
 export const loaderGame = '1.20.1';
@@ -178,4 +178,26 @@ export function addLoaders(world: GameWorld, installers: { forge: Buffer; neofor
     { version: '23w31a', version_type: 'snapshot' },
   ]);
   return { files: (loader) => byLoader[loader] };
+}
+
+// What the installer's processors write on the first start; until it exists the version keeps its wrapper.
+export const forgeOutput = `net.minecraftforge:forge:${loaderGame}-${loaderVersions.forge}:client`;
+export const neoforgeOutput = `net.neoforged:forge:${loaderGame}-${loaderVersions.neoforge}:client`;
+export const slimOutput = `net.minecraft:client:${loaderGame}-20230612.114412:slim`;
+
+// A game world with every loader: Fabric and Quilt metadata, Forge and NeoForge installers.
+export function loaderWorld() {
+  const world = gameWorld();
+  const installer = (output: string) =>
+    forgeInstaller(loaderGame, {
+      libraries: ['cpw.mods:bootstraplauncher:1.1.2'],
+      data: {
+        PATCHED: { client: `[${output}]`, server: `[${output.replace(':client', ':server')}]` },
+        MC_SLIM: { client: `[${slimOutput}]`, server: '[net.minecraft:server:1.20.1:slim]' },
+        BINPATCH: { client: '/data/client.lzma', server: '/data/server.lzma' },
+        SIDE: { client: 'client', server: 'server' },
+      },
+    });
+  const loaders = addLoaders(world, { forge: installer(forgeOutput), neoforge: installer(neoforgeOutput) });
+  return { world, loaders };
 }

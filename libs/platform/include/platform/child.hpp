@@ -1,0 +1,72 @@
+#pragma once
+// A long-running child program whose output we read line by line and whose process tree we watch:
+// the game. It starts in a session of its own, so that it keeps running when we end.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace platform {
+
+struct EnvironmentChange {
+  std::string name;
+  std::optional<std::string> value;  // nullopt removes an inherited variable
+};
+
+struct ChildOptions {
+  std::filesystem::path working_folder;
+  std::vector<EnvironmentChange> environment;
+};
+
+// The read end of one of the child's output streams.
+struct ChildStream {
+  std::intptr_t handle = -1;
+};
+
+struct Child {
+  unsigned long pid = 0;
+  std::intptr_t process = -1;  // the process handle where the system has one
+  ChildStream output;
+  ChildStream errors;
+};
+
+base::Result<Child> start_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                const ChildOptions& options);
+
+// Reads the stream to its end, handing over each line without its line break (a last line without
+// one too), and closes it.
+void read_lines(ChildStream stream, const std::function<void(std::string_view line)>& on_line);
+
+// Blocks until the child ends and answers its exit code; releases the process handle.
+int wait_for_child(Child& child);
+
+// Ends the child and every process it started; a child already gone is no failure.
+void end_child_tree(const Child& child);
+
+struct ProcessUsage {
+  std::uint64_t resident_bytes = 0;
+  double processor_seconds = 0;  // user and system time since it started
+};
+
+// The process and all its descendants, the process first.
+std::vector<unsigned long> process_tree(unsigned long root);
+std::optional<ProcessUsage> process_usage(unsigned long pid);
+
+struct ScreenRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The visible, not minimised top-level windows that belong to any of the processes.
+std::vector<ScreenRect> visible_windows_of(const std::vector<unsigned long>& pids);
+std::optional<ScreenRect> primary_monitor();
+
+}  // namespace platform

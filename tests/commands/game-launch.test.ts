@@ -1,0 +1,322 @@
+// A real JVM starts a stand-in game through the pages' whole command sequence: it prints what it was
+// given, and the tests check the arguments, the class path, the log and the play time.
+
+import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { gameWorld } from '../support/doubles/game-files.js';
+import { startDoubles, type Doubles } from '../support/doubles/server.js';
+import { loaderVersions, loaderWorld, wrapperMainClass } from '../support/doubles/loaders.js';
+import {
+  dataFile,
+  installGame,
+  readVersion,
+  startGameSession,
+  writeFile,
+  type GameSession,
+  type Loader,
+} from '../support/game';
+import { backendPath, backendSystem, joinBackend, localPath, type ReceivedEvent } from '../support/headless';
+import { installStandIn, useTestJava } from '../support/stand-in-game';
+
+let doubles: Doubles;
+beforeAll(async () => (doubles = await startDoubles()));
+afterAll(() => doubles.close());
+
+const token = 'token-that-must-never-show';
+const player = 'Игрок Один';
+
+// Prints its arguments, class path and working folder, one bad byte and the token in a line of its
+// own; after a second it says READY and ends, or with a "stay" file in its folder runs until stopped.
+const standIn = `
+    java.io.PrintStream out = new java.io.PrintStream(System.out, true, "UTF-8");
+    for (String a : args) out.println("ARG:" + a);
+    out.println("CP:" + System.getProperty("java.class.path"));
+    out.println("CWD:" + new java.io.File("").getAbsolutePath());
+    for (String p : new String[] {"forgewrapper.installer", "forgewrapper.librariesDir", "forgewrapper.minecraft"})
+      if (System.getProperty(p) != null) out.println("PROP:" + p + "=" + System.getProperty(p));
+    System.out.write(new byte[] {'B', 'A', 'D', ':', (byte) 0xff, '\\n'});
+    System.out.flush();
+    System.err.println("ERR:to the other stream");
+    Thread.sleep(1100);
+    out.println("READY");
+    if (new java.io.File("stay").exists()) for (;;) Thread.sleep(60000);`;
+
+// A Java agent that tells the server address it was given.
+function agentJar(): Buffer {
+  const work = mkdtempSync(path.join(tmpdir(), 'pellisar-agent-'));
+  try {
+    writeFile(
+      path.join(work, 'Agent.java'),
+      'public class Agent { public static void premain(String a) { System.out.println("AGENT:" + a); } }',
+    );
+    writeFile(path.join(work, 'manifest.txt'), 'Premain-Class: Agent\n');
+    execFileSync('javac', ['--release', '8', '-d', work, path.join(work, 'Agent.java')], { stdio: 'pipe' });
+    execFileSync('jar', [
+      'cfm',
+      path.join(work, 'agent.jar'),
+      path.join(work, 'manifest.txt'),
+      '-C',
+      work,
+      'Agent.class',
+    ]);
+    return readFileSync(path.join(work, 'agent.jar'));
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+interface Prepared {
+  session: GameSession;
+  instanceId: string;
+  versionId: string;
+  instanceFolder: string;
+}
+
+async function prepare(gameVersion: string, loader?: Loader, world = gameWorld()): Promise<Prepared> {
+  const session = await startGameSession(doubles, world);
+  const root = joinBackend(backendPath(session.home), 'Мои игры', 'Данные Pellisar');
+  await session.launcher.invoke('apply_data_root_override', { path: root });
+  session.dataRoot = localPath(await session.launcher.invoke<string>('get_data_dir'));
+  expect(session.dataRoot).toBe(localPath(root));
+
+  const instanceId = await session.launcher.invoke<string>('create_instance', {
+    name: 'Мир с пробелами',
+    gameVersion,
+    loader: loader?.name ?? 'vanilla',
+    loaderVersion: loader?.version ?? '',
+    icon: null,
+  });
+  const versionId = await installGame(session.launcher, gameVersion, loader, instanceId);
+  const record = readVersion(session, versionId) as { mainClass: string };
+  installStandIn(session, gameVersion, record.mainClass, standIn);
+  await useTestJava(session);
+  return { session, instanceId, versionId, instanceFolder: dataFile(session, 'instances', instanceId) };
+}
+
+function launchArgs(prepared: Prepared, extra: Record<string, unknown> = {}) {
+  return {
+    instanceId: prepared.instanceId,
+    versionId: prepared.versionId,
+    username: player,
+    uuid: '00000000-0000-0000-0000-000000000001',
+    token,
+    accType: 'offline',
+    serverIp: '',
+    worldName: null,
+    ...extra,
+  };
+}
+
+function lines(events: ReceivedEvent[], instanceId: string, from = 0): string[] {
+  return events
+    .slice(from)
+    .filter((event) => event.event === `log_${instanceId}`)
+    .map((event) => event.payload as string);
+}
+
+async function playtime(session: GameSession, instanceId: string): Promise<number> {
+  const instances = await session.launcher.invoke<{ id: string; playtime: number }[]>('get_instances');
+  return instances.find((instance) => instance.id === instanceId)?.playtime ?? -1;
+}
+
+describe('launching a game', () => {
+  test.each(['1.20.1', '1.8.9'])(
+    '%s starts with its arguments and class path, and its output and play time are kept',
+    async (gameVersion) => {
+      const prepared = await prepare(gameVersion);
+      const { session, instanceId, versionId, instanceFolder } = prepared;
+      try {
+        const { launcher } = session;
+        const exited = launcher.nextEvent(`exit_${instanceId}`);
+        const firstExit = launcher.nextEvent('exit_');
+        expect(await launcher.invoke('launch_game', launchArgs(prepared, { serverIp: 'play.example:25570' }))).toBe(
+          'Игра запущена',
+        );
+        const exit = await exited;
+        expect((await firstExit).payload).toBe(instanceId);
+        expect(exit.payload).toBe(instanceId);
+        // Saved before the end was told.
+        expect(await playtime(session, instanceId)).toBeGreaterThanOrEqual(1);
+
+        const output = lines(launcher.events.items, instanceId);
+        const args = output.filter((line) => line.startsWith('ARG:')).map((line) => line.slice(4));
+        const after = (flag: string) => args[args.indexOf(flag) + 1];
+        expect(after('--username')).toBe(player);
+        if (gameVersion === '1.8.9') expect(after('--version')).toBe(versionId);
+        expect(after('--server')).toBe('play.example');
+        expect(after('--port')).toBe('25570');
+        expect(args).not.toContain('--demo');
+        expect(output).toContain(`CWD:${backendPath(instanceFolder)}`);
+
+        const classPath = output
+          .find((line) => line.startsWith('CP:'))!
+          .slice(3)
+          .split(backendSystem() === 'windows' ? ';' : ':');
+        expect(classPath.at(-1)).toBe(backendPath(dataFile(session, 'versions', gameVersion, `${gameVersion}.jar`)));
+        if (gameVersion === '1.20.1') {
+          expect(classPath.some((entry) => entry.endsWith('brigadier-1.1.8.jar'))).toBe(true);
+          expect(classPath.some((entry) => entry.includes('java-objc-bridge'))).toBe(false);
+        }
+
+        expect(output).toContain('BAD:\uFFFD');
+        expect(output).toContain('ERR:to the other stream');
+        expect(output.join('\n')).not.toContain(token);
+        const logFile = path.join(instanceFolder, 'logs', 'pellisar-game.log');
+        expect(readFileSync(logFile, 'utf8').trimEnd().split('\n').sort()).toEqual([...output].sort());
+        expect(await launcher.invoke('is_game_session_running')).toBe(false);
+      } finally {
+        await session.dispose();
+      }
+    },
+  );
+
+  test.each([
+    {
+      loader: { name: 'fabric' },
+      mainClass: 'net.fabricmc.loader.impl.launch.knot.KnotClient',
+      library: 'fabric-loader-',
+    },
+    {
+      loader: { name: 'quilt' },
+      mainClass: 'org.quiltmc.loader.impl.launch.knot.KnotClient',
+      library: 'quilt-loader-',
+    },
+    { loader: { name: 'forge', version: loaderVersions.forge }, mainClass: wrapperMainClass, library: 'ForgeWrapper-' },
+    {
+      loader: { name: 'neoforge', version: loaderVersions.neoforge },
+      mainClass: wrapperMainClass,
+      library: 'ForgeWrapper-',
+    },
+  ] as { loader: Loader; mainClass: string; library: string }[])(
+    '$loader.name starts through its own main class with its libraries before the client jar',
+    async ({ loader, mainClass, library }) => {
+      const prepared = await prepare('1.20.1', loader, loaderWorld().world);
+      const { session, instanceId, versionId } = prepared;
+      try {
+        const { launcher } = session;
+        expect((readVersion(session, versionId) as { mainClass: string }).mainClass).toBe(mainClass);
+        const exited = launcher.nextEvent(`exit_${instanceId}`);
+        await launcher.invoke('launch_game', launchArgs(prepared));
+        await exited;
+        const output = lines(launcher.events.items, instanceId);
+        expect(output).toContain('ARG:--username');
+        const classPath = output
+          .find((line) => line.startsWith('CP:'))!
+          .slice(3)
+          .split(backendSystem() === 'windows' ? ';' : ':');
+        const clientJar = backendPath(dataFile(session, 'versions', '1.20.1', '1.20.1.jar'));
+        expect(classPath.at(-1)).toBe(clientJar);
+        expect(classPath.some((entry) => path.basename(entry).startsWith(library))).toBe(true);
+        expect(new Set(classPath).size).toBe(classPath.length);
+        if (mainClass === wrapperMainClass) {
+          expect(output).toContain(`PROP:forgewrapper.minecraft=${clientJar}`);
+          expect(output).toContain(
+            `PROP:forgewrapper.installer=${backendPath(dataFile(session, 'versions', versionId, 'installer.jar'))}`,
+          );
+          expect(output).toContain(`PROP:forgewrapper.librariesDir=${backendPath(dataFile(session, 'libraries'))}`);
+        }
+      } finally {
+        await session.dispose();
+      }
+    },
+  );
+
+  test('a running game refuses a second launch, shows in the sessions and stops with its play time saved', async () => {
+    const prepared = await prepare('1.20.1');
+    const { session, instanceId, instanceFolder } = prepared;
+    try {
+      const { launcher } = session;
+      writeFileSync(path.join(instanceFolder, 'stay'), '');
+      const ready = launcher.events.next((event) => event.event === `log_${instanceId}` && event.payload === 'READY');
+      await launcher.invoke('launch_game', launchArgs(prepared));
+      await ready;
+
+      expect(await launcher.error('launch_game', launchArgs(prepared))).toBe('Custom: Сборка уже запущена');
+      expect(await launcher.invoke('is_game_session_running')).toBe(true);
+      expect(await launcher.invoke('get_running_instance_ids')).toEqual([instanceId]);
+      const stats = await launcher.invoke<{
+        sessions: number;
+        instance_ids: string[];
+        pids: number[];
+        memory_used_mb: number;
+      }>('get_game_overlay_stats');
+      expect(stats.sessions).toBe(1);
+      expect(stats.instance_ids).toEqual([instanceId]);
+      expect(stats.pids.length).toBeGreaterThan(0);
+      expect(stats.memory_used_mb).toBeGreaterThan(0);
+      const rect = await launcher.invoke<{ source: string; width: number }>('get_overlay_target_rect');
+      expect(['monitor', 'fallback']).toContain(rect.source);
+
+      const exited = launcher.nextEvent(`exit_${instanceId}`);
+      expect(await launcher.invoke('stop_instance', { instanceId })).toBeNull();
+      await exited;
+      expect(await launcher.invoke('is_game_session_running')).toBe(false);
+      expect(await playtime(session, instanceId)).toBeGreaterThanOrEqual(1);
+      expect(existsSync(path.join(instanceFolder, 'logs', 'pellisar-game.log'))).toBe(true);
+      // Stopping what is not running is no failure.
+      expect(await launcher.invoke('stop_instance', { instanceId })).toBeNull();
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test('an Ely.by account runs with the agent from bin, checked against its release, and with its stored token', async () => {
+    const world = gameWorld();
+    const agent = agentJar();
+    world.file('/authlib/agent.jar', agent);
+    world.json('/authlib/artifact/latest.json', {
+      download_url: '{{base}}/authlib/agent.jar',
+      checksums: { sha256: createHash('sha256').update(agent).digest('hex') },
+    });
+    const services = world.services;
+    world.services = (base) => ({
+      ...services(base),
+      authlib_injector: `${base}/authlib`,
+      elyby_auth: `${base}/elyby`,
+    });
+    const prepared = await prepare('1.20.1', undefined, world);
+    const { session, instanceId } = prepared;
+    try {
+      const { launcher } = session;
+      const uuid = '00000000-0000-0000-0000-000000000002';
+      // Too short to be masked, so that the line shows which token the game got.
+      const stored = 'ely-tok';
+      await launcher.invoke('save_profiles', {
+        profiles: {
+          accounts: [{ id: `elyby-${uuid}`, username: player, uuid, token: stored, acc_type: 'elyby' }],
+          active_account_id: `elyby-${uuid}`,
+        },
+      });
+      // The served record names no token; the real ones do.
+      const record = readVersion(session, '1.20.1') as { arguments: { game: unknown[] } };
+      record.arguments.game.push('--accessToken', '${auth_access_token}');
+      writeFile(dataFile(session, 'versions', '1.20.1', '1.20.1.json'), JSON.stringify(record));
+      const exited = launcher.nextEvent(`exit_${instanceId}`);
+      await launcher.invoke('launch_game', launchArgs(prepared, { accType: 'elyby', uuid }));
+      await exited;
+
+      const output = lines(launcher.events.items, instanceId);
+      expect(output).toContain(`AGENT:${session.scenario.base}/elyby/api/authlib-injector`);
+      expect(output[output.indexOf('ARG:--accessToken') + 1]).toBe(`ARG:${stored}`);
+      expect(readFileSync(dataFile(session, 'bin', 'authlib-injector.jar'))).toEqual(agent);
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test('a Microsoft account needs the accounts file', async () => {
+    const prepared = await prepare('1.20.1');
+    try {
+      expect(await prepared.session.launcher.error('launch_game', launchArgs(prepared, { accType: 'microsoft' }))).toBe(
+        'Custom: Профили не найдены',
+      );
+      expect(await prepared.session.launcher.invoke('is_game_session_running')).toBe(false);
+    } finally {
+      await prepared.session.dispose();
+    }
+  });
+});

@@ -1,0 +1,101 @@
+// The running-sessions table: a late watcher leaves a newer session alone, and output lines are
+// cleaned before anyone sees them.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "core/game/launch/sessions.hpp"
+#include "platform/child.hpp"
+#include "support.hpp"
+
+namespace {
+
+namespace launch = core::game::launch;
+
+class RecordedEvents : public base::Events {
+ public:
+  void emit_json(std::string_view event, std::string_view payload) override {
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(event, payload);
+    changed_.notify_all();
+  }
+
+  void wait_for(std::string_view event) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      return std::ranges::any_of(events_, [&](const auto& recorded) { return recorded.first == event; });
+    });
+  }
+
+  std::vector<std::pair<std::string, std::string>> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, std::string>> events_;
+};
+
+// A program that prints a few lines to standard error and ends at once, on every system.
+platform::Child short_lived_child() {
+  auto child = platform::start_child(PELLISAR_STAND_IN_JAVA, {"-version"}, {});
+  EXPECT_TRUE(child) << child.error().display();
+  return *child;
+}
+
+class GameSessions : public testing_support::TempHome {};
+
+TEST_F(GameSessions, AnEndedGameIsForgottenAndItsEndToldAfterItsOutput) {
+  RecordedEvents events;
+  auto reservation = launch::reserve_session("a");
+  ASSERT_TRUE(reservation);
+  EXPECT_EQ(launch::reserve_session("a").error().display(), "Custom: Сборка уже запущена");
+  launch::run_session(events, std::move(*reservation), short_lived_child(), {});
+  events.wait_for("exit_a");
+
+  EXPECT_FALSE(launch::any_session_running());
+  const auto recorded = events.events();
+  const auto exit = std::ranges::find(recorded, std::pair<std::string, std::string>{"exit_", "\"a\""});
+  ASSERT_NE(exit, recorded.end());
+  EXPECT_TRUE(std::any_of(recorded.begin(), exit, [](const auto& event) { return event.first == "log_a"; }));
+  EXPECT_EQ((exit + 1)->first, "exit_a");
+}
+
+TEST_F(GameSessions, TheWatcherOfAStoppedGameLeavesTheNextLaunchInPlace) {
+  RecordedEvents events;
+  auto first = launch::reserve_session("a");
+  ASSERT_TRUE(first);
+  const auto child = short_lived_child();
+  // Stopped while it was being started: the next launch may take the place at once.
+  launch::stop_session("a");
+  {
+    auto second = launch::reserve_session("a");
+    ASSERT_TRUE(second);
+    launch::run_session(events, std::move(*first), child, {});
+    events.wait_for("exit_a");
+    EXPECT_EQ(launch::running_instance_ids(), std::vector<std::string>{"a"});
+  }
+  // A reservation that never got its game gives the place back.
+  EXPECT_FALSE(launch::any_session_running());
+}
+
+TEST(GameOutput, LinesAreValidTextWithoutTheToken) {
+  struct Case {
+    std::string line;
+    std::string token;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"--accessToken eyJhbGciOi.secret", "eyJhbGciOi.secret", "--accessToken ********"},
+      {"Игрок eyJ1 и eyJ1", "eyJ1", "Игрок eyJ1 и eyJ1"},  // too short to be a real token
+      {std::string("bad \xff byte"), "", "bad \xEF\xBF\xBD byte"},
+      {"", "abcdefgh", ""},
+  };
+  for (const auto& [line, token, expected] : cases) EXPECT_EQ(launch::clean_line(line, token), expected) << line;
+}
+
+}  // namespace
