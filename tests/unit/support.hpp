@@ -51,6 +51,18 @@ class TempHome : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
   }
 
+  // Links need a privilege on Windows that a test may lack; the tests of links then check what they can.
+  static bool link_folder(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    fs::create_directory_symlink(target, link, error);
+    return !error;
+  }
+  static bool link_file(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return !error;
+  }
+
   static std::string read(const fs::path& path) { return base::read_file(path).value_or("<missing>"); }
 
  private:

@@ -9,6 +9,10 @@ void add_data_root_commands(webhost::CommandTable& table);
 void add_settings_commands(webhost::CommandTable& table);
 void add_background_commands(webhost::CommandTable& table);
 void add_window_commands(webhost::CommandTable& table);
+void add_instance_commands(webhost::CommandTable& table);
+void add_instance_file_commands(webhost::CommandTable& table);
+void add_world_commands(webhost::CommandTable& table);
+void add_server_commands(webhost::CommandTable& table);
 void add_account_commands(webhost::CommandTable& table);
 
 // Every command of the launcher.

@@ -9,6 +9,10 @@ const webhost::CommandTable& launcher_commands() {
     add_settings_commands(t);
     add_background_commands(t);
     add_window_commands(t);
+    add_instance_commands(t);
+    add_instance_file_commands(t);
+    add_world_commands(t);
+    add_server_commands(t);
     add_account_commands(t);
     return t;
   }();

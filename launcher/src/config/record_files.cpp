@@ -135,6 +135,14 @@ base::Result<void> save_recent_servers(const fs::path& instance_folder, const st
   return base::save_record_file<std::vector<RecentServer>>(instance_folder / "servers.json", base::to_pretty(list));
 }
 
+base::Result<void> edit_recent_servers(const fs::path& instance_folder,
+                                       const std::function<bool(std::vector<RecentServer>&)>& change) {
+  const auto lock = base::lock_file(instance_folder / "servers.json");
+  auto servers = TRY(load_recent_servers(instance_folder));
+  if (!change(servers)) return {};
+  return save_recent_servers(instance_folder, servers);
+}
+
 base::Result<std::optional<LastWorldEntry>> load_last_world(const fs::path& instance_folder) {
   return base::load_record_file<LastWorldEntry>(instance_folder / "last_world.json");
 }

@@ -43,6 +43,9 @@ base::Result<PackSource> pack_source_from_json(const base::Json& value);
 
 base::Result<std::vector<RecentServer>> load_recent_servers(const fs::path& instance_folder);
 base::Result<void> save_recent_servers(const fs::path& instance_folder, const std::vector<RecentServer>& servers);
+// Load, change and save servers.json under its lock; nothing is written when `change` answers false.
+base::Result<void> edit_recent_servers(const fs::path& instance_folder,
+                                       const std::function<bool(std::vector<RecentServer>&)>& change);
 
 base::Result<std::optional<LastWorldEntry>> load_last_world(const fs::path& instance_folder);
 base::Result<void> save_last_world(const fs::path& instance_folder, const LastWorldEntry& entry);

@@ -14,6 +14,8 @@
 
 namespace config {
 
+// The records of instances, worlds, servers and content also read as a JSON array of their members
+// in declared order, which instance files and pack manifests may hold in place of an object.
 using base::Absent;
 using base::field;
 using base::Presence;
@@ -28,6 +30,7 @@ struct InstanceSettings {
 
   bool operator==(const InstanceSettings&) const = default;
   static constexpr std::string_view record_name = "InstanceSettings";
+  static constexpr auto array_form = base::ArrayForm::accepted;
   static constexpr auto fields() {
     using R = InstanceSettings;
     return std::tuple{field("override_global", &R::override_global), field("ram_mb", &R::ram_mb),
@@ -48,6 +51,7 @@ struct InstanceConfig {
 
   bool operator==(const InstanceConfig&) const = default;
   static constexpr std::string_view record_name = "InstanceConfig";
+  static constexpr auto array_form = base::ArrayForm::accepted;
   static constexpr auto fields() {
     using R = InstanceConfig;
     return std::tuple{field("id", &R::id),
@@ -71,6 +75,7 @@ struct RecentServer {
 
   bool operator==(const RecentServer&) const = default;
   static constexpr std::string_view record_name = "RecentServer";
+  static constexpr auto array_form = base::ArrayForm::accepted;
   static constexpr auto fields() {
     using R = RecentServer;
     return std::tuple{field("ip", &R::ip),
@@ -90,6 +95,7 @@ struct LastWorldEntry {
 
   bool operator==(const LastWorldEntry&) const = default;
   static constexpr std::string_view record_name = "LastWorldEntry";
+  static constexpr auto array_form = base::ArrayForm::accepted;
   static constexpr auto fields() {
     using R = LastWorldEntry;
     return std::tuple{field("instance_id", &R::instance_id), field("instance_name", &R::instance_name),
@@ -170,6 +176,25 @@ struct DeviceCodeResponse {
     using R = DeviceCodeResponse;
     return std::tuple{field("user_code", &R::user_code), field("device_code", &R::device_code),
                       field("verification_uri", &R::verification_uri), field("interval", &R::interval)};
+  }
+};
+
+// What the mod platforms told about one content file of an instance.
+struct ModMeta {
+  std::string project_id;
+  std::string version_id;
+  std::string title;
+  std::string icon_url;
+  std::string version_name;
+
+  bool operator==(const ModMeta&) const = default;
+  static constexpr std::string_view record_name = "ModMeta";
+  static constexpr auto array_form = base::ArrayForm::accepted;
+  static constexpr auto fields() {
+    using R = ModMeta;
+    return std::tuple{field("project_id", &R::project_id), field("version_id", &R::version_id),
+                      field("title", &R::title), field("icon_url", &R::icon_url),
+                      field("version_name", &R::version_name)};
   }
 };
 

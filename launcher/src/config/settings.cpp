@@ -48,12 +48,21 @@ base::Result<void> save_launcher_settings(const LauncherSettings& settings) {
 }
 
 base::Result<LauncherSettings> edit_launcher_settings(const std::function<void(LauncherSettings&)>& change) {
+  LauncherSettings changed;
+  TRY_VOID(edit_launcher_settings_when([&](LauncherSettings& settings) {
+    change(settings);
+    changed = settings;
+    return true;
+  }));
+  return changed;
+}
+
+base::Result<void> edit_launcher_settings_when(const std::function<bool(LauncherSettings&)>& change) {
   const auto path = settings_path();
   const auto lock = base::lock_file(path);
   auto settings = TRY(load_unlocked(path));
-  change(settings);
-  TRY_VOID(save_unlocked(path, settings));
-  return settings;
+  if (!change(settings)) return {};
+  return save_unlocked(path, settings);
 }
 
 base::Json settings_to_json(const LauncherSettings& settings) { return base::to_json_value(settings); }

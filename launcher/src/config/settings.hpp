@@ -18,6 +18,8 @@ base::Result<void> save_launcher_settings(const LauncherSettings& settings);
 
 // Load, change and save under the file's lock, so concurrent writers never undo one another.
 base::Result<LauncherSettings> edit_launcher_settings(const std::function<void(LauncherSettings&)>& change);
+// The same, but the file is left alone when `change` answers false.
+base::Result<void> edit_launcher_settings_when(const std::function<bool(LauncherSettings&)>& change);
 
 base::Json settings_to_json(const LauncherSettings& settings);
 // Reads what a page sent; the error is the reader's description, without position.

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -50,6 +51,20 @@ Result<std::optional<std::string>> read_text_if_exists(const fs::path& path) {
   auto bytes = TRY(read_file(path));
   if (!is_valid_utf8(bytes)) return fail(Error::io("stream did not contain valid UTF-8"));
   return std::optional<std::string>(std::move(bytes));
+}
+
+Result<void> remove_tree(const fs::path& path) {
+  std::error_code error;
+  if (!platform::is_link(path) && fs::is_directory(path, error)) {
+    std::vector<fs::path> children;
+    for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error))
+      children.push_back(entry->path());
+    if (error) return fail(io_error(error, path));
+    for (const auto& child : children) TRY_VOID(remove_tree(child));
+  }
+  fs::remove(path, error);
+  if (error) return fail(io_error(error, path));
+  return {};
 }
 
 Result<void> create_folders(const fs::path& folder) {

@@ -1,5 +1,6 @@
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace base {
@@ -7,6 +8,26 @@ namespace base {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
+
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+struct CodePointPair {
+  char32_t from;
+  char32_t to;
+};
+
+#include "unicode_tables.inc"
+
+template <std::size_t N>
+bool in_ranges(const CodePointRange (&ranges)[N], char32_t code_point) {
+  const auto* end = ranges + N;
+  const auto* found =
+      std::lower_bound(ranges, end, code_point, [](const CodePointRange& range, char32_t c) { return range.last < c; });
+  return found != end && found->first <= code_point;
+}
 
 // Length of a well-formed sequence starting at `offset`, or 0 when the bytes there are not one.
 std::size_t sequence_length(std::string_view text, std::size_t offset, char32_t& code_point) {
@@ -38,6 +59,9 @@ std::size_t sequence_length(std::string_view text, std::size_t offset, char32_t&
 }
 
 }  // namespace
+
+bool is_alphabetic(char32_t code_point) { return in_ranges(alphabetic_ranges, code_point); }
+bool is_numeric(char32_t code_point) { return in_ranges(numeric_ranges, code_point); }
 
 char32_t next_code_point(std::string_view text, std::size_t& offset) {
   char32_t code_point = 0;
@@ -120,35 +144,44 @@ std::string_view leading_digits(std::string_view text) {
 
 namespace {
 
-char32_t lower_code_point(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c < 0x80) return c;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;  // Latin-1
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x178) {
-    // Latin Extended-A alternates upper and lower case, with a shift in parity at U+0139..U+0148.
-    const bool odd_block = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    const bool upper = odd_block ? (c % 2 == 1) : (c % 2 == 0);
-    return upper ? c + 1 : c;
-  }
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;                    // Greek
-  if (c >= 0x400 && c <= 0x40F) return c + 80;                                  // Ѐ..Џ
-  if (c >= 0x410 && c <= 0x42F) return c + 32;                                  // А..Я
-  if (c >= 0x460 && c <= 0x4FF && c % 2 == 0 && !(c >= 0x482 && c <= 0x489)) {  // Cyrillic extras
-    if (c == 0x4C0) return 0x4CF;
-    if (c >= 0x4C1 && c <= 0x4CE) return c % 2 == 1 ? c + 1 : c;
-    return c + 1;
-  }
-  if (c >= 0x4C1 && c <= 0x4CE && c % 2 == 1) return c + 1;
-  return c;
+char32_t simple_lower(char32_t c) {
+  const auto* end = std::end(lower_case_pairs);
+  const auto* found = std::lower_bound(std::begin(lower_case_pairs), end, c,
+                                       [](const CodePointPair& pair, char32_t wanted) { return pair.from < wanted; });
+  return found != end && found->from == c ? found->to : c;
+}
+
+// A capital sigma ends a word when a cased letter comes before it and none after it, looking past
+// the marks and apostrophes that case ignores.
+bool ends_word(const std::u32string& text, std::size_t at) {
+  const auto cased = [](char32_t c) { return in_ranges(cased_ranges, c); };
+  const auto ignorable = [](char32_t c) { return in_ranges(case_ignorable_ranges, c); };
+  std::size_t before = at;
+  while (before > 0 && ignorable(text[before - 1])) --before;
+  if (before == 0 || !cased(text[before - 1])) return false;
+  std::size_t after = at + 1;
+  while (after < text.size() && ignorable(text[after])) ++after;
+  return after == text.size() || !cased(text[after]);
 }
 
 }  // namespace
 
 std::string to_lower(std::string_view text) {
+  std::u32string code_points;
+  for (std::size_t offset = 0; offset < text.size();) code_points.push_back(next_code_point(text, offset));
   std::string out;
   out.reserve(text.size());
-  for (std::size_t offset = 0; offset < text.size();) append_utf8(out, lower_code_point(next_code_point(text, offset)));
+  for (std::size_t i = 0; i < code_points.size(); ++i) {
+    const char32_t c = code_points[i];
+    if (c == 0x130) {  // İ keeps its dot as a combining mark
+      append_utf8(out, U'i');
+      append_utf8(out, 0x307);
+    } else if (c == 0x3A3 && ends_word(code_points, i)) {
+      append_utf8(out, 0x3C2);
+    } else {
+      append_utf8(out, simple_lower(c));
+    }
+  }
   return out;
 }
 

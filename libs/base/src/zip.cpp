@@ -41,6 +41,8 @@ struct Writer::State {
   std::ofstream out;
   archive* handle = nullptr;
   bool finished = false;
+  // Every entry carries the moment the archive was begun, so one archive holds one time.
+  std::time_t started = std::time(nullptr);
 
   ~State() {
     if (handle) archive_write_free(handle);
@@ -68,7 +70,7 @@ struct Writer::State {
     archive_entry_set_filetype(entry, type == EntryType::folder ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(entry, type == EntryType::folder ? 0755 : 0644);
     archive_entry_set_size(entry, static_cast<la_int64_t>(size));
-    archive_entry_set_mtime(entry, std::time(nullptr), 0);
+    archive_entry_set_mtime(entry, started, 0);
     const int status = archive_write_header(handle, entry);
     archive_entry_free(entry);
     if (status != ARCHIVE_OK) return fail(archive_error(handle, fmt::format("cannot add {}", name)));
@@ -136,6 +138,8 @@ Result<void> Writer::add_file(std::string_view name, const fs::path& source, Met
   if (written != size) return fail(Error::zip(fmt::format("{} changed while it was being archived", to_text(source))));
   return {};
 }
+
+const fs::path& Writer::partial_path() const { return state_->sibling; }
 
 Result<void> Writer::finish() {
   if (archive_write_close(state_->handle) != ARCHIVE_OK)

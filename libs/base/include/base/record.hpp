@@ -50,6 +50,8 @@ constexpr Field<R, T> field(std::string_view key, T R::*member, Presence presenc
   return {key, member, presence, absent};
 }
 
+enum class ArrayForm { refused, accepted };
+
 template <typename T>
 concept Record = requires {
   { T::record_name } -> std::convertible_to<std::string_view>;
@@ -97,7 +99,8 @@ template <typename T>
 requires(std::is_unsigned_v<T> && !std::is_same_v<T, bool>) struct JsonCodec<T> {
   static constexpr std::string_view name = sizeof(T) == 4 ? "u32" : sizeof(T) == 8 ? "u64" : "u16";
   static Result<T> read(const Json& v, const ReadContext&) {
-    if (v.is_number_unsigned()) {
+    // A value built in code holds a non-negative number as signed; only the parser makes it unsigned.
+    if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) {
       const auto n = v.get<std::uint64_t>();
       if (n > std::numeric_limits<T>::max())
         return fail(Error::json(fmt::format("invalid value: integer `{}`, expected {}", n, name)));
@@ -199,6 +202,14 @@ struct is_record_vector : std::false_type {};
 template <typename T>
 struct is_record_vector<std::vector<T>> : std::bool_constant<Record<T>> {};
 
+template <typename R>
+constexpr bool reads_array_form() {
+  if constexpr (requires { R::array_form; })
+    return R::array_form == ArrayForm::accepted;
+  else
+    return false;
+}
+
 template <typename R, typename Visit>
 constexpr void for_each_field(Visit&& visit) {
   std::apply([&](const auto&... f) { (visit(f), ...); }, R::fields());
@@ -206,8 +217,40 @@ constexpr void for_each_field(Visit&& visit) {
 
 }  // namespace detail
 
+// The array form: members by position in declared order, the optional ones at the end left out. Only
+// records that declare `static constexpr auto array_form = base::ArrayForm::accepted;` read it.
+template <Record R>
+Result<R> read_record_array(const Json& value, const ReadContext& context) {
+  constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
+  if (value.size() > count)
+    return fail(Error::json(fmt::format("invalid length {}, expected fewer elements in array", value.size())));
+  R record{};
+  std::optional<Error> failure;
+  std::size_t index = 0;
+  detail::for_each_field<R>([&](const auto& f) {
+    const std::size_t this_index = index++;
+    if (failure) return;
+    if (this_index >= value.size()) {
+      if (f.presence == Presence::required)
+        failure = Error::json(
+            fmt::format("invalid length {}, expected struct {} with {} elements", value.size(), R::record_name, count));
+      return;
+    }
+    using T = std::remove_cvref_t<decltype(record.*(f.member))>;
+    auto read = JsonCodec<T>::read(value[this_index], context.at(std::to_string(this_index)));
+    if (!read)
+      failure = std::move(read).error();
+    else
+      record.*(f.member) = std::move(*read);
+  });
+  if (failure) return fail(std::move(*failure));
+  return record;
+}
+
 template <Record R>
 Result<R> read_record(const Json& value, const ReadContext& context = {}) {
+  if constexpr (detail::reads_array_form<R>())
+    if (value.is_array()) return read_record_array<R>(value, context);
   if (!value.is_object()) return fail(invalid_type(value, fmt::format("struct {}", R::record_name)));
   R record{};
   constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;

@@ -20,6 +20,10 @@ void append_utf8(std::string& out, char32_t code_point);
 
 // White space in the Unicode sense (the White_Space property), not only ASCII.
 bool is_unicode_space(char32_t code_point);
+// The Unicode Alphabetic property (letters of every script, and the marks that act as letters).
+bool is_alphabetic(char32_t code_point);
+// Unicode general categories Nd, Nl and No: digits, letter-like numerals and other numbers.
+bool is_numeric(char32_t code_point);
 std::string_view trim(std::string_view text);
 
 // The first `count` code points, never cutting a character in two.
@@ -28,8 +32,8 @@ std::string_view first_chars(std::string_view text, std::size_t count);
 // The longest beginning made only of the ASCII digits 0 to 9.
 std::string_view leading_digits(std::string_view text);
 
-// Lower case for the scripts players' names and folders are written in (Latin, Greek, Cyrillic and
-// their extensions); other characters stay as they are.
+// The full Unicode default lower case, whatever the user's locale: İ becomes i and a combining dot,
+// and a capital sigma at the end of a word becomes ς.
 std::string to_lower(std::string_view text);
 std::string ascii_lower(std::string_view text);
 bool iequals_ascii(std::string_view a, std::string_view b);

@@ -34,6 +34,9 @@ class Writer {
   Result<void> add_folder(std::string_view name);
   Result<void> finish();
 
+  // The sibling being written until `finish`, so that a walk that may meet it can pass it by.
+  const fs::path& partial_path() const;
+
  private:
   struct State;
   explicit Writer(std::unique_ptr<State> state);

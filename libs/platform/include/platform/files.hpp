@@ -18,6 +18,10 @@ std::error_code last_error();
 
 unsigned long process_id();
 
+// True for an entry that leads elsewhere: a symbolic link and, on Windows, a junction or another
+// name-surrogate reparse point. Such an entry is never walked into, nor deleted through.
+bool is_link(const std::filesystem::path& path);
+
 // Creates or truncates `path`, writes all of `bytes` and flushes them to the disk before returning.
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes);
 

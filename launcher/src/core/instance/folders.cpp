@@ -1,0 +1,34 @@
+#include "core/instance/folders.hpp"
+
+#include "base/paths.hpp"
+#include "base/text.hpp"
+#include "config/data_root.hpp"
+
+namespace core {
+
+fs::path instances_folder() { return config::data_root_dir() / "instances"; }
+
+std::optional<fs::path> instance_folder(std::string_view id) {
+  if (!base::is_plain_name(id)) return std::nullopt;
+  return instances_folder() / base::to_path(id);
+}
+
+std::string instance_id_from_name(std::string_view name) {
+  std::string kept;
+  for (std::size_t offset = 0; offset < name.size();) {
+    const char32_t c = base::next_code_point(name, offset);
+    if (base::is_alphabetic(c) || base::is_numeric(c) || c == U'-' || c == U'_' || c == U' ')
+      base::append_utf8(kept, c);
+  }
+  const auto trimmed = base::trim(kept);
+  std::string id = base::replace_all(trimmed, " ", "_");
+  return id.empty() ? "instance" : id;
+}
+
+std::string icon_path_text(const fs::path& path) {
+  std::error_code error;
+  const auto canonical = fs::canonical(path, error);
+  return base::to_text(error ? path : canonical);
+}
+
+}  // namespace core
