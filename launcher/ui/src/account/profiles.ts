@@ -27,8 +27,9 @@ export const kindLabels: Record<AccountKind, string> = {
 export function withSignedIn(profiles: Profiles, account: AccountInfo): Profiles {
   const at = profiles.accounts.findIndex((known) => known.id === account.id);
   const accounts = [...profiles.accounts];
-  if (at < 0) accounts.push(account);
-  else accounts[at] = { ...account, active_skin_id: account.active_skin_id ?? profiles.accounts[at].active_skin_id };
+  const known = accounts[at];
+  if (!known) accounts.push(account);
+  else accounts[at] = { ...account, active_skin_id: account.active_skin_id ?? known.active_skin_id };
   return { ...profiles, accounts, active_account_id: account.id };
 }
 

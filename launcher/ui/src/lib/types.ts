@@ -108,4 +108,3 @@ export interface InstanceConfig {
   icon?: string | null;
   playtime?: number;
 }
-

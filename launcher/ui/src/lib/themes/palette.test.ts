@@ -51,7 +51,7 @@ describe('dominantColorOfPixels', () => {
 
   test('takes the hue of the most saturated family', () => {
     const { dominant } = dominantColorOfPixels(image([90, 110, 90], [90, 110, 90], [200, 20, 20]));
-    const [r, g, b] = [1, 3, 5].map((at) => parseInt(dominant.slice(at, at + 2), 16));
+    const [r = 0, g = 0, b = 0] = [1, 3, 5].map((at) => parseInt(dominant.slice(at, at + 2), 16));
     expect(r).toBeGreaterThan(g + 100);
     expect(g).toBe(b);
   });

@@ -63,7 +63,7 @@ export function hslToChannels(hue: number, saturation: number, lightness: number
     [x, 0, chroma],
     [chroma, 0, x],
   ];
-  const [r, g, b] = sextants[Math.min(5, Math.floor(h / 60))];
+  const [r, g, b] = sextants[Math.min(5, Math.floor(h / 60))] ?? [0, 0, 0];
   const channel = (value: number) => Math.min(255, Math.max(0, Math.floor((value + m) * 255 + 0.5)));
   return [channel(r), channel(g), channel(b)];
 }
@@ -125,12 +125,12 @@ export function dominantColorOfPixels(pixels: ArrayLike<number>): DominantColor 
   let lightnessSum = 0;
   let pixelCount = 0;
   for (let at = 0; at + 3 < pixels.length; at += 4) {
-    const channels: Channels = [pixels[at], pixels[at + 1], pixels[at + 2]];
+    const channels: Channels = [pixels[at] ?? 0, pixels[at + 1] ?? 0, pixels[at + 2] ?? 0];
     const [h, s, l] = channelsToHsl(channels);
     lightnessSum += l;
     pixelCount++;
     if (l < 0.08 || l > 0.92 || s < 0.08) continue;
-    const bucket = buckets[Math.min(11, Math.floor(h / 30))];
+    const bucket = buckets[Math.min(11, Math.floor(h / 30))]!;
     bucket.r += channels[0];
     bucket.g += channels[1];
     bucket.b += channels[2];

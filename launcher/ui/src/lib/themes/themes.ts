@@ -24,13 +24,43 @@ export const defaultThemeId = 'velk-dark';
 export const autoThemeId = 'auto-bg';
 
 export const builtinThemes: BuiltinTheme[] = [
-  { id: 'velk-dark', name: 'Velk Dark', isLight: false, preview: { bg: '#0b110b', accent: '#86A886', card: '#22302270' } },
-  { id: 'velk-site', name: 'Velk Gold', isLight: false, preview: { bg: '#111111', accent: '#d4a843', card: '#28231470' } },
-  { id: 'purple-dark', name: 'Purple Dark', isLight: false, preview: { bg: '#0e0b15', accent: '#9b6dd7', card: '#281c3c70' } },
-  { id: 'purple-light', name: 'Purple Light', isLight: true, preview: { bg: '#f5f0fa', accent: '#7c3aed', card: '#f0ebfa' } },
-  { id: 'red-dark', name: 'Red Dark', isLight: false, preview: { bg: '#110b0b', accent: '#d44343', card: '#3c1c1c70' } },
+  {
+    id: 'velk-dark',
+    name: 'Velk Dark',
+    isLight: false,
+    preview: { bg: '#0b110b', accent: '#86A886', card: '#22302270' },
+  },
+  {
+    id: 'velk-site',
+    name: 'Velk Gold',
+    isLight: false,
+    preview: { bg: '#111111', accent: '#d4a843', card: '#28231470' },
+  },
+  {
+    id: 'purple-dark',
+    name: 'Purple Dark',
+    isLight: false,
+    preview: { bg: '#0e0b15', accent: '#9b6dd7', card: '#281c3c70' },
+  },
+  {
+    id: 'purple-light',
+    name: 'Purple Light',
+    isLight: true,
+    preview: { bg: '#f5f0fa', accent: '#7c3aed', card: '#f0ebfa' },
+  },
+  {
+    id: 'red-dark',
+    name: 'Red Dark',
+    isLight: false,
+    preview: { bg: '#110b0b', accent: '#d44343', card: '#3c1c1c70' },
+  },
   { id: 'red-light', name: 'Red Light', isLight: true, preview: { bg: '#faf0f0', accent: '#dc2626', card: '#faf0f0' } },
-  { id: 'light-gold', name: 'Light Gold', isLight: true, preview: { bg: '#f8f5ee', accent: '#b8860b', card: '#f8f5eb' } },
+  {
+    id: 'light-gold',
+    name: 'Light Gold',
+    isLight: true,
+    preview: { bg: '#f8f5ee', accent: '#b8860b', card: '#f8f5eb' },
+  },
   { id: 'furry', name: 'Furry Pink', isLight: false, preview: { bg: '#1a0b18', accent: '#ff7eb3', card: '#30142870' } },
 ];
 
