@@ -54,4 +54,5 @@ test('an edit applies to the file as it is now, and a failed save rejects', asyn
   });
   host.reject('save_profiles', 'IO error: disk full');
   await expect(edit).rejects.toBe('IO error: disk full');
+  expect(called('plugin:event|emit')).toBe(0);
 });

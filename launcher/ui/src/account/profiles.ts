@@ -1,7 +1,7 @@
 // Changes to the stored accounts. Each one reads the file afresh, changes it and saves it whole, so
 // that an edit never writes back a copy that another window or a session refresh has since replaced.
 
-import { invoke } from '../lib/bridge';
+import { emit, invoke } from '../lib/bridge';
 import type { AccountInfo, Profiles } from '../lib/types';
 
 export type AccountKind = 'microsoft' | 'elyby' | 'offline';
@@ -47,5 +47,7 @@ export function withActive(profiles: Profiles, id: string): Profiles {
 export async function editProfiles(change: (profiles: Profiles) => Profiles): Promise<Profiles> {
   const changed = change(await invoke('load_profiles'));
   await invoke('save_profiles', { profiles: changed });
+  // Every window that shows an account reloads it; the back end announces only its own changes.
+  await emit('profiles_updated');
   return changed;
 }
