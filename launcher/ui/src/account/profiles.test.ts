@@ -16,7 +16,7 @@ test('signing in again replaces the account in its place and keeps its chosen sk
     accounts: [account('ms-1', { active_skin_id: 'cape' }), account('offline-2')],
     active_account_id: 'offline-2',
   };
-  const after = withSignedIn(before, account('ms-1', { token: 'new' }));
+  const after = withSignedIn(before, account('ms-1', { token: 'new', active_skin_id: '' }));
   expect(after.accounts).toEqual([account('ms-1', { token: 'new', active_skin_id: 'cape' }), account('offline-2')]);
   expect(after.active_account_id).toBe('ms-1');
   expect(withSignedIn(before, account('elyby-3')).accounts.map((a) => a.id)).toEqual(['ms-1', 'offline-2', 'elyby-3']);

@@ -22,14 +22,15 @@ export const kindLabels: Record<AccountKind, string> = {
 
 /**
  * A signed-in account joins the list and becomes active. Signing in again with the same id replaces
- * the old entry in its place, with fresh tokens but the skin the player chose before.
+ * the old entry in its place, with fresh tokens but the skin the player chose before: a sign-in
+ * answers with no skin chosen, as an empty text.
  */
 export function withSignedIn(profiles: Profiles, account: AccountInfo): Profiles {
   const at = profiles.accounts.findIndex((known) => known.id === account.id);
   const accounts = [...profiles.accounts];
   const known = accounts[at];
   if (!known) accounts.push(account);
-  else accounts[at] = { ...account, active_skin_id: account.active_skin_id ?? known.active_skin_id };
+  else accounts[at] = { ...account, active_skin_id: account.active_skin_id || known.active_skin_id };
   return { ...profiles, accounts, active_account_id: account.id };
 }
 
