@@ -61,3 +61,23 @@ test('an Ely.by sign-in shows a refusal in the dialog, and signing in again repl
   expect(again.accounts).toMatchObject([{ id: `elyby-${profile.id}`, active_skin_id: 'preset-1' }]);
   await expect.poll(() => page.getByTestId('account').count()).toBe(1);
 });
+
+test('a Microsoft sign-in by device code ends with the account active', async () => {
+  const player = { id: profileId(), name: 'Steve' };
+  place = await bench({ players: [player], microsoft: { pendingPolls: 2 } });
+  bridge = await Bridge.start({ headless: place.start() });
+  const page = await accountPage();
+
+  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
+  await dialog.getByRole('tab', { name: 'Microsoft' }).click();
+  await dialog.getByRole('button', { name: 'Войти по коду' }).click();
+  await dialog.waitFor({ state: 'detached' });
+
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Steve');
+  const stored = await bridge.headless.invoke<{ accounts: { id: string }[]; active_account_id: string }>(
+    'load_profiles',
+  );
+  expect(stored).toMatchObject({ accounts: [{ id: `ms-${player.id}` }], active_account_id: `ms-${player.id}` });
+  await page.getByTestId('account').filter({ hasText: 'Microsoft' }).waitFor();
+});
