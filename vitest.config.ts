@@ -9,7 +9,7 @@ export default defineConfig({
         resolve: { conditions: ['browser'] },
         test: {
           name: 'pages',
-          include: ['launcher/ui/src/**/*.test.ts'],
+          include: ['launcher/ui/src/**/*.test.ts', 'installer/ui/src/**/*.test.ts'],
           environment: 'happy-dom',
           setupFiles: ['launcher/ui/src/test/setup.ts'],
           // The first import of the shell compiles its components, which takes seconds on a busy machine.

@@ -115,6 +115,8 @@ export interface StartOptions {
   /** A home folder to use instead of a fresh one; it is then left in place at the end. */
   home?: string;
   env?: NodeJS.ProcessEnv;
+  /** A program to run in place of the one `headlessCommand` names, with its arguments. */
+  command?: string[];
 }
 
 export class Headless {
@@ -134,7 +136,7 @@ export class Headless {
   private constructor(options: StartOptions) {
     this.#ownsHome = options.home === undefined;
     this.home = options.home ?? mkdtempSync(path.join(tmpdir(), 'pellisar-home-'));
-    const [program, ...args] = headlessCommand();
+    const [program, ...args] = options.command ?? headlessCommand();
     this.#process = spawn(program!, args, {
       env: { ...process.env, ...privateHomeEnvironment(this.home), ...options.env },
       stdio: 'pipe',

@@ -31,6 +31,6 @@ check_layers() {
   forbid 'launcher/src/commands' 'main'
   forbid 'libs/base' 'config|core|commands|webhost'
   forbid 'libs/platform' 'config|core|commands|webhost'
-  forbid 'installer' 'config|core|commands'
+  forbid 'installer' 'config|core|commands|main|launcher'
   return $failed
 }

@@ -15,6 +15,7 @@ build_pages() {
   ensure_node_modules
   say "building the pages"
   npx vite build --config launcher/ui/vite.config.ts --logLevel warn
+  npx vite build --config installer/ui/vite.config.ts --logLevel warn
 }
 
 lint_pages() {
@@ -23,6 +24,7 @@ lint_pages() {
   npx eslint --max-warnings 0 .
   npx prettier --check --log-level warn .
   npx svelte-check --tsconfig launcher/ui/tsconfig.json --fail-on-warnings --output human
+  npx svelte-check --tsconfig installer/ui/tsconfig.json --fail-on-warnings --output human
   npx tsc -p tests/tsconfig.json
 }
 
@@ -61,7 +63,8 @@ run_node_tests() {
   run_vitest "page unit tests" --project pages || status=1
   PELLISAR_HEADLESS= run_command_tests || status=1
   if [ -x build/linux-sanitize/bin/pellisar-launcher-headless ]; then
-    PELLISAR_HEADLESS=build/linux-sanitize/bin/pellisar-launcher-headless run_command_tests || status=1
+    PELLISAR_HEADLESS=build/linux-sanitize/bin/pellisar-launcher-headless \
+      PELLISAR_INSTALLER_HEADLESS=build/linux-sanitize/bin/pellisar-installer-headless run_command_tests || status=1
   fi
   run_vitest "journeys in Chromium" --project journeys || status=1
   return $status

@@ -1,6 +1,6 @@
 # The test layers, and the summary line that ends ./dev test.
 
-TEST_PACKAGES=(xvfb xauth chromium webkit2gtk-driver)
+TEST_PACKAGES=(xvfb xauth chromium webkit2gtk-driver bzip2 zstd)
 
 install_test_tools() {
   need_packages "${TEST_PACKAGES[@]}"

@@ -13,7 +13,10 @@ void add_instance_commands(webhost::CommandTable& table);
 void add_instance_file_commands(webhost::CommandTable& table);
 void add_world_commands(webhost::CommandTable& table);
 void add_server_commands(webhost::CommandTable& table);
+void add_java_commands(webhost::CommandTable& table);
 void add_account_commands(webhost::CommandTable& table);
+void add_news_commands(webhost::CommandTable& table);
+void add_update_commands(webhost::CommandTable& table);
 
 // Every command of the launcher.
 const webhost::CommandTable& launcher_commands();

@@ -13,7 +13,10 @@ const webhost::CommandTable& launcher_commands() {
     add_instance_file_commands(t);
     add_world_commands(t);
     add_server_commands(t);
+    add_java_commands(t);
     add_account_commands(t);
+    add_news_commands(t);
+    add_update_commands(t);
     return t;
   }();
   return table;

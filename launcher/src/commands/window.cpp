@@ -1,32 +1,23 @@
 #include "commands/commands.hpp"
 #include "platform/system.hpp"
+#include "webhost/main_window.hpp"
 
 namespace commands {
 
 namespace {
 
 using webhost::App;
+using webhost::main_window;
 using webhost::WindowAction;
 
-constexpr std::string_view main_window = "main";
-
-void act(App& app, WindowAction action) {
-  if (app.has_window(main_window)) app.window_action(main_window, action);
-}
-
-void window_drag(App& app) { act(app, WindowAction::drag); }
-void window_minimize(App& app) { act(app, WindowAction::minimize); }
+void window_drag(App& app) { webhost::act_on_main_window(app, WindowAction::drag); }
+void window_minimize(App& app) { webhost::act_on_main_window(app, WindowAction::minimize); }
 
 void window_maximize(App& app) {
-  act(app, app.is_maximized(main_window) ? WindowAction::unmaximize : WindowAction::maximize);
+  webhost::act_on_main_window(app, app.is_maximized(main_window) ? WindowAction::unmaximize : WindowAction::maximize);
 }
 
-void window_close(App& app) {
-  if (app.has_window(main_window))
-    app.window_action(main_window, WindowAction::close);
-  else
-    app.exit(0);
-}
+void window_close(App& app) { webhost::close_main_window(app); }
 
 bool window_is_maximized(App& app) { return app.has_window(main_window) && app.is_maximized(main_window); }
 

@@ -59,7 +59,8 @@ struct Writer::State {
     return state.out ? static_cast<la_ssize_t>(length) : -1;
   }
 
-  Result<void> header(std::string_view name, EntryType type, std::uint64_t size, Method method) {
+  Result<void> header(std::string_view name, EntryType type, std::uint64_t size, Method method,
+                      FileMode mode = FileMode::regular) {
     const platform::Utf8TextScope utf8_names;
     if (method == Method::store)
       archive_write_zip_set_compression_store(handle);
@@ -68,7 +69,7 @@ struct Writer::State {
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname_utf8(entry, std::string(name).c_str());
     archive_entry_set_filetype(entry, type == EntryType::folder ? AE_IFDIR : AE_IFREG);
-    archive_entry_set_perm(entry, type == EntryType::folder ? 0755 : 0644);
+    archive_entry_set_perm(entry, type == EntryType::folder || mode == FileMode::executable ? 0755 : 0644);
     archive_entry_set_size(entry, static_cast<la_int64_t>(size));
     archive_entry_set_mtime(entry, started, 0);
     const int status = archive_write_header(handle, entry);
@@ -106,8 +107,8 @@ Result<Writer> Writer::create(const fs::path& target) {
   return Writer(std::move(state));
 }
 
-Result<void> Writer::add_bytes(std::string_view name, std::string_view bytes, Method method) {
-  TRY_VOID(state_->header(name, EntryType::file, bytes.size(), method));
+Result<void> Writer::add_bytes(std::string_view name, std::string_view bytes, Method method, FileMode mode) {
+  TRY_VOID(state_->header(name, EntryType::file, bytes.size(), method, mode));
   return state_->data(name, bytes);
 }
 
@@ -244,6 +245,7 @@ Result<std::optional<Entry>> Reader::next() {
   }
   if (out.type == EntryType::file && out.name.ends_with('/')) out.type = EntryType::folder;
   out.size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+  if ((archive_entry_perm(entry) & 0111) != 0) out.mode = FileMode::executable;
   return std::optional<Entry>(std::move(out));
 }
 
@@ -286,6 +288,19 @@ Result<void> Reader::read_to_file(const fs::path& target) {
   return {};
 }
 
+namespace {
+
+// Systems without execute bits ignore them; the call is harmless there.
+Result<void> make_executable(const fs::path& file) {
+  std::error_code error;
+  fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add,
+                  error);
+  if (error) return fail(io_error(error, file));
+  return {};
+}
+
+}  // namespace
+
 Result<UnpackSummary> unpack(const fs::path& archive_path, const fs::path& folder,
                              const std::function<bool(std::string_view name)>& accept) {
   auto reader = TRY(Reader::open(archive_path));
@@ -305,6 +320,7 @@ Result<UnpackSummary> unpack(const fs::path& archive_path, const fs::path& folde
     }
     TRY_VOID(create_folders(target->parent_path()));
     TRY_VOID(reader.read_to_file(*target));
+    if (entry->mode == FileMode::executable) TRY_VOID(make_executable(*target));
     ++summary.files;
   }
   return summary;

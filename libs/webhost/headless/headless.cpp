@@ -146,8 +146,12 @@ class LineReply final : public Reply {
 
 int run_headless(const CommandTable& table, const HostCommands& host_commands) {
   std::ios::sync_with_stdio(false);
-  Output output;
-  HeadlessApp app(output);
+  // Never destroyed: work that runs detached from any call (an install, a game's output) may still
+  // send events while the program ends. The static pointers keep them reachable, not leaked.
+  static Output* const output_host = new Output;
+  static HeadlessApp* const app_host = new HeadlessApp(*output_host);
+  Output& output = *output_host;
+  HeadlessApp& app = *app_host;
   InFlight in_flight;
   std::string line;
   while (std::getline(std::cin, line)) {

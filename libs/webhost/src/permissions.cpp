@@ -51,4 +51,59 @@ void grant(Permissions& permissions, std::string_view module, std::initializer_l
   std::ranges::sort(permissions.granted, {}, &CommandGrant::command);
 }
 
+void grant_default_sets(Permissions& permissions, const std::vector<std::string>& windows) {
+  const auto& w = windows;
+  grant(permissions, "app",
+        {"version", "name", "host_version", "identifier", "bundle_type", "register_listener", "remove_listener"}, w);
+  grant(permissions, "event", {"listen", "unlisten", "emit", "emit_to"}, w);
+  grant(permissions, "image", {"new", "from_bytes", "from_path", "rgba", "size"}, w);
+  grant(permissions, "menu",
+        {"new",
+         "append",
+         "prepend",
+         "insert",
+         "remove",
+         "remove_at",
+         "items",
+         "get",
+         "popup",
+         "create_default",
+         "set_as_app_menu",
+         "set_as_window_menu",
+         "text",
+         "set_text",
+         "is_enabled",
+         "set_enabled",
+         "set_accelerator",
+         "set_as_windows_menu_for_nsapp",
+         "set_as_help_menu_for_nsapp",
+         "is_checked",
+         "set_checked",
+         "set_icon"},
+        w);
+  grant(permissions, "path",
+        {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename", "is_absolute"}, w);
+  grant(permissions, "resources", {"close"}, w);
+  grant(permissions, "tray",
+        {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
+         "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click"},
+        w);
+  grant(permissions, "webview", {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"},
+        w);
+  grant(permissions, "window", {"get_all_windows",    "scale_factor",
+                                "inner_position",     "outer_position",
+                                "inner_size",         "outer_size",
+                                "is_fullscreen",      "is_minimized",
+                                "is_maximized",       "is_focused",
+                                "is_decorated",       "is_resizable",
+                                "is_maximizable",     "is_minimizable",
+                                "is_closable",        "is_visible",
+                                "is_enabled",         "title",
+                                "current_monitor",    "primary_monitor",
+                                "monitor_from_point", "available_monitors",
+                                "cursor_position",    "theme",
+                                "is_always_on_top",   "internal_toggle_maximize"},
+        w);
+}
+
 }  // namespace webhost

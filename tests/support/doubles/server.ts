@@ -51,6 +51,7 @@ import { closedOrigin, controlHandler } from './control.js';
 import { createProxy } from './proxy.js';
 import type { ProxyRecord } from './proxy.js';
 import { accountsHandler } from './accounts.js';
+import { webServiceHandler } from './webservice.js';
 import { Router } from './router.js';
 import { Scenarios } from './scenarios.js';
 import type { Routes, Scenario } from './scenarios.js';
@@ -91,6 +92,7 @@ export async function startDoubles(options: StartOptions = {}): Promise<Doubles>
   );
   router.mount('/s', scenarios.serve);
   router.mount('/accounts', accountsHandler);
+  router.mount('/web', webServiceHandler);
 
   let idleTimer: NodeJS.Timeout | undefined;
   const closers: (() => Promise<void>)[] = [];

@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 
 enum class Method { store, deflate };
 
+// Programs inside an archive (a runtime's bin/java) must stay programs once unpacked.
+enum class FileMode { regular, executable };
+
 // Writes an archive into a sibling of `target`; `finish` renames it into place. An archive that is
 // never finished is removed, and an earlier file at `target` stays whole.
 class Writer {
@@ -30,7 +33,8 @@ class Writer {
 
   // Entry names use "/" between components; a folder entry ends with "/".
   Result<void> add_file(std::string_view name, const fs::path& source, Method method = Method::deflate);
-  Result<void> add_bytes(std::string_view name, std::string_view bytes, Method method = Method::deflate);
+  Result<void> add_bytes(std::string_view name, std::string_view bytes, Method method = Method::deflate,
+                         FileMode mode = FileMode::regular);
   Result<void> add_folder(std::string_view name);
   Result<void> finish();
 
@@ -49,6 +53,7 @@ struct Entry {
   std::string name;  // as stored, UTF-8
   EntryType type = EntryType::file;
   std::uint64_t size = 0;
+  FileMode mode = FileMode::regular;  // executable when the stored permissions allow anyone to run it
 };
 
 // Reads the entries of an archive in order: stored, deflate, bzip2 and Zstandard entries alike.
@@ -77,8 +82,9 @@ struct UnpackSummary {
   std::uint64_t skipped = 0;  // links and entries whose names would leave the folder
 };
 
-// Unpacks every file and folder entry below `folder`. `accept` may refuse entries by name. Links,
-// and names that would leave the folder, are skipped and counted.
+// Unpacks every file and folder entry below `folder`, keeping the execute permission of programs.
+// `accept` may refuse entries by name. Links, and names that would leave the folder, are skipped and
+// counted.
 Result<UnpackSummary> unpack(const fs::path& archive, const fs::path& folder,
                              const std::function<bool(std::string_view name)>& accept = {});
 

@@ -1,6 +1,7 @@
 #pragma once
 // Programs start from an argument list, never through a shell, and without a console window.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,19 @@ struct Started {
 
 base::Result<Started> start_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                     const StartOptions& options = {});
+
+struct Finished {
+  int exit_code = 0;  // -1 for a program that a signal ended or that ran out of time
+  bool timed_out = false;
+  std::string output;  // standard output, as bytes
+  std::string errors;  // standard error, as bytes
+};
+
+// Runs a program to its end with both output streams captured (both drained while it runs, so a full
+// pipe never stalls it) and standard input inherited. A program still running at `time_limit` is
+// killed. Fails only when the program cannot be started.
+base::Result<Finished> run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                   std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
 // Opens a URL, file or folder with the user's default handler.
 base::Result<void> open_with_system(const std::string& target);

@@ -35,4 +35,9 @@ bool glob_match(std::string_view pattern, std::string_view text);
 void grant(Permissions& permissions, std::string_view module, std::initializer_list<std::string_view> commands,
            const std::vector<std::string>& windows);
 
+// The framework's default sets: the queries of the application, its windows, webviews and monitors,
+// events, paths, images, menus, the tray and resources, and no command that changes a window.
+// Each program grants on top of them what else its pages call.
+void grant_default_sets(Permissions& permissions, const std::vector<std::string>& windows);
+
 }  // namespace webhost

@@ -1,0 +1,154 @@
+#include "installer/payload.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
+#include "base/zip.hpp"
+#include "platform/digest.hpp"
+#include "platform/files.hpp"
+
+namespace installer {
+
+bool is_archive(const fs::path& payload) { return base::ascii_lower(base::to_text(payload.extension())) == ".zip"; }
+
+base::Result<PrivateFolder> PrivateFolder::create(const fs::path& parent) {
+  TRY_VOID(base::create_folders(parent));
+  const fs::path path = parent / ("unpack-" + platform::random_uuid());
+  std::error_code error;
+  if (!fs::create_directory(path, error))
+    return base::fail(base::io_error(error ? error : std::make_error_code(std::errc::file_exists), path));
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, error);
+  return PrivateFolder(path);
+}
+
+PrivateFolder::~PrivateFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+  // The folder that held it goes too when a failed run left nothing else there.
+  fs::remove(path_.parent_path(), ignored);
+}
+
+base::Result<void> extract_payload(const fs::path& archive, const fs::path& folder) {
+  const auto summary = TRY(base::zip::unpack(archive, folder));
+  if (summary.skipped > 0)
+    std::fprintf(stderr, "[installer] %llu archive entries skipped: links or names outside the folder\n",
+                 static_cast<unsigned long long>(summary.skipped));
+  return {};
+}
+
+base::Result<std::vector<fs::path>> collect_files(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return files;
+  fs::recursive_directory_iterator walk(folder, fs::directory_options::follow_directory_symlink, error);
+  if (error) return base::fail(base::io_error(error, folder));
+  for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
+    if (error) return base::fail(base::io_error(error, folder));
+    if (!walk->is_directory(error)) files.push_back(walk->path());
+  }
+  if (error) return base::fail(base::io_error(error, folder));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
+base::Result<void> copy_over(const fs::path& from, const fs::path& to) {
+  fs::path sibling = to;
+  sibling += ".part";
+  std::error_code error;
+  // Copying over an existing file is not something every system's library does, renaming is.
+  fs::remove(sibling, error);
+  fs::copy_file(from, sibling, error);
+  if (!error) fs::rename(sibling, to, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(sibling, ignored);
+    return base::fail(base::Error::message(platform::describe_error(error)));
+  }
+  return {};
+}
+
+namespace {
+
+base::Result<void> place_one(const fs::path& from, const fs::path& to, Transfer transfer) {
+  if (transfer == Transfer::move) {
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (!error) return {};
+  }
+  return copy_over(from, to);
+}
+
+}  // namespace
+
+base::Result<void> place_files(const fs::path& source, const std::vector<fs::path>& files, const fs::path& destination,
+                               Transfer transfer, const std::function<void(const PlacedFile&)>& placed) {
+  std::size_t done = 0;
+  for (const auto& file : files) {
+    fs::path relative = file.lexically_relative(source);
+    const fs::path target = destination / relative;
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    if (error) return base::fail(base::Error::message(fmt::format("mkdir: {}", platform::describe_error(error))));
+    const auto result = place_one(file, target, transfer);
+    if (!result)
+      return base::fail(base::Error::message(fmt::format(
+          "Копирование {}: {}", base::to_text(fs::path(relative).make_preferred()), result.error().inner())));
+    placed({relative, ++done, files.size()});
+  }
+  return {};
+}
+
+namespace {
+
+base::Result<std::uint64_t> archive_size(const fs::path& archive) {
+  auto reader = TRY(base::zip::Reader::open(archive));
+  std::uint64_t total = 0;
+  while (auto entry = TRY(reader.next()))
+    if (entry->type == base::zip::EntryType::file) total += entry->size;
+  return total;
+}
+
+base::Result<std::uint64_t> tree_size(const fs::path& path) {
+  std::error_code error;
+  const auto status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) return 0;
+  if (error) return base::fail(base::io_error(error, path));
+  if (!fs::is_directory(status)) {
+    const auto size = fs::file_size(path, error);
+    if (error) return base::fail(base::io_error(error, path));
+    return size;
+  }
+  std::uint64_t total = 0;
+  // Links inside are not followed: what they point to is not part of the payload.
+  for (fs::recursive_directory_iterator walk(path, error), end; walk != end; walk.increment(error)) {
+    if (error) return base::fail(base::io_error(error, path));
+    if (walk->is_regular_file(error) && !walk->is_symlink(error)) total += walk->file_size(error);
+    if (error) return base::fail(base::io_error(error, walk->path()));
+  }
+  if (error) return base::fail(base::io_error(error, path));
+  return total;
+}
+
+}  // namespace
+
+base::Result<std::uint64_t> payload_size(const fs::path& payload) {
+  std::error_code error;
+  if (is_archive(payload) && fs::is_regular_file(payload, error)) {
+    // What will be unpacked, not what the archive weighs; a damaged directory still has a size.
+    if (auto unpacked = archive_size(payload)) return *unpacked;
+  }
+  return tree_size(payload);
+}
+
+}  // namespace installer

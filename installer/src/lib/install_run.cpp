@@ -1,0 +1,137 @@
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "installer/install_record.hpp"
+#include "installer/names.hpp"
+#include "installer/payload.hpp"
+#include "installer/registration.hpp"
+#include "installer/shortcuts.hpp"
+#include "lib/progress.hpp"
+#include "lib/runs.hpp"
+#include "platform/files.hpp"
+#include "platform/folders.hpp"
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view no_payload_text = "Путь к payload не задан. Установщик запущен без аргумента --payload.";
+
+// The copy fills the bar from 5 to 85, between the steps before and after it.
+constexpr double copy_start = 5;
+constexpr double copy_share = 80;
+
+base::Error message(std::string text) { return base::Error::message(std::move(text)); }
+
+// A failure of a step, named by the step first; our own texts are already whole sentences.
+std::string reason(const base::Error& error) {
+  return error.kind() == base::ErrorKind::Message || error.kind() == base::ErrorKind::Io ? error.inner()
+                                                                                         : error.display();
+}
+
+template <typename T>
+base::Result<T> step(std::string_view name, base::Result<T> result) {
+  if (!result) return base::fail(message(fmt::format("{}: {}", name, reason(result.error()))));
+  return result;
+}
+
+std::string listed_name(const fs::path& relative) {
+  const auto generic = relative.generic_u8string();
+  return std::string(reinterpret_cast<const char*>(generic.data()), generic.size());
+}
+
+// Places the payload's files and lists every one that landed, also when a later file failed, so
+// that an uninstall can take off whatever a broken install left.
+base::Result<void> install_payload(base::Events& events, const fs::path& payload, const fs::path& folder) {
+  std::optional<PrivateFolder> unpacked;
+  fs::path source = payload;
+  Transfer transfer = Transfer::copy;
+  if (is_archive(payload)) {
+    constexpr std::string_view unpack_step = "Не удалось распаковать архив";
+    unpacked.emplace(TRY(step(unpack_step, PrivateFolder::create(folder / base::to_path(meta_folder)))));
+    TRY_VOID(step(unpack_step, extract_payload(payload, unpacked->path())));
+    // The unpacked files are ours, so they are moved into place rather than copied again.
+    source = unpacked->path();
+    transfer = Transfer::move;
+  }
+  const auto files = TRY(step("Ошибка чтения", collect_files(source)));
+  if (files.empty()) return base::fail(message(fmt::format("В payload нет файлов: {}", base::to_text(payload))));
+
+  emit_progress(events, copy_start, "Копирование файлов...");
+  std::vector<std::string> placed;
+  const auto copied = place_files(source, files, folder, transfer, [&](const PlacedFile& file) {
+    placed.push_back(listed_name(file.relative));
+    fs::path shown = file.relative;
+    emit_progress(events, copy_start + copy_share * static_cast<double>(file.done) / static_cast<double>(file.total),
+                  "Копирование: " + base::to_text(shown.make_preferred()));
+  });
+  const auto listed = record_installed_files(folder, placed);
+  TRY_VOID(copied);
+  return step("Список файлов", listed);
+}
+
+base::Result<void> copy_uninstaller(const fs::path& folder) {
+  const fs::path running = platform::executable_path();
+  if (running.empty()) return base::fail(message("Не удалось определить путь к exe"));
+  const fs::path target = folder / base::to_path(uninstaller_file());
+  // Started from the install folder, the uninstaller is already in place.
+  if (same_file(running, target)) return {};
+  if (const auto copied = copy_over(running, target); !copied)
+    return base::fail(message(fmt::format("Копирование установщика: {}", copied.error().inner())));
+  return record_installed_files(folder, {uninstaller_file()});
+}
+
+// Archives keep no file modes, and desktops start only a program marked executable.
+void mark_launcher_executable(const fs::path& folder) {
+  std::error_code ignored;
+  fs::permissions(folder / base::to_path(launcher_file()),
+                  fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add,
+                  ignored);
+}
+
+base::Result<void> run_steps(base::Events& events, const std::string& install_path,
+                             const std::optional<fs::path>& payload) {
+  emit_progress(events, 1, "Подготовка...");
+  if (!payload) return base::fail(message(std::string(no_payload_text)));
+  const fs::path folder = base::to_path(install_path);
+  if (!folder.is_absolute())
+    return base::fail(message(fmt::format("Путь установки должен быть абсолютным: {}", install_path)));
+  if (!base::path_exists(*payload))
+    return base::fail(message(fmt::format("Payload не найден: {}", base::to_text(*payload))));
+  TRY_VOID(step("Не удалось создать папку", base::create_folders(folder)));
+
+  TRY_VOID(install_payload(events, *payload, folder));
+  mark_launcher_executable(folder);
+
+  emit_progress(events, 85, "Копирование установщика...");
+  TRY_VOID(copy_uninstaller(folder));
+
+  emit_progress(events, 90, "Создание ярлыков...");
+  TRY_VOID(create_shortcuts(folder));
+
+  emit_progress(events, 95, "Регистрация в системе...");
+  TRY_VOID(register_uninstall(install_path));
+
+  TRY_VOID(step("Сведения об установке", write_install_info(folder, install_path)));
+  emit_progress(events, 100, "Установка завершена!");
+  return {};
+}
+
+}  // namespace
+
+void install(base::Events& events, const std::string& install_path, const std::optional<fs::path>& payload) {
+  if (const auto done = run_steps(events, install_path, payload); !done) emit_error(events, reason(done.error()));
+}
+
+void start_install(base::Events& events, std::string install_path, std::optional<fs::path> payload) {
+  std::thread([&events, install_path = std::move(install_path), payload = std::move(payload)] {
+    install(events, install_path, payload);
+  }).detach();
+}
+
+}  // namespace installer

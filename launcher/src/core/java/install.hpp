@@ -1,0 +1,39 @@
+#pragma once
+// The one way a runtime gets onto the disk: download with progress, checksum, unpack beside the
+// final folder, and a rename once the executable is there.
+
+#include <filesystem>
+#include <string>
+
+#include "base/host.hpp"
+#include "base/result.hpp"
+#include "core/java/providers.hpp"
+
+namespace core::java {
+
+namespace fs = std::filesystem;
+
+struct InstallTexts {
+  std::string downloading;
+  std::string unpacking;
+  std::string ready;
+  std::string unpack_failed;
+  std::string no_executable;
+};
+
+// How the totals of the progress events are told when the size is unknown: Adoptium's packages
+// announce their size, and the others count an unknown total as one MiB.
+enum class UnknownTotal { zero, one };
+
+// The executable of `target`, a folder below `java_folder`, once it holds a runtime: an earlier install is used as it
+// is, and two installs of one target at the same time leave one runtime, installed once. A failure leaves `target` as
+// it was and ends the progress with the silent 0/0 event.
+base::Result<std::string> install_runtime(base::Events& events, const RuntimePackage& package,
+                                          const fs::path& java_folder, const fs::path& target,
+                                          const InstallTexts& texts, UnknownTotal unknown_total);
+
+// The folder in the data root's java folder where installs are unpacked before they are renamed into
+// place; detection never looks into it.
+fs::path staging_folder(const fs::path& java_folder);
+
+}  // namespace core::java

@@ -1,0 +1,101 @@
+#include "platform/shortcuts.hpp"
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/files.hpp"
+#include "platform/folders.hpp"
+
+namespace platform {
+
+namespace {
+
+// A string value of a desktop entry: backslash escapes for the characters a line cannot hold.
+std::string entry_string(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// One quoted argument of the Exec key. Inside the quotes ", `, $ and \ take a backslash, and % is
+// doubled; the string escapes of the whole value come on top of that.
+std::string exec_argument(std::string_view argument) {
+  std::string quoted = "\"";
+  for (const char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  return entry_string(quoted);
+}
+
+std::string desktop_entry(const Shortcut& shortcut) {
+  const std::string target = shortcut.target.string();
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.0\n"
+         "Name=" +
+         entry_string(shortcut.name) +
+         "\n"
+         "Exec=" +
+         exec_argument(target) +
+         "\n"
+         "Path=" +
+         entry_string(shortcut.target.parent_path().string()) +
+         "\n"
+         "Terminal=false\n"
+         "Categories=Game;\n";
+}
+
+}  // namespace
+
+std::string_view shortcut_suffix() { return ".desktop"; }
+
+std::optional<std::filesystem::path> program_menu_folder() {
+  auto data = local_data_folder();
+  if (!data) return std::nullopt;
+  return *data / "applications";
+}
+
+base::Result<void> write_shortcut(const std::filesystem::path& file, const Shortcut& shortcut) {
+  std::filesystem::path sibling = file;
+  sibling += ".part";
+  TRY_VOID(write_and_flush(sibling, desktop_entry(shortcut)));
+  // Desktops start only entries that are marked executable, as they would a program.
+  if (::chmod(sibling.c_str(), 0755) != 0) {
+    const std::string message = std::strerror(errno);
+    std::error_code ignored;
+    std::filesystem::remove(sibling, ignored);
+    return base::fail(base::Error::io(message + " (" + sibling.string() + ")"));
+  }
+  std::error_code error;
+  std::filesystem::rename(sibling, file, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(sibling, ignored);
+    return base::fail(base::Error::io(describe_error(error) + " (" + file.string() + ")"));
+  }
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,175 @@
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { describe, expect, linuxPlaces, readDesktopEntry, run, test, type RunOutcome } from '../support/installer';
+import { writeZip } from '../support/zip';
+
+function write(file: string, text: string): void {
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(file, text);
+}
+
+function read(file: string): string {
+  return readFileSync(file, 'utf8');
+}
+
+function expectFinished(outcome: RunOutcome): void {
+  expect(outcome.errors).toEqual([]);
+  const percents = outcome.progress.map((p) => p.percent);
+  expect(percents).toEqual([...percents].sort((a, b) => a - b));
+  expect(outcome.progress.at(-1)).toEqual({ percent: 100, status: 'Установка завершена!' });
+}
+
+function installedFiles(folder: string): string[] {
+  return (JSON.parse(read(path.join(folder, '.installer_meta', 'installed_files.json'))) as { files: string[] }).files;
+}
+
+// A launcher that leaves a mark when it starts, so that a test can see it ran and where.
+const launcherScript = '#!/bin/sh\npwd > started-in.txt\n';
+
+describe('install', () => {
+  test('from a ZIP of every method, with Cyrillic names, leaves files, shortcuts and the entry', async ({
+    machine,
+  }) => {
+    const archive = path.join(machine.home, 'Загрузки', 'Пеллисар.ZIP');
+    mkdirSync(path.dirname(archive));
+    writeZip(archive, [
+      { name: 'pellisar-launcher', data: launcherScript, method: 'deflate' },
+      { name: 'ресурсы', folder: true },
+      { name: 'ресурсы/текстура.png', data: 'сохранённые байты', method: 'store' },
+      { name: 'миры/описание.txt', data: 'bzip2 '.repeat(500), method: 'bzip2' },
+      { name: 'библиотеки/ядро.jar', data: 'zstd '.repeat(500), method: 'zstd' },
+    ]);
+    const folder = path.join(machine.home, 'Игры', 'Pellisar Launcher');
+    const installer = machine.start(['--payload', archive]);
+
+    expectFinished(await run(installer, 'run_install', { installPath: folder }));
+
+    expect(read(path.join(folder, 'ресурсы', 'текстура.png'))).toBe('сохранённые байты');
+    expect(read(path.join(folder, 'миры', 'описание.txt'))).toBe('bzip2 '.repeat(500));
+    expect(read(path.join(folder, 'библиотеки', 'ядро.jar'))).toBe('zstd '.repeat(500));
+    expect(statSync(path.join(folder, 'pellisar-launcher')).mode & 0o111).not.toBe(0);
+    expect(existsSync(path.join(folder, 'pellisar-installer'))).toBe(true);
+    expect(readFileSync(path.join(folder, '.installer_meta', 'install_info.json'), 'utf8')).toBe(
+      `{\n  "install_path": "${folder}",\n  "version": "1.0.9-beta.7"\n}`,
+    );
+    expect(installedFiles(folder).sort()).toEqual(
+      [
+        'pellisar-launcher',
+        'pellisar-installer',
+        'ресурсы/текстура.png',
+        'миры/описание.txt',
+        'библиотеки/ядро.jar',
+      ].sort(),
+    );
+
+    const places = linuxPlaces(machine.home);
+    for (const shortcut of [places.desktopShortcut, places.menuShortcut]) {
+      expect(readDesktopEntry(shortcut)).toMatchObject({
+        Type: 'Application',
+        Name: 'Pellisar Launcher',
+        Exec: `"${path.join(folder, 'pellisar-launcher')}"`,
+        Path: folder,
+      });
+    }
+    expect(JSON.parse(read(places.uninstallEntry))).toEqual({
+      DisplayName: 'Pellisar Launcher',
+      UninstallString: `"${path.join(folder, 'pellisar-installer')}" --uninstall`,
+      InstallLocation: folder,
+      DisplayIcon: path.join(folder, 'pellisar-launcher'),
+      Publisher: 'Vindral',
+      DisplayVersion: '0.1.0',
+      NoModify: 1,
+      NoRepair: 1,
+    });
+  });
+
+  test('from a folder, then again with more, then off again, keeps what the user owns', async ({ machine }) => {
+    const payload = path.join(machine.home, 'сборка');
+    write(path.join(payload, 'pellisar-launcher'), launcherScript);
+    write(path.join(payload, 'assets', 'icon.png'), 'icon');
+    const folder = path.join(machine.home, 'Pellisar Launcher');
+    const places = linuxPlaces(machine.home);
+    const installer = machine.start(['--payload', payload]);
+
+    const first = await run(installer, 'run_install', { installPath: folder });
+    expectFinished(first);
+    expect(first.progress.map((p) => p.percent)).toEqual([1, 5, 45, 85, 85, 90, 95, 100]);
+    expect(first.progress[2]!.status).toBe(`Копирование: ${path.join('assets', 'icon.png')}`);
+
+    const settings = path.join(places.data, 'Pellisar', 'settings.json');
+    write(settings, '{"ram_mb": 4096}');
+    write(path.join(folder, 'saves', 'мой мир', 'level.dat'), 'world');
+    write(path.join(folder, 'assets', 'мой скриншот.png'), 'mine');
+    write(path.join(payload, 'новое.txt'), 'new');
+    expectFinished(await run(installer, 'run_install', { installPath: folder }));
+    expect(installedFiles(folder)).toEqual(['assets/icon.png', 'pellisar-launcher', 'pellisar-installer', 'новое.txt']);
+
+    const uninstaller = machine.start(['--uninstall']);
+    expect(await uninstaller.invoke('get_mode')).toBe('uninstall');
+    const removal = await run(uninstaller, 'run_uninstall');
+    expect(removal.errors).toEqual([]);
+    expect(removal.progress.map((p) => p.percent)).toEqual([0, 30, 60, 100]);
+
+    expect(read(path.join(folder, 'saves', 'мой мир', 'level.dat'))).toBe('world');
+    expect(read(path.join(folder, 'assets', 'мой скриншот.png'))).toBe('mine');
+    expect(read(settings)).toBe('{"ram_mb": 4096}');
+    for (const gone of ['pellisar-launcher', 'pellisar-installer', 'новое.txt', 'assets/icon.png', '.installer_meta'])
+      expect(existsSync(path.join(folder, gone)), gone).toBe(false);
+    for (const gone of [places.desktopShortcut, places.menuFolder, places.uninstallEntry])
+      expect(existsSync(gone), gone).toBe(false);
+    // The payload is the user's too.
+    expect(read(path.join(payload, 'pellisar-launcher'))).toBe(launcherScript);
+  });
+
+  test('launch_app starts the installed launcher in its folder', async ({ machine }) => {
+    const payload = path.join(machine.home, 'payload');
+    write(path.join(payload, 'pellisar-launcher'), launcherScript);
+    const folder = path.join(machine.home, 'Pellisar Launcher');
+    const installer = machine.start(['--payload', payload]);
+    expectFinished(await run(installer, 'run_install', { installPath: folder }));
+
+    // The launcher runs on its own; the installer may end before it has written its mark.
+    const mark = path.join(folder, 'started-in.txt');
+    await installer.invoke('launch_app', { installPath: folder });
+    await installer.close();
+    await expect.poll(() => existsSync(mark) && read(mark), { timeout: 20_000 }).toBe(folder + '\n');
+  });
+});
+
+describe('the folder page', () => {
+  test('proposes a folder, checks paths and measures the payload as unpacked', async ({ machine }) => {
+    const archive = path.join(machine.home, 'payload.zip');
+    writeZip(archive, [{ name: 'pellisar-launcher', data: 'x'.repeat(1 << 20), method: 'deflate' }]);
+    write(path.join(machine.home, 'a file'), 'x');
+    const installer = machine.start(['--payload', archive]);
+
+    expect(await installer.invoke('get_mode')).toBe('install');
+    expect(await installer.invoke('get_default_path')).toBe(
+      path.join(linuxPlaces(machine.home).data, 'Pellisar Launcher'),
+    );
+    const cases: [string, boolean][] = [
+      [path.join(machine.home, 'Игры'), true],
+      [path.join(machine.home, 'нет', 'Игры'), false],
+      [path.join(machine.home, 'a file'), false],
+      ['Games', false],
+      ['', false],
+    ];
+    for (const [candidate, usable] of cases)
+      expect(await installer.invoke('validate_path', { path: candidate }), candidate).toBe(usable);
+
+    const space = await installer.invoke<Record<string, unknown>>('check_disk_space', { installPath: machine.home });
+    expect(space.required_gb).toBe(1 / 1024);
+    expect(space.enough).toBe(true);
+    expect(space.available_gb).toBeGreaterThan(0);
+    expect(await installer.error('validate_path', {})).toContain('path');
+
+    const chosen = installer.invoke('choose_install_folder');
+    const dialog = await installer.nextDialog();
+    expect(dialog).toMatchObject({ kind: 'folder', title: 'Выберите папку для установки' });
+    installer.answerDialog(dialog.dialog, path.join(machine.home, 'Игры'));
+    expect(await chosen).toBe(path.join(machine.home, 'Игры'));
+    const cancelled = installer.invoke('choose_install_folder');
+    installer.answerDialog((await installer.nextDialog(1)).dialog, null);
+    expect(await cancelled).toBeNull();
+  });
+});

@@ -1,0 +1,101 @@
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import type { Browser } from 'playwright-core';
+import { afterAll, beforeAll, expect } from 'vitest';
+import { Bridge } from '../support/bridge';
+import { launchChromium } from '../support/browser';
+import { repositoryRoot } from '../support/headless';
+import { linuxPlaces, test } from '../support/installer';
+import { writeZip } from '../support/zip';
+
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser.close();
+});
+
+const dist = path.join(repositoryRoot, 'installer/ui/dist');
+
+test('a user picks a folder, installs and starts the launcher', async ({ machine }) => {
+  const archive = path.join(machine.home, 'Загрузки', 'pellisar.zip');
+  mkdirSync(path.dirname(archive));
+  writeZip(archive, [
+    { name: 'pellisar-launcher', data: '#!/bin/sh\npwd > started-in.txt\n' },
+    { name: 'ресурсы/значок.png', data: 'png', method: 'store' },
+  ]);
+  const bridge = await Bridge.start({ dist, headless: machine.start(['--payload', archive]) });
+  const page = await browser.newPage({ viewport: { width: 620, height: 440 } });
+  const pageErrors: string[] = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.goto(bridge.url);
+
+  await expect.poll(() => page.title()).toBe('Pellisar Launcher — Установка');
+  await page.getByRole('button', { name: 'Начать установку' }).click();
+  const field = page.getByRole('textbox', { name: 'Папка установки' });
+  await expect.poll(() => field.inputValue()).toBe(path.join(linuxPlaces(machine.home).data, 'Pellisar Launcher'));
+
+  // A folder whose parent does not exist cannot be chosen.
+  await field.fill(path.join(machine.home, 'нет', 'такой'));
+  await page.getByText('Недопустимый путь').waitFor();
+  await expect.poll(() => page.getByRole('button', { name: 'Установить' }).isDisabled()).toBe(true);
+
+  const folder = path.join(machine.home, 'Игры');
+  mkdirSync(folder);
+  await page.getByRole('button', { name: 'Выбрать папку' }).click();
+  const dialog = await bridge.headless.nextDialog();
+  expect(dialog).toMatchObject({ kind: 'folder', title: 'Выберите папку для установки' });
+  bridge.headless.answerDialog(dialog.dialog, folder);
+  await expect.poll(() => field.inputValue()).toBe(folder);
+  await page.getByText('Свободно на диске').waitFor();
+  await expect.poll(() => page.getByText('Недопустимый путь').count()).toBe(0);
+
+  await page.getByRole('button', { name: 'Установить' }).click();
+  await page.getByRole('heading', { name: 'Установка завершена!' }).waitFor();
+  await page.getByText(folder, { exact: true }).waitFor();
+  expect(readFileSync(path.join(folder, 'ресурсы', 'значок.png'), 'utf8')).toBe('png');
+
+  await page.getByRole('button', { name: 'Готово' }).click();
+  // "Готово" starts the launcher and ends the installer.
+  expect((await bridge.headless.exited).code).toBe(0);
+  const mark = path.join(folder, 'started-in.txt');
+  await expect.poll(() => existsSync(mark) && readFileSync(mark, 'utf8'), { timeout: 20_000 }).toBe(folder + '\n');
+  expect(pageErrors).toEqual([]);
+  await page.close();
+  await bridge.close();
+});
+
+test('an install that fails shows its error, and the uninstall screens take the launcher off', async ({ machine }) => {
+  const payload = path.join(machine.home, 'payload');
+  mkdirSync(payload);
+  writeFileSync(path.join(payload, 'readme.txt'), 'no launcher here');
+  const failing = await Bridge.start({ dist, headless: machine.start(['--payload', payload]) });
+  const page = await browser.newPage({ viewport: { width: 620, height: 440 } });
+  await page.goto(failing.url);
+  await page.getByRole('button', { name: 'Начать установку' }).click();
+  await page.getByRole('textbox', { name: 'Папка установки' }).fill(path.join(machine.home, 'Pellisar Launcher'));
+  await page.getByText('Свободно на диске').waitFor();
+  await page.getByRole('button', { name: 'Установить' }).click();
+  await page.getByRole('heading', { name: 'Ошибка установки' }).waitFor();
+  await expect.poll(() => page.getByRole('alert').textContent()).toContain('Ярлык: ');
+  await failing.close();
+
+  writeFileSync(path.join(payload, 'pellisar-launcher'), '#!/bin/sh\n');
+  const folder = path.join(machine.home, 'Pellisar Launcher');
+  const install = machine.start(['--payload', payload]);
+  await install.invoke('run_install', { installPath: folder });
+  await install.events.next((e) => e.event === 'install-progress' && (e.payload as { percent: number }).percent >= 100);
+
+  const removing = await Bridge.start({ dist, headless: machine.start(['--uninstall']) });
+  await page.goto(removing.url);
+  await page.getByRole('heading', { name: 'Удалить Pellisar?' }).waitFor();
+  await expect.poll(() => page.getByText('PELLISAR — УДАЛЕНИЕ').count()).toBe(1);
+  await page.getByRole('button', { name: 'Удалить', exact: true }).click();
+  await page.getByRole('heading', { name: 'Удаление завершено' }).waitFor();
+  expect(existsSync(path.join(folder, 'pellisar-launcher'))).toBe(false);
+  expect(existsSync(linuxPlaces(machine.home).uninstallEntry)).toBe(false);
+  await page.close();
+  await removing.close();
+});
