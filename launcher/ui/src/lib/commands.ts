@@ -1,7 +1,7 @@
 // The launcher's commands: argument keys as the page sends them, and the answer on success.
 // A command that is not listed here is still callable through the untyped form of `invoke`.
 
-import type { FolderEntry, LauncherSettings } from './types';
+import type { AccountInfo, DeviceCode, FolderEntry, InstanceConfig, LauncherSettings, Profiles } from './types';
 
 type None = Record<string, never>;
 
@@ -29,6 +29,35 @@ export interface Commands {
   window_is_maximized: { args: None; result: boolean };
   get_system_ram: { args: None; result: number };
   runtime_os: { args: None; result: string };
+
+  load_profiles: { args: None; result: Profiles };
+  save_profiles: { args: { profiles: Profiles }; result: null };
+  login_offline: { args: { username: string }; result: AccountInfo };
+  login_elyby: { args: { email: string; password: string }; result: AccountInfo };
+  ms_init_device_code: { args: None; result: DeviceCode };
+  ms_login_poll: { args: { deviceCode: string; interval: number }; result: AccountInfo };
+  ms_oauth_prepare_interactive: { args: None; result: string };
+  ms_oauth_try_take_account: {
+    args: None;
+    result: null | { ok: true; account: AccountInfo } | { ok: false; error: string };
+  };
+  refresh_microsoft_sessions_startup: { args: None; result: null };
+  add_launcher_active_ms: { args: { deltaMs: number }; result: null };
+  resolve_skin_texture_by_username: { args: { username: string }; result: { url: string } | null };
+  resolve_session_skin: {
+    args: { uuid: string; accountType: string; username: string };
+    result: { url: string } | null;
+  };
+
+  get_instances: { args: None; result: InstanceConfig[] };
+  create_instance: {
+    args: { name: string; gameVersion: string; loader: string; loaderVersion: string; icon: string | null };
+    result: string;
+  };
+  delete_instance: { args: { id: string }; result: null };
+  rename_instance: { args: { id: string; newName: string }; result: null };
+  list_worlds: { args: { instanceId: string }; result: string[] };
+  open_folder: { args: { id: string }; result: null };
 }
 
 export type CommandName = keyof Commands;

@@ -66,3 +66,45 @@ export interface DownloadProgress {
   instance_id?: string;
   silent?: boolean;
 }
+
+export interface AccountInfo {
+  id: string;
+  username: string;
+  uuid: string;
+  token: string;
+  acc_type?: string;
+  active_skin_id?: string | null;
+  ms_refresh_token?: string | null;
+}
+
+export interface SkinPreset {
+  id: string;
+  name: string;
+  skin_type?: string;
+  skin_data?: string;
+  username?: string;
+  model?: string;
+}
+
+export interface Profiles {
+  accounts: AccountInfo[];
+  active_account_id: string;
+  skin_presets?: SkinPreset[];
+}
+
+export interface DeviceCode {
+  user_code: string;
+  device_code: string;
+  verification_uri: string;
+  interval: number;
+}
+
+export interface InstanceConfig {
+  id: string;
+  name: string;
+  game_version: string;
+  loader: string;
+  loader_version?: string;
+  icon?: string | null;
+  playtime?: number;
+}

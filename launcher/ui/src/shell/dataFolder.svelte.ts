@@ -1,4 +1,4 @@
-// The data folder as the start view shows it: where it is, opening it, choosing another.
+// The data folder as the settings show it: where it is, opening it, choosing another.
 
 import { invoke, openPath } from '../lib/bridge';
 import { showToast, toastError } from '../lib/toast';

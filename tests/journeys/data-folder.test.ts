@@ -25,6 +25,7 @@ beforeEach(async () => {
   pageErrors.length = 0;
   page.on('pageerror', (error) => pageErrors.push(error.message));
   await page.goto(bridge.url);
+  await page.getByRole('tab', { name: 'Настройки' }).click();
 });
 afterEach(async () => {
   await page.close();
@@ -34,17 +35,14 @@ afterEach(async () => {
 
 const toast = (text: string) => page.getByRole('status').filter({ hasText: text });
 
-test('the start view shows the data folder the back end names', async () => {
+test('the settings show the data folder the back end names', async () => {
   const dataDir = await bridge.headless.invoke<string>('get_data_dir');
   await expect.poll(() => page.getByTestId('data-folder').textContent()).toContain(dataDir);
   await expect.poll(() => page.title()).toBe('Pellisar Launcher');
 
-  // At the window's first size the whole view fits: nothing scrolls, nothing sticks out.
-  const overflow = await page.evaluate(() => {
-    const main = document.querySelector('main')!;
-    return { below: main.scrollHeight - main.clientHeight, across: document.documentElement.scrollWidth - innerWidth };
-  });
-  expect(overflow).toEqual({ below: 0, across: 0 });
+  // At the window's first size nothing sticks out sideways; the settings may scroll down.
+  const across = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+  expect(across).toBe(0);
 
   await page.getByRole('button', { name: 'Открыть' }).click();
   await expect.poll(() => bridge.opened).toEqual([{ kind: 'path', target: dataDir }]);

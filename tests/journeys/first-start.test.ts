@@ -1,0 +1,128 @@
+// From a fresh data root to an account and an instance, through the pages and the real back end.
+
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, expect, test } from 'vitest';
+import { Bridge } from '../support/bridge';
+import { launchChromium } from '../support/browser';
+
+interface StoredProfiles {
+  accounts: { id: string; username: string }[];
+  active_account_id: string;
+}
+interface StoredInstance {
+  id: string;
+  name: string;
+  loader: string;
+  loader_version?: string;
+}
+
+let browser: Browser;
+let bridge: Bridge;
+let page: Page;
+const pageErrors: string[] = [];
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser.close();
+});
+
+beforeEach(async () => {
+  bridge = await Bridge.start();
+  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  pageErrors.length = 0;
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.goto(bridge.url);
+});
+afterEach(async () => {
+  await page.close();
+  await bridge.close();
+  expect(pageErrors).toEqual([]);
+});
+
+const toast = (text: string) => page.getByRole('status').filter({ hasText: text });
+
+test('a first start shows an empty library and no account, all within the window', async () => {
+  await page.getByText('Сборок пока нет').waitFor();
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
+  const overflow = await page.evaluate(() => {
+    const main = document.querySelector('main')!;
+    return { below: main.scrollHeight - main.clientHeight, across: document.documentElement.scrollWidth - innerWidth };
+  });
+  expect(overflow).toEqual({ below: 0, across: 0 });
+  // Until a theme is chosen the first built-in one is in force.
+  await expect.poll(() => page.evaluate(() => document.documentElement.className)).toContain('theme-velk-dark');
+});
+
+async function signInOffline(name: string) {
+  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
+  await dialog.getByLabel('Имя игрока').fill(name);
+  await dialog.getByRole('button', { name: 'Войти' }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+test('offline accounts sign in, take turns being active, and removing the active one passes it on', async () => {
+  await page.getByRole('button', { name: /^Аккаунт/ }).click();
+  await page.getByText('Нет аккаунтов').waitFor();
+  await signInOffline('Strider');
+  await toast('Аккаунт Strider добавлен').waitFor();
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Strider');
+  await signInOffline('Alex');
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
+  await expect.poll(() => page.getByTestId('account').count()).toBe(2);
+
+  await page.getByTestId('account').filter({ hasText: 'Strider' }).getByRole('button', { name: 'Выбрать' }).click();
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Strider');
+  const stored = await bridge.headless.invoke<StoredProfiles>('load_profiles');
+  expect(stored.accounts.find((account) => account.id === stored.active_account_id)?.username).toBe('Strider');
+
+  await page.getByRole('button', { name: 'Удалить Strider' }).click();
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
+  await page.getByRole('button', { name: 'Удалить Alex' }).click();
+  await page.getByText('Нет аккаунтов').waitFor();
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
+});
+
+test('a new instance is created with the loader version of its own loader and opens', async () => {
+  await page.getByRole('button', { name: 'Новая сборка' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'Новая сборка' });
+  await dialog.getByLabel('Название').fill('Выживание');
+  await dialog.getByRole('button', { name: 'Fabric' }).click();
+  await dialog.getByLabel('Версия загрузчика').fill('0.16.9');
+  await dialog.getByRole('button', { name: 'Quilt' }).click();
+  await expect.poll(() => dialog.getByLabel('Версия загрузчика').inputValue()).toBe('');
+  await dialog.getByRole('button', { name: 'Создать' }).click();
+
+  await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
+  await page.getByText('Миров пока нет').waitFor();
+  const instances = await bridge.headless.invoke<StoredInstance[]>('get_instances');
+  expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt' }]);
+  expect(instances[0]!.loader_version ?? '').toBe('');
+
+  await page.getByRole('button', { name: 'К списку сборок' }).click();
+  await page.getByRole('button', { name: /Выживание/ }).waitFor();
+});
+
+test('a custom theme is previewed while edited and is still in force after a restart', async () => {
+  await page.getByRole('tab', { name: 'Настройки' }).click();
+  await page.getByRole('button', { name: 'Создать тему' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Создать тему' });
+  await dialog.getByLabel('Название').fill('Сумерки');
+  await dialog.getByRole('button', { name: 'Светлая' }).click();
+  const background = () => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--bg'));
+  await expect.poll(background).toBe('#f5f4f6');
+  await dialog.getByRole('button', { name: 'Сохранить' }).click();
+  await page.getByRole('radio', { name: 'Сумерки', checked: true }).waitFor();
+
+  await page.reload();
+  await expect.poll(background).toBe('#f5f4f6');
+  const settings = await bridge.headless.invoke<{ theme: string; custom_themes: { id: string; name: string }[] }>(
+    'load_settings',
+  );
+  expect(settings.custom_themes).toMatchObject([{ name: 'Сумерки' }]);
+  expect(settings.theme).toBe(settings.custom_themes[0]!.id);
+  const snapshot = await page.evaluate(() => JSON.parse(localStorage.getItem('qv_overlay_theme_v1') ?? '{}'));
+  expect(snapshot).toMatchObject({ '--bg': '#f5f4f6' });
+});

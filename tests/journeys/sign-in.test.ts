@@ -1,0 +1,83 @@
+// Signing in through the account page against the service doubles.
+
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import { bench, profileId, type AccountsBench } from '../support/accounts';
+import { Bridge } from '../support/bridge';
+import { launchChromium } from '../support/browser';
+
+let browser: Browser;
+let place: AccountsBench | undefined;
+let bridge: Bridge | undefined;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser.close();
+});
+afterEach(async () => {
+  await bridge?.close();
+  await place?.dispose();
+  bridge = place = undefined;
+});
+
+async function accountPage(): Promise<Page> {
+  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  await page.goto(bridge!.url);
+  await page.getByRole('button', { name: /^Аккаунт/ }).click();
+  return page;
+}
+
+test('an Ely.by sign-in shows a refusal in the dialog, and signing in again replaces the account keeping its skin', async () => {
+  const profile = { id: profileId(), name: 'Кузя' };
+  place = await bench({ elyUsers: [{ login: 'kuzya@example.org', password: 'пароль', profile }] });
+  bridge = await Bridge.start({ headless: place.start() });
+  const page = await accountPage();
+
+  async function signIn(password: string) {
+    await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
+    const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
+    await dialog.getByRole('tab', { name: 'Ely.by' }).click();
+    await dialog.getByLabel('Логин или почта').fill('kuzya@example.org');
+    await dialog.getByLabel('Пароль').fill(password);
+    await dialog.getByRole('button', { name: 'Войти' }).click();
+    return dialog;
+  }
+
+  const refused = await signIn('wrong');
+  await refused.getByRole('alert').filter({ hasText: 'Invalid credentials' }).waitFor();
+  await refused.getByRole('button', { name: 'Отмена' }).click();
+
+  await (await signIn('пароль')).waitFor({ state: 'detached' });
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Кузя');
+
+  const stored = await bridge.headless.invoke<{ accounts: { active_skin_id?: string }[] }>('load_profiles');
+  stored.accounts[0]!.active_skin_id = 'preset-1';
+  await bridge.headless.invoke('save_profiles', { profiles: stored });
+  await (await signIn('пароль')).waitFor({ state: 'detached' });
+
+  const again = await bridge.headless.invoke<{ accounts: { id: string; active_skin_id?: string }[] }>('load_profiles');
+  expect(again.accounts).toMatchObject([{ id: `elyby-${profile.id}`, active_skin_id: 'preset-1' }]);
+  await expect.poll(() => page.getByTestId('account').count()).toBe(1);
+});
+
+test('a Microsoft sign-in by device code ends with the account active', async () => {
+  const player = { id: profileId(), name: 'Steve' };
+  place = await bench({ players: [player], microsoft: { pendingPolls: 2 } });
+  bridge = await Bridge.start({ headless: place.start() });
+  const page = await accountPage();
+
+  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
+  await dialog.getByRole('tab', { name: 'Microsoft' }).click();
+  await dialog.getByRole('button', { name: 'Войти по коду' }).click();
+  await dialog.waitFor({ state: 'detached' });
+
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Steve');
+  const stored = await bridge.headless.invoke<{ accounts: { id: string }[]; active_account_id: string }>(
+    'load_profiles',
+  );
+  expect(stored).toMatchObject({ accounts: [{ id: `ms-${player.id}` }], active_account_id: `ms-${player.id}` });
+  await page.getByTestId('account').filter({ hasText: 'Microsoft' }).waitFor();
+});
