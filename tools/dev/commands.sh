@@ -34,5 +34,31 @@ cmd_lint() {
   lint_pages
 }
 
-cmd_demo() { echo "demo: not yet available" >&2; exit 1; }
+# The real window on a throw-away data root; every outside address points at the service doubles, so
+# nothing leaves the machine and nothing of the user's own data is touched.
+cmd_demo() {
+  install_linux_tools
+  build_pages
+  configure_and_build linux
+  local home
+  home=$(mktemp -d -t pellisar-demo-XXXXXX)
+  node_modules/.bin/tsx tests/support/doubles/server.ts >"$home/doubles.out" 2>&1 &
+  local doubles=$!
+  trap 'kill $doubles 2>/dev/null; rm -rf "$home"' EXIT
+  until [ -s "$home/doubles.out" ]; do
+    kill -0 $doubles 2>/dev/null || { cat "$home/doubles.out" >&2; return 1; }
+    sleep 0.2
+  done
+  local origin
+  origin=$(head -n1 "$home/doubles.out")
+  node -e '
+    const services = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    for (const [key, value] of Object.entries(services))
+      if (typeof value === "string" && /^https?:\/\//.test(value)) services[key] = process.argv[2];
+    console.log(JSON.stringify(services, null, 2));
+  ' launcher/services.json "$origin" >"$home/services.json"
+  say "demo data root: $home (removed when the window closes)"
+  HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state \
+    PELLISAR_SERVICES=$home/services.json build/linux/bin/pellisar-launcher "$@"
+}
 cmd_package() { echo "package: not yet available" >&2; exit 1; }
