@@ -61,4 +61,3 @@ cmd_demo() {
   HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state \
     PELLISAR_SERVICES=$home/services.json build/linux/bin/pellisar-launcher "$@"
 }
-cmd_package() { echo "package: not yet available" >&2; exit 1; }
