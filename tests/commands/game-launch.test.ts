@@ -80,7 +80,8 @@ async function prepare(gameVersion: string, loader?: Loader, world = gameWorld()
   const session = await startGameSession(doubles, world);
   const root = joinBackend(backendPath(session.home), 'Мои игры', 'Данные Pellisar');
   await session.launcher.invoke('apply_data_root_override', { path: root });
-  session.dataRoot = localPath(await session.launcher.invoke<string>('get_data_dir'));
+  session.backendRoot = await session.launcher.invoke<string>('get_data_dir');
+  session.dataRoot = localPath(session.backendRoot);
   expect(session.dataRoot).toBe(localPath(root));
 
   const instanceId = await session.launcher.invoke<string>('create_instance', {
