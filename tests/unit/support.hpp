@@ -1,5 +1,8 @@
 #pragma once
 // A private home for each test: the user's folders point into a fresh temporary folder.
+// Linux takes them from the environment. Windows known folders ignore it, so the Wine prefix of the tests
+// places the users' profiles where PELLISAR_TEST_PROFILES says (tools/dev/windows.sh explains why), and the
+// known folders follow the profile.
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +13,7 @@
 
 #include "base/files.hpp"
 #include "platform/digest.hpp"
+#include "platform/folders.hpp"
 
 namespace testing_support {
 
@@ -27,16 +31,15 @@ class TempHome : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* base_folder = std::getenv("PELLISAR_TEST_TMP");
-    root_ =
-        fs::path(base_folder ? base_folder : fs::temp_directory_path().string()) / ("home-" + platform::random_uuid());
+    root_ = fs::absolute(base_folder ? fs::path(base_folder) : fs::temp_directory_path()) /
+            ("home-" + platform::random_uuid());
     fs::create_directories(root_);
     set_environment("HOME", root_.string());
     set_environment("XDG_DATA_HOME", (root_ / "data").string());
     set_environment("XDG_CONFIG_HOME", (root_ / "config").string());
     set_environment("XDG_STATE_HOME", (root_ / "state").string());
-    set_environment("USERPROFILE", root_.string());
-    set_environment("LOCALAPPDATA", (root_ / "data").string());
-    set_environment("APPDATA", (root_ / "config").string());
+    set_environment("PELLISAR_TEST_PROFILES", (root_ / "profiles").string());
+    home_ = platform::home_folder().value_or(root_);
   }
 
   void TearDown() override {
@@ -44,7 +47,7 @@ class TempHome : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
 
-  const fs::path& home() const { return root_; }
+  const fs::path& home() const { return home_; }
 
   static void write(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
@@ -55,6 +58,7 @@ class TempHome : public ::testing::Test {
 
  private:
   fs::path root_;
+  fs::path home_;
 };
 
 }  // namespace testing_support
