@@ -40,6 +40,7 @@ class TempHome : public ::testing::Test {
     set_environment("XDG_STATE_HOME", (root_ / "state").string());
     set_environment("PELLISAR_TEST_PROFILES", (root_ / "profiles").string());
     home_ = platform::home_folder().value_or(root_);
+    fs::create_directories(home_);
   }
 
   void TearDown() override {
