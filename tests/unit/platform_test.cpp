@@ -95,7 +95,8 @@ TEST_F(Folders, KnownFoldersLieInThePrivateHome) {
     EXPECT_TRUE(base::is_within(home(), *folder)) << base::to_text(*folder);
   }
   EXPECT_NE(platform::local_data_folder(), platform::roaming_data_folder());
-  EXPECT_EQ(platform::executable_path().filename().string(), "unit_tests" + std::string(platform::executable_suffix()));
+  EXPECT_EQ(base::to_text(platform::executable_path().filename()),
+            "unit_tests" + std::string(platform::executable_suffix()));
 }
 
 TEST_F(Folders, WriteAndFlushReplacesTheWholeFile) {
@@ -127,7 +128,7 @@ class StartProgram : public testing_support::TempHome {
  protected:
   base::Json run_child(const std::vector<std::string>& arguments, const fs::path& folder) {
     const fs::path echo = home() / "echo.json";
-    testing_support::set_environment("PELLISAR_TEST_ECHO_TO", echo.string());
+    testing_support::set_environment("PELLISAR_TEST_ECHO_TO", echo);
     std::vector<std::string> all = {"--gtest_also_run_disabled_tests",
                                     "--gtest_filter=ChildProcess.DISABLED_EchoesItsArguments",
                                     std::string(arguments_marker)};

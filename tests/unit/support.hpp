@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "platform/digest.hpp"
 #include "platform/folders.hpp"
 
@@ -19,26 +20,30 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
+// Values are UTF-8, so that a home with a Cyrillic name reaches the Windows build intact.
 inline void set_environment(const char* name, const std::string& value) {
 #ifdef _WIN32
-  _putenv_s(name, value.c_str());
+  _wputenv_s(base::to_path(name).c_str(), base::to_path(value).c_str());
 #else
   setenv(name, value.c_str(), 1);
 #endif
 }
 
+inline void set_environment(const char* name, const fs::path& value) { set_environment(name, base::to_text(value)); }
+
 class TempHome : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* base_folder = std::getenv("PELLISAR_TEST_TMP");
+    // Cyrillic user names are the normal case for our users, so every test home has one.
     root_ = fs::absolute(base_folder ? fs::path(base_folder) : fs::temp_directory_path()) /
-            ("home-" + platform::random_uuid());
+            base::to_path("дом-" + platform::random_uuid());
     fs::create_directories(root_);
-    set_environment("HOME", root_.string());
-    set_environment("XDG_DATA_HOME", (root_ / "data").string());
-    set_environment("XDG_CONFIG_HOME", (root_ / "config").string());
-    set_environment("XDG_STATE_HOME", (root_ / "state").string());
-    set_environment("PELLISAR_TEST_PROFILES", (root_ / "profiles").string());
+    set_environment("HOME", root_);
+    set_environment("XDG_DATA_HOME", root_ / "data");
+    set_environment("XDG_CONFIG_HOME", root_ / "config");
+    set_environment("XDG_STATE_HOME", root_ / "state");
+    set_environment("PELLISAR_TEST_PROFILES", root_ / "profiles");
     home_ = platform::home_folder().value_or(root_);
     fs::create_directories(home_);
   }
