@@ -126,14 +126,14 @@ TEST(ChildProcess, DISABLED_EchoesItsArguments) {
 
 class StartProgram : public testing_support::TempHome {
  protected:
-  base::Json run_child(const std::vector<std::string>& arguments, const fs::path& folder) {
-    const fs::path echo = home() / "echo.json";
+  base::Json run_child(const std::vector<std::string>& arguments, const platform::StartOptions& options) {
+    const fs::path echo = home() / ("echo-" + platform::random_uuid() + ".json");
     testing_support::set_environment("PELLISAR_TEST_ECHO_TO", echo);
     std::vector<std::string> all = {"--gtest_also_run_disabled_tests",
                                     "--gtest_filter=ChildProcess.DISABLED_EchoesItsArguments",
                                     std::string(arguments_marker)};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    const auto started = platform::start_program(platform::executable_path(), all, {.working_folder = folder});
+    const auto started = platform::start_program(platform::executable_path(), all, options);
     EXPECT_TRUE(started) << started.error().display();
     if (!started) return {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -148,12 +148,14 @@ TEST_F(StartProgram, ArgumentsArriveUnchanged) {
   const std::vector<std::string> arguments = {
       "plain",     "two words",     "",     "quote\"inside", "trailing\\",     "before\\\"quote", "\\\\server\\share\\",
       "tab\there", "space at end ", "\"\"", "-Dkey=a b\\c",  "dir with\\ \\\\"};
-  const fs::path folder = home() / "working folder";
+  const fs::path folder = home() / "рабочая папка";
   fs::create_directories(folder);
-  const base::Json echoed = run_child(arguments, folder);
-  ASSERT_TRUE(echoed.is_object()) << "the child wrote nothing";
-  EXPECT_EQ(echoed["arguments"].get<std::vector<std::string>>(), arguments);
-  EXPECT_TRUE(fs::equivalent(base::to_path(echoed["folder"].get<std::string>()), folder));
+  for (const bool detached : {false, true}) {
+    const base::Json echoed = run_child(arguments, {.working_folder = folder, .detached = detached});
+    ASSERT_TRUE(echoed.is_object()) << "the child wrote nothing; detached: " << detached;
+    EXPECT_EQ(echoed["arguments"].get<std::vector<std::string>>(), arguments);
+    EXPECT_TRUE(fs::equivalent(base::to_path(echoed["folder"].get<std::string>()), folder));
+  }
 }
 
 TEST_F(StartProgram, AMissingProgramIsAnError) {

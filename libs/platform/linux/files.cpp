@@ -13,6 +13,8 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
 
+void use_binary_standard_streams() {}
+
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const auto failure = [&] {

@@ -1,7 +1,10 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <cerrno>
+#include <cstdio>
 
 #include "wide.hpp"
 
@@ -21,6 +24,10 @@ std::error_code last_error() {
 }
 
 unsigned long process_id() { return ::GetCurrentProcessId(); }
+
+void use_binary_standard_streams() {
+  for (FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
+}
 
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes) {
   const auto failure = [&](HANDLE file) {

@@ -17,6 +17,10 @@ std::error_code last_error();
 
 unsigned long process_id();
 
+// Standard input and output carry bytes unchanged. (The Windows C runtime would otherwise turn each "\n" it
+// writes into "\r\n" and stop reading at a Ctrl-Z.) Call before the streams are first used.
+void use_binary_standard_streams();
+
 // Creates or truncates `path`, writes all of `bytes` and flushes them to the disk before returning.
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes);
 
