@@ -6,6 +6,8 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <optional>
+
 #include "command_line.hpp"
 #include "wide.hpp"
 
@@ -54,6 +56,7 @@ class InheritedStreams {
     if (!::UpdateProcThreadAttribute(attributes_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
                                      handles_.size() * sizeof(HANDLE), nullptr, nullptr))
       return false;
+    startup.StartupInfo.cb = sizeof(startup);
     startup.lpAttributeList = attributes_;
     startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = streams_[0];
@@ -89,15 +92,17 @@ base::Result<Started> start_program(const std::filesystem::path& program, const 
                                     const StartOptions& options) {
   std::wstring line = windows::command_line(program, arguments);
   STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.cb = sizeof(startup.StartupInfo);
   DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
-  InheritedStreams streams;
-  bool inherit = false;
+  std::optional<InheritedStreams> streams;
   if (options.detached) {
     flags |= CREATE_NEW_PROCESS_GROUP;
-  } else if (streams.any()) {
-    inherit = streams.fill(startup);
-    if (!inherit) return base::fail(start_error(program));
+  } else {
+    streams.emplace();
+  }
+  const bool inherit = streams && streams->any();
+  if (inherit) {
+    if (!streams->fill(startup)) return base::fail(start_error(program));
     flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
   const wchar_t* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
