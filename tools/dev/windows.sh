@@ -53,12 +53,13 @@ build_windows() {
 # touched. It is named after the Wine version, since a new Wine rewrites the prefix it finds.
 windows_test_prefix() { echo "$CACHE_DIR/wine-prefix-$(dpkg-query -W -f='${Version}' wine64 | tr -c 'a-zA-Z0-9.' -)"; }
 
-# Every test wants a private home, yet known folders come from the registry, not from the environment that the
-# Linux tests set, and tests run in parallel. So the test prefix keeps the users' profiles in the folder named by
-# PELLISAR_TEST_PROFILES: the profile, and the application data and desktop folders below it, follow that variable
-# per process, while the program still asks SHGetKnownFolderPath like everywhere else. The alternatives were worse:
-# rewriting the shell folders for each test serialises every test that touches them, a fresh prefix per test costs
-# seconds each, and a switch in the program itself is one a user could trip over.
+# Every test wants a private home, yet known folders come from the registry, not from the environment that the Linux
+# tests set, and tests run in parallel. So the test prefix keeps the users' profiles in the folder named by
+# PELLISAR_TEST_PROFILES. Wine expands it whenever a program asks for a known folder, so the profile, and the
+# application data and desktop folders below it, follow the variable of each process, while the program still asks
+# SHGetKnownFolderPath like everywhere else. The alternatives were worse: rewriting the shell folders for each test
+# serialises every test that touches them, a fresh prefix per test costs seconds each, and a switch in the program
+# itself is one a user could trip over.
 PROFILES_KEY='HKLM\Software\Microsoft\Windows NT\CurrentVersion\ProfileList'
 
 prepare_wine_prefix() {
@@ -84,7 +85,8 @@ run_windows_tests() {
   prepare_wine_prefix
   local status=0 log
   log=$(mktemp)
-  export WINEPREFIX WINEDEBUG=-all PELLISAR_TEST_PROFILES
+  # Exported to the tests for the length of this function only.
+  local -x WINEPREFIX WINEDEBUG=-all PELLISAR_TEST_PROFILES
   WINEPREFIX=$(windows_test_prefix)
   PELLISAR_TEST_PROFILES=$(default_test_profiles)
   say "unit tests: windows (Wine)"
