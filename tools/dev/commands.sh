@@ -30,9 +30,9 @@ cmd_test() {
 cmd_lint() {
   install_linux_tools
   lint_cpp
+  lint_doubles
   lint_pages
 }
 
 cmd_demo() { echo "demo: not yet available" >&2; exit 1; }
-cmd_bench() { echo "bench: not yet available" >&2; exit 1; }
 cmd_package() { echo "package: not yet available" >&2; exit 1; }

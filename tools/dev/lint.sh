@@ -2,6 +2,12 @@
 
 cpp_sources() { git ls-files -co --exclude-standard -- '*.cpp' '*.hpp' | grep -v '^build/'; }
 
+lint_doubles() {
+  install_doubles_tools
+  say "checking the service doubles' types"
+  node_modules/.bin/tsc -p tests/support/doubles/tsconfig.json
+}
+
 lint_cpp() {
   say "checking C++ formatting"
   cpp_sources | xargs clang-format --dry-run --Werror

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "platform/digest.hpp"
 #include "platform/files.hpp"
 
 namespace base {
@@ -68,6 +70,35 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
     fs::remove(sibling, error);
     return fail(io_error(error, path));
   }
+  return {};
+}
+
+Result<PendingFile> PendingFile::create(const fs::path& target) {
+  fs::path sibling = target;
+  sibling += ".part-" + platform::random_uuid().substr(0, 8);
+  auto file = TRY(platform::OutputFile::create_new(sibling));
+  return PendingFile(std::move(file), target, std::move(sibling));
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      target_(std::move(other.target_)),
+      sibling_(std::move(other.sibling_)),
+      committed_(std::exchange(other.committed_, true)) {}
+
+PendingFile::~PendingFile() {
+  if (committed_) return;
+  file_.close();
+  std::error_code ignored;
+  fs::remove(sibling_, ignored);
+}
+
+Result<void> PendingFile::commit() {
+  TRY_VOID(file_.finish());
+  std::error_code error;
+  fs::rename(sibling_, target_, error);
+  if (error) return fail(io_error(error, target_));
+  committed_ = true;
   return {};
 }
 

@@ -38,3 +38,28 @@ base::Result<void> write_and_flush(const std::filesystem::path& path, std::strin
 }
 
 }  // namespace platform
+
+#include <locale.h>
+#include <clocale>
+
+namespace platform {
+
+namespace {
+locale_t utf8_locale() {
+  static const locale_t locale = [] {
+    locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return made ? made : ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
+  }();
+  return locale;
+}
+}  // namespace
+
+Utf8TextScope::Utf8TextScope() {
+  if (const locale_t locale = utf8_locale()) previous_ = ::uselocale(locale);
+}
+
+Utf8TextScope::~Utf8TextScope() {
+  if (previous_) ::uselocale(static_cast<locale_t>(previous_));
+}
+
+}  // namespace platform

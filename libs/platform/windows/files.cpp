@@ -51,3 +51,12 @@ base::Result<void> write_and_flush(const std::filesystem::path& path, std::strin
 }
 
 }  // namespace platform
+
+namespace platform {
+
+// libarchive on Windows converts entry names through the system's UTF-16 functions, whatever the C runtime's
+// locale, so there is nothing to switch; the scope exists for the systems where the locale decides.
+Utf8TextScope::Utf8TextScope() = default;
+Utf8TextScope::~Utf8TextScope() = default;
+
+}  // namespace platform

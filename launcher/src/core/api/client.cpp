@@ -1,5 +1,7 @@
 #include "core/api/client.hpp"
 
+#include <array>
+#include <atomic>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -19,8 +21,67 @@ namespace {
 
 constexpr auto user_agent = "PellisarLauncher/1.0";
 constexpr long connect_timeout_seconds = 10;
-constexpr long request_timeout_seconds = 120;
-constexpr long idle_connections_per_host = 5;
+constexpr long request_timeout_milliseconds = 120'000;
+constexpr long idle_connections_kept = 5;
+constexpr long redirects_followed = 10;
+
+// The address curl is to use for `text`, or nullopt when the text names no proxy it can use.
+std::optional<std::string> usable_proxy(std::string_view text) {
+  if (text.empty()) return std::string();
+  const std::string candidate =
+      text.find("://") == std::string_view::npos ? "http://" + std::string(text) : std::string(text);
+  CURLU* url = curl_url();
+  char* scheme = nullptr;
+  char* host = nullptr;
+  const bool parsed = curl_url_set(url, CURLUPART_URL, candidate.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+                      curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                      curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+  static constexpr std::array<std::string_view, 6> schemes = {"http",    "https",  "socks4",
+                                                              "socks4a", "socks5", "socks5h"};
+  const bool usable = parsed && std::ranges::find(schemes, base::ascii_lower(scheme)) != schemes.end() && *host != 0;
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(url);
+  if (!usable) return std::nullopt;
+  return candidate;
+}
+
+const char* stage_words(FailureStage stage) {
+  switch (stage) {
+    case FailureStage::building:
+      return "builder error";
+    case FailureStage::sending:
+      return "error sending request";
+    case FailureStage::redirecting:
+      return "error following redirect";
+    case FailureStage::reading_body:
+      return "request or response body error";
+    case FailureStage::decoding_body:
+      break;
+  }
+  return "error decoding response body";
+}
+
+HttpFailure failure(FailureStage stage, std::string_view url, std::string_view cause) {
+  return {stage, base::Error::request(fmt::format("{} for url ({}): {}", stage_words(stage), url, cause))};
+}
+
+// Where a transfer that curl ended with `code` failed; `status` is the last status line seen, 0 for none.
+FailureStage stage_of(CURLcode code, long status) {
+  const bool redirected = status >= 300 && status <= 399;
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+      return FailureStage::building;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return redirected ? FailureStage::redirecting : FailureStage::building;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return FailureStage::redirecting;
+    case CURLE_BAD_CONTENT_ENCODING:
+      return FailureStage::decoding_body;
+    default:
+      return status == 0 || redirected ? FailureStage::sending : FailureStage::reading_body;
+  }
+}
 
 // One curl "share" per client: connections, DNS answers and TLS sessions are reused by every request
 // made through it, from any thread.
@@ -40,99 +101,97 @@ class CurlClient final : public HttpClient {
 
   ~CurlClient() override { curl_share_cleanup(share_); }
 
-  // A proxy text that curl cannot use gives a client without proxy, as if none were set.
-  bool proxy_usable() {
-    if (proxy_.empty()) return true;
-    CURLU* url = curl_url();
-    const std::string candidate = proxy_.find("://") == std::string::npos ? "http://" + proxy_ : proxy_;
-    const bool ok = curl_url_set(url, CURLUPART_URL, candidate.c_str(), 0) == CURLUE_OK;
-    curl_url_cleanup(url);
-    if (!ok) proxy_.clear();
-    return ok;
-  }
-
-  base::Result<HttpResponse> send(const HttpRequest& request) override {
+  HttpResult<HttpResponse> send(const HttpRequest& request) override {
     HttpResponse response;
-    auto result = perform(request, response, [&](std::string_view chunk) {
-      response.body.append(chunk);
-      return true;
+    std::string body;
+    auto result = perform(request, response, [&](const HttpResponse&, std::string_view chunk) -> base::Result<void> {
+      body.append(chunk);
+      return {};
     });
-    if (!result) return base::fail(std::move(result).error());
+    if (!result) return std::unexpected(std::move(result).error());
+    response.body = std::move(body);
     return response;
   }
 
-  base::Result<HttpResponse> stream(const HttpRequest& request, const BodySink& sink) override {
+  HttpResult<HttpResponse> stream(const HttpRequest& request, const BodySink& sink) override {
     HttpResponse response;
     auto result = perform(request, response, sink);
-    if (!result) return base::fail(std::move(result).error());
+    if (!result) return std::unexpected(std::move(result).error());
     return response;
   }
 
+  const std::string& proxy() const override { return proxy_; }
+
  private:
+  struct InFlight {
+    explicit InFlight(std::atomic<long>& counter) : transfers(counter), count(++counter) {}
+    ~InFlight() { --transfers; }
+    std::atomic<long>& transfers;
+    const long count;
+  };
+
   struct Transfer {
+    CURL* curl;
     HttpResponse* response;
     const BodySink* sink;
-    bool aborted = false;
+    std::optional<base::Error> refused;  // the sink's failure, which stopped the transfer
   };
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (!(*transfer.sink)(std::string_view(data, size * count))) {
-      transfer.aborted = true;
+    if (transfer.response->final_url.empty()) {
+      char* final_url = nullptr;
+      curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &final_url);
+      transfer.response->final_url = final_url ? final_url : "";
+    }
+    auto accepted = (*transfer.sink)(*transfer.response, std::string_view(data, size * count));
+    if (!accepted) {
+      transfer.refused = std::move(accepted).error();
       return 0;
     }
     return size * count;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) transfer.response->headers.clear();  // a new response after a redirect
+    auto& response = *static_cast<Transfer*>(user)->response;
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+      // A new response: after a redirect, or after "100 Continue".
+      response.headers.clear();
+      const auto space = line.find(' ');
+      response.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+      return size * count;
+    }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
       const std::string name = base::ascii_lower(base::trim(line.substr(0, colon)));
-      transfer.response->headers[name] = std::string(base::trim(line.substr(colon + 1)));
+      response.headers[name] = std::string(base::trim(line.substr(colon + 1)));
     }
     return size * count;
   }
 
-  base::Result<void> perform(const HttpRequest& request, HttpResponse& response, const BodySink& sink) {
+  HttpResult<void> perform(const HttpRequest& request, HttpResponse& response, const BodySink& sink) {
     CURL* curl = curl_easy_init();
-    if (curl == nullptr) return base::fail(base::Error::request("the HTTP client could not start"));
-    Transfer transfer{&response, &sink};
+    if (curl == nullptr) return std::unexpected(failure(FailureStage::building, request.url, "curl did not start"));
+    Transfer transfer{curl, &response, &sink, std::nullopt};
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    char error_text[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(curl, CURLOPT_SHARE, share_);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.timeout ? long(request.timeout->count()) : request_timeout_seconds);
-    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, idle_connections_per_host);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    // Only web addresses are followed, redirects included: never file:, ftp: or the like.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy_.c_str());
-    if (!proxy_.empty()) curl_easy_setopt(curl, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
+    // curl counts the connections of transfers under way against its limit too, and closes one as
+    // each transfer ends above it: without this, parallel downloads would reuse nothing.
+    const InFlight in_flight(transfers_);
+    configure(curl, request);
+    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, in_flight.count + idle_connections_kept);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlClient::on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
 
     const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     char* final_url = nullptr;
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url);
     response.final_url = final_url ? final_url : request.url;
@@ -140,13 +199,39 @@ class CurlClient final : public HttpClient {
     curl_easy_cleanup(curl);
 
     if (code == CURLE_OK) return {};
-    if (transfer.aborted) return base::fail(base::Error::request(fmt::format("transfer stopped ({})", request.url)));
-    const char* kind = code == CURLE_OPERATION_TIMEDOUT                                      ? "operation timed out"
-                       : code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ? "error sending request"
-                       : response.status != 0 ? "error decoding response body"
-                                              : "error sending request";
-    return base::fail(
-        base::Error::request(fmt::format("{} for url ({}): {}", kind, request.url, curl_easy_strerror(code))));
+    if (transfer.refused) return std::unexpected(HttpFailure{FailureStage::reading_body, std::move(*transfer.refused)});
+    const FailureStage stage = stage_of(code, response.status);
+    const std::string_view cause = error_text[0] != 0 ? error_text : curl_easy_strerror(code);
+    return std::unexpected(failure(stage, stage == FailureStage::sending ? request.url : response.final_url, cause));
+  }
+
+  void configure(CURL* curl, const HttpRequest& request) const {
+    curl_easy_setopt(curl, CURLOPT_SHARE, share_);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     request.timeout ? long(request.timeout->count()) : request_timeout_milliseconds);
+    if (request.stall_limit) {
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.stall_limit->count()));
+    }
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, redirects_followed);
+    // Only web addresses are followed, redirects included: never file:, ftp: or the like.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The settings are the one place that names a proxy: none from the environment, and no exceptions.
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy_.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    }
   }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -155,13 +240,14 @@ class CurlClient final : public HttpClient {
   static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<CurlClient*>(user)->locks_[data].unlock(); }
 
   std::string proxy_;
+  std::atomic<long> transfers_ = 0;
   CURLSH* share_ = nullptr;
   std::mutex locks_[CURL_LOCK_DATA_LAST];
 };
 
 struct Cache {
   std::mutex lock;
-  std::string proxy;
+  std::string proxy;  // the trimmed setting the client was built for, usable or not
   std::shared_ptr<HttpClient> client;
 };
 
@@ -172,17 +258,20 @@ Cache& cache() {
 
 }  // namespace
 
+std::shared_ptr<HttpClient> make_http_client(std::string_view proxy) {
+  return std::make_shared<CurlClient>(usable_proxy(proxy).value_or(""));
+}
+
 std::shared_ptr<HttpClient> api_client() {
-  // The settings are read on every call, before the lock is taken.
+  // The settings are read on every call, before the lock is taken; unreadable settings name no proxy.
   const auto settings = config::load_launcher_settings();
   const std::string proxy = settings ? std::string(base::trim(settings->download_proxy_url)) : std::string();
   auto& slot = cache();
   std::lock_guard guard(slot.lock);
   if (slot.client && slot.proxy == proxy) return slot.client;
-  auto client = std::make_shared<CurlClient>(proxy);
-  client->proxy_usable();
+  // An unusable proxy text keeps its client without proxy until the setting changes: it is not read again.
+  slot.client = make_http_client(proxy);
   slot.proxy = proxy;
-  slot.client = std::move(client);
   return slot.client;
 }
 

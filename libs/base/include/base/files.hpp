@@ -11,6 +11,7 @@
 #include "base/paths.hpp"
 #include "base/record.hpp"
 #include "base/result.hpp"
+#include "platform/files.hpp"
 
 namespace base {
 
@@ -28,6 +29,32 @@ Result<void> create_folders(const fs::path& folder);
 
 // Writes `bytes` to a sibling, flushes it to disk and renames it over `path`.
 Result<void> replace_file(const fs::path& path, std::string_view bytes);
+
+// A file that appears under its name only once it is whole: written into a sibling
+// "<name>.part-<random>", flushed and renamed over `target` by commit(). Dropped uncommitted, the
+// sibling is removed and whatever was at `target` stays as it was.
+class PendingFile {
+ public:
+  static Result<PendingFile> create(const fs::path& target);
+
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&&) = delete;
+  ~PendingFile();
+
+  Result<void> write(std::string_view bytes) { return file_.write(bytes); }
+  Result<void> commit();
+
+  const fs::path& sibling() const { return sibling_; }
+
+ private:
+  PendingFile(platform::OutputFile file, fs::path target, fs::path sibling)
+      : file_(std::move(file)), target_(std::move(target)), sibling_(std::move(sibling)) {}
+
+  platform::OutputFile file_;
+  fs::path target_;
+  fs::path sibling_;
+  bool committed_ = false;
+};
 
 // A process-wide lock for one file, taken by load-change-save sequences. Network requests are never
 // made while it is held.

@@ -1,6 +1,7 @@
 #pragma once
 // File facilities that std::filesystem lacks: durable writes and the system's error texts.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,5 +24,49 @@ void use_binary_standard_streams();
 
 // Creates or truncates `path`, writes all of `bytes` and flushes them to the disk before returning.
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes);
+
+// A file written piece by piece, for what arrives in pieces (downloads). It is always a new file:
+// one that exists already is an error, never overwritten.
+class OutputFile {
+ public:
+  static base::Result<OutputFile> create_new(const std::filesystem::path& path);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Closes a file that was not finished, without flushing it.
+  ~OutputFile();
+
+  base::Result<void> write(std::string_view bytes);
+  // Flushes everything written to the disk and closes the file.
+  base::Result<void> finish();
+  // Closes the file without flushing it; nothing is written afterwards.
+  void close();
+
+ private:
+  OutputFile(std::intptr_t handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
+
+  static constexpr std::intptr_t closed = -1;
+  std::intptr_t handle_ = closed;  // the system's descriptor or handle
+  std::filesystem::path path_;
+};
+
+}  // namespace platform
+
+namespace platform {
+
+// While alive, the calling thread converts text as UTF-8 whatever the user's locale, so that
+// archive entry names survive in a C locale too.
+class Utf8TextScope {
+ public:
+  Utf8TextScope();
+  ~Utf8TextScope();
+  Utf8TextScope(const Utf8TextScope&) = delete;
+  Utf8TextScope& operator=(const Utf8TextScope&) = delete;
+
+ private:
+  void* previous_ = nullptr;
+};
 
 }  // namespace platform

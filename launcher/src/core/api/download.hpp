@@ -1,0 +1,27 @@
+#pragma once
+// Whole files fetched into memory, for the many small files of a game installation, which the
+// caller writes out itself.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace core {
+
+// The body of `url`, in up to three attempts. 403 and 404 end at once with Custom "File not found";
+// a request without answer or with an error status is retried after 300 ms, and the last failure is
+// a Request error; an answer that breaks off ends at once with Request. With `expected_sha1` (in
+// either letter case), a body of another digest is fetched again at once, and the third ends with
+// Custom "Неверный хэш для {url}".
+base::Result<std::string> download_with_retry(std::string_view url, std::optional<std::string_view> expected_sha1);
+
+// The failures both kinds of download share, as the page shows them behind "Custom: ".
+base::Error file_not_found_error();
+base::Error wrong_digest_error(std::string_view url);
+
+// The SHA-1 of `body` as 40 lower-case hexadecimal digits, worked out on the blocking pool.
+base::Result<std::string> sha1_hex_blocking(std::string_view body);
+
+}  // namespace core

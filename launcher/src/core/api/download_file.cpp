@@ -1,0 +1,58 @@
+#include "core/api/download_file.hpp"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "base/files.hpp"
+#include "base/text.hpp"
+#include "core/api/client.hpp"
+#include "core/api/download.hpp"
+#include "core/api/status.hpp"
+
+namespace core {
+
+namespace {
+
+// A large file on a slow line may take any time; one that stops arriving is given up.
+constexpr auto stall_limit = std::chrono::seconds(60);
+
+base::Result<void> accept_status(long status, std::string_view url) {
+  if (is_missing(status)) return base::fail(file_not_found_error());
+  if (!is_success(status)) return base::fail(status_error(status, url));
+  return {};
+}
+
+// The size the server announced, when the bytes received will add up to it.
+std::uint64_t announced_size(const HttpResponse& head) {
+  if (!head.header("content-encoding").empty()) return 0;
+  return std::strtoull(head.header("content-length").c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
+                                    const std::optional<ExpectedDigest>& expected,
+                                    const DownloadProgressCallback& progress) {
+  if (target.has_parent_path()) TRY_VOID(base::create_folders(target.parent_path()));
+  auto file = TRY(base::PendingFile::create(target));
+  std::optional<platform::Hasher> hasher;
+  if (expected) hasher.emplace(expected->kind);
+  std::uint64_t downloaded = 0;
+
+  const auto write_chunk = [&](const HttpResponse& head, std::string_view chunk) -> base::Result<void> {
+    TRY_VOID(accept_status(head.status, url));
+    if (hasher) hasher->update(chunk);
+    TRY_VOID(file.write(chunk));
+    downloaded += chunk.size();
+    if (progress) progress(downloaded, announced_size(head));
+    return {};
+  };
+  const HttpRequest request{
+      .url = std::string(url), .timeout = std::chrono::milliseconds::zero(), .stall_limit = stall_limit};
+  const auto response = TRY(api_client()->stream(request, write_chunk));
+  TRY_VOID(accept_status(response.status, url));
+  if (expected && !base::iequals_ascii(hasher->finish_hex(), expected->hex)) return base::fail(wrong_digest_error(url));
+  return file.commit();
+}
+
+}  // namespace core

@@ -1,0 +1,33 @@
+#pragma once
+// Files streamed straight to disk, for downloads too large to hold in memory (runtimes, packs,
+// updates). A file appears under its name only once it is whole and its digest is right.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "platform/digest.hpp"
+
+namespace core {
+
+struct ExpectedDigest {
+  platform::DigestKind kind;
+  std::string hex;  // either letter case
+};
+
+// Bytes received so far, and the whole size when the server told it (else 0).
+using DownloadProgressCallback = std::function<void(std::uint64_t downloaded, std::uint64_t total)>;
+
+// Streams `url` into a sibling of `target`, hashing on the way, and renames it over `target` only when
+// the status and the digest are right. On any failure the sibling is removed and an existing `target`
+// stays as it was. 403 and 404 fail with Custom "File not found", another error status or a broken
+// transfer with Request, a wrong digest with Custom "Неверный хэш для {url}".
+base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
+                                    const std::optional<ExpectedDigest>& expected,
+                                    const DownloadProgressCallback& progress = {});
+
+}  // namespace core

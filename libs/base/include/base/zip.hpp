@@ -1,0 +1,82 @@
+#pragma once
+// ZIP archives, read and written as streams so that a file of any size passes through in small
+// blocks. Entry names are UTF-8 whatever the user's locale. Reading never creates links, and
+// unpacking joins every entry name below its folder with the rules of contained_join.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace base::zip {
+
+namespace fs = std::filesystem;
+
+enum class Method { store, deflate };
+
+// Writes an archive into a sibling of `target`; `finish` renames it into place. An archive that is
+// never finished is removed, and an earlier file at `target` stays whole.
+class Writer {
+ public:
+  static Result<Writer> create(const fs::path& target);
+  Writer(Writer&&) noexcept;
+  Writer& operator=(Writer&&) noexcept;
+  ~Writer();
+
+  // Entry names use "/" between components; a folder entry ends with "/".
+  Result<void> add_file(std::string_view name, const fs::path& source, Method method = Method::deflate);
+  Result<void> add_bytes(std::string_view name, std::string_view bytes, Method method = Method::deflate);
+  Result<void> add_folder(std::string_view name);
+  Result<void> finish();
+
+ private:
+  struct State;
+  explicit Writer(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+enum class EntryType { file, folder, link, other };
+
+struct Entry {
+  std::string name;  // as stored, UTF-8
+  EntryType type = EntryType::file;
+  std::uint64_t size = 0;
+};
+
+// Reads the entries of an archive in order: stored, deflate, bzip2 and Zstandard entries alike.
+class Reader {
+ public:
+  static Result<Reader> open(const fs::path& archive);
+  Reader(Reader&&) noexcept;
+  Reader& operator=(Reader&&) noexcept;
+  ~Reader();
+
+  // The next entry, or nullopt at the end.
+  Result<std::optional<Entry>> next();
+  // The current entry's bytes; refuses an entry larger than `limit`.
+  Result<std::string> read(std::size_t limit);
+  // Streams the current entry into `target` through a sibling that is renamed when complete.
+  Result<void> read_to_file(const fs::path& target);
+
+ private:
+  struct State;
+  explicit Reader(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+struct UnpackSummary {
+  std::uint64_t files = 0;
+  std::uint64_t skipped = 0;  // links and entries whose names would leave the folder
+};
+
+// Unpacks every file and folder entry below `folder`. `accept` may refuse entries by name. Links,
+// and names that would leave the folder, are skipped and counted.
+Result<UnpackSummary> unpack(const fs::path& archive, const fs::path& folder,
+                             const std::function<bool(std::string_view name)>& accept = {});
+
+}  // namespace base::zip

@@ -1,0 +1,309 @@
+#include "base/zip.hpp"
+
+#include <array>
+#include <atomic>
+#include <fstream>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fmt/format.h>
+
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "platform/files.hpp"
+
+namespace base::zip {
+
+namespace {
+
+constexpr std::size_t block_size = 256 * 1024;
+
+Error archive_error(archive* handle, std::string_view what) {
+  const char* message = handle ? archive_error_string(handle) : nullptr;
+  return Error::zip(fmt::format("{}: {}", what, message ? message : "unknown failure"));
+}
+
+fs::path sibling_of(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  fs::path sibling = target;
+  sibling += fmt::format(".{}-{}.part", platform::process_id(), counter++);
+  return sibling;
+}
+
+}  // namespace
+
+// Writing. libarchive writes to a callback here, so the file itself goes through our own streams and
+// its name is never handed to the library in the system's encoding.
+
+struct Writer::State {
+  fs::path target;
+  fs::path sibling;
+  std::ofstream out;
+  archive* handle = nullptr;
+  bool finished = false;
+
+  ~State() {
+    if (handle) archive_write_free(handle);
+    if (!finished) {
+      out.close();
+      std::error_code ignored;
+      fs::remove(sibling, ignored);
+    }
+  }
+
+  static la_ssize_t write(archive*, void* self, const void* buffer, size_t length) {
+    auto& state = *static_cast<State*>(self);
+    state.out.write(static_cast<const char*>(buffer), static_cast<std::streamsize>(length));
+    return state.out ? static_cast<la_ssize_t>(length) : -1;
+  }
+
+  Result<void> header(std::string_view name, EntryType type, std::uint64_t size, Method method) {
+    const platform::Utf8TextScope utf8_names;
+    if (method == Method::store)
+      archive_write_zip_set_compression_store(handle);
+    else
+      archive_write_zip_set_compression_deflate(handle);
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname_utf8(entry, std::string(name).c_str());
+    archive_entry_set_filetype(entry, type == EntryType::folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry, type == EntryType::folder ? 0755 : 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(size));
+    archive_entry_set_mtime(entry, std::time(nullptr), 0);
+    const int status = archive_write_header(handle, entry);
+    archive_entry_free(entry);
+    if (status != ARCHIVE_OK) return fail(archive_error(handle, fmt::format("cannot add {}", name)));
+    return {};
+  }
+
+  Result<void> data(std::string_view name, std::string_view bytes) {
+    if (bytes.empty()) return {};
+    if (archive_write_data(handle, bytes.data(), bytes.size()) < 0)
+      return fail(archive_error(handle, fmt::format("cannot write {}", name)));
+    return {};
+  }
+};
+
+Writer::Writer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Writer::Writer(Writer&&) noexcept = default;
+Writer& Writer::operator=(Writer&&) noexcept = default;
+Writer::~Writer() = default;
+
+Result<Writer> Writer::create(const fs::path& target) {
+  const platform::Utf8TextScope utf8_names;
+  auto state = std::make_unique<State>();
+  state->target = target;
+  state->sibling = sibling_of(target);
+  state->out.open(state->sibling, std::ios::binary | std::ios::trunc);
+  if (!state->out) return fail(io_error(platform::last_error(), state->sibling));
+  state->handle = archive_write_new();
+  archive_write_set_format_zip(state->handle);
+  archive_write_set_format_option(state->handle, "zip", "hdrcharset", "UTF-8");
+  archive_write_set_bytes_in_last_block(state->handle, 1);
+  if (archive_write_open2(state->handle, state.get(), nullptr, &State::write, nullptr, nullptr) != ARCHIVE_OK)
+    return fail(archive_error(state->handle, "cannot start the archive"));
+  return Writer(std::move(state));
+}
+
+Result<void> Writer::add_bytes(std::string_view name, std::string_view bytes, Method method) {
+  TRY_VOID(state_->header(name, EntryType::file, bytes.size(), method));
+  return state_->data(name, bytes);
+}
+
+Result<void> Writer::add_folder(std::string_view name) {
+  std::string folder(name);
+  if (!folder.ends_with('/')) folder += '/';
+  return state_->header(folder, EntryType::folder, 0, Method::store);
+}
+
+Result<void> Writer::add_file(std::string_view name, const fs::path& source, Method method) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return fail(io_error(platform::last_error(), source));
+  std::error_code error;
+  const auto size = fs::file_size(source, error);
+  if (error) return fail(io_error(error, source));
+  TRY_VOID(state_->header(name, EntryType::file, size, method));
+  std::string block(block_size, '\0');
+  std::uint64_t written = 0;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto count = static_cast<std::size_t>(in.gcount());
+    if (count == 0) break;
+    TRY_VOID(state_->data(name, std::string_view(block.data(), count)));
+    written += count;
+  }
+  if (in.bad()) return fail(io_error("read failed", source));
+  // A file that changed its length while being read would make the entry lie about its size.
+  if (written != size) return fail(Error::zip(fmt::format("{} changed while it was being archived", to_text(source))));
+  return {};
+}
+
+Result<void> Writer::finish() {
+  if (archive_write_close(state_->handle) != ARCHIVE_OK)
+    return fail(archive_error(state_->handle, "cannot finish the archive"));
+  archive_write_free(state_->handle);
+  state_->handle = nullptr;
+  state_->out.flush();
+  state_->out.close();
+  if (!state_->out) return fail(io_error("write failed", state_->sibling));
+  std::error_code error;
+  fs::rename(state_->sibling, state_->target, error);
+  if (error) return fail(io_error(error, state_->target));
+  state_->finished = true;
+  return {};
+}
+
+// Reading, through our own stream as well.
+
+struct Reader::State {
+  std::ifstream in;
+  std::array<char, block_size> buffer{};
+  archive* handle = nullptr;
+  std::string current;
+
+  ~State() {
+    if (handle) archive_read_free(handle);
+  }
+
+  static la_ssize_t read(archive*, void* self, const void** block) {
+    auto& state = *static_cast<State*>(self);
+    state.in.read(state.buffer.data(), static_cast<std::streamsize>(state.buffer.size()));
+    *block = state.buffer.data();
+    if (state.in.bad()) return -1;
+    return static_cast<la_ssize_t>(state.in.gcount());
+  }
+
+  static la_int64_t skip(archive*, void* self, la_int64_t request) {
+    auto& state = *static_cast<State*>(self);
+    state.in.clear();
+    state.in.seekg(request, std::ios::cur);
+    return state.in ? request : 0;
+  }
+
+  static la_int64_t seek(archive*, void* self, la_int64_t offset, int whence) {
+    auto& state = *static_cast<State*>(self);
+    state.in.clear();
+    const auto direction = whence == SEEK_SET ? std::ios::beg : whence == SEEK_CUR ? std::ios::cur : std::ios::end;
+    state.in.seekg(offset, direction);
+    if (!state.in) return ARCHIVE_FATAL;
+    return static_cast<la_int64_t>(state.in.tellg());
+  }
+};
+
+Reader::Reader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+Reader::~Reader() = default;
+
+Result<Reader> Reader::open(const fs::path& archive_path) {
+  const platform::Utf8TextScope utf8_names;
+  auto state = std::make_unique<State>();
+  state->in.open(archive_path, std::ios::binary);
+  if (!state->in) return fail(io_error(platform::last_error(), archive_path));
+  state->handle = archive_read_new();
+  archive_read_support_format_zip_seekable(state->handle);
+  archive_read_support_filter_none(state->handle);
+  // Names are taken as UTF-8 as stored; the user's locale must not decide which entries survive.
+  archive_read_set_format_option(state->handle, "zip", "hdrcharset", "UTF-8");
+  archive_read_set_callback_data(state->handle, state.get());
+  archive_read_set_read_callback(state->handle, &State::read);
+  archive_read_set_skip_callback(state->handle, &State::skip);
+  archive_read_set_seek_callback(state->handle, &State::seek);
+  if (archive_read_open1(state->handle) != ARCHIVE_OK)
+    return fail(archive_error(state->handle, fmt::format("cannot open {}", to_text(archive_path))));
+  return Reader(std::move(state));
+}
+
+Result<std::optional<Entry>> Reader::next() {
+  const platform::Utf8TextScope utf8_names;
+  archive_entry* entry = nullptr;
+  const int status = archive_read_next_header(state_->handle, &entry);
+  if (status == ARCHIVE_EOF) return std::optional<Entry>{};
+  if (status < ARCHIVE_WARN) return fail(archive_error(state_->handle, "damaged archive"));
+  Entry out;
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  const char* raw = archive_entry_pathname(entry);
+  out.name = utf8 ? utf8 : (raw ? raw : "");
+  state_->current = out.name;
+  switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+      out.type = EntryType::file;
+      break;
+    case AE_IFDIR:
+      out.type = EntryType::folder;
+      break;
+    case AE_IFLNK:
+      out.type = EntryType::link;
+      break;
+    default:
+      out.type = EntryType::other;
+      break;
+  }
+  if (out.type == EntryType::file && out.name.ends_with('/')) out.type = EntryType::folder;
+  out.size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+  return std::optional<Entry>(std::move(out));
+}
+
+Result<std::string> Reader::read(std::size_t limit) {
+  std::string bytes;
+  std::array<char, 64 * 1024> block{};
+  for (;;) {
+    const la_ssize_t count = archive_read_data(state_->handle, block.data(), block.size());
+    if (count < 0) return fail(archive_error(state_->handle, fmt::format("cannot read {}", state_->current)));
+    if (count == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(count) > limit)
+      return fail(Error::zip(fmt::format("{} is larger than {} bytes", state_->current, limit)));
+    bytes.append(block.data(), static_cast<std::size_t>(count));
+  }
+}
+
+Result<void> Reader::read_to_file(const fs::path& target) {
+  const fs::path sibling = sibling_of(target);
+  std::ofstream out(sibling, std::ios::binary | std::ios::trunc);
+  if (!out) return fail(io_error(platform::last_error(), sibling));
+  const auto abandon = [&](Error error) {
+    out.close();
+    std::error_code ignored;
+    fs::remove(sibling, ignored);
+    return fail(std::move(error));
+  };
+  std::array<char, 64 * 1024> block{};
+  for (;;) {
+    const la_ssize_t count = archive_read_data(state_->handle, block.data(), block.size());
+    if (count < 0) return abandon(archive_error(state_->handle, fmt::format("cannot read {}", state_->current)));
+    if (count == 0) break;
+    out.write(block.data(), count);
+    if (!out) return abandon(io_error("write failed", target));
+  }
+  out.close();
+  if (!out) return abandon(io_error("write failed", target));
+  std::error_code error;
+  fs::rename(sibling, target, error);
+  if (error) return abandon(io_error(error, target));
+  return {};
+}
+
+Result<UnpackSummary> unpack(const fs::path& archive_path, const fs::path& folder,
+                             const std::function<bool(std::string_view name)>& accept) {
+  auto reader = TRY(Reader::open(archive_path));
+  TRY_VOID(create_folders(folder));
+  UnpackSummary summary;
+  while (auto entry = TRY(reader.next())) {
+    const bool wanted =
+        (entry->type == EntryType::file || entry->type == EntryType::folder) && (!accept || accept(entry->name));
+    auto target = wanted ? contained_join(folder, entry->name) : Result<fs::path>(fail(Error::custom("skipped")));
+    if (!target) {
+      ++summary.skipped;
+      continue;
+    }
+    if (entry->type == EntryType::folder) {
+      TRY_VOID(create_folders(*target));
+      continue;
+    }
+    TRY_VOID(create_folders(target->parent_path()));
+    TRY_VOID(reader.read_to_file(*target));
+    ++summary.files;
+  }
+  return summary;
+}
+
+}  // namespace base::zip

@@ -1,0 +1,70 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "platform/files.hpp"
+
+namespace platform {
+
+namespace {
+
+HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+base::Error failure(const std::filesystem::path& path) {
+  const std::error_code error(static_cast<int>(::GetLastError()), std::system_category());
+  const auto name = path.u8string();
+  return base::Error::io(describe_error(error) + " (" + std::string(name.begin(), name.end()) + ")");
+}
+
+}  // namespace
+
+base::Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path) {
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return base::fail(failure(path));
+  return OutputFile(reinterpret_cast<std::intptr_t>(file), path);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, closed)), path_(std::move(other.path_)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, closed);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+void OutputFile::close() {
+  if (handle_ != closed) ::CloseHandle(handle_of(handle_));
+  handle_ = closed;
+}
+
+base::Result<void> OutputFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(handle_of(handle_), bytes.data(), piece, &written, nullptr)) return base::fail(failure(path_));
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+base::Result<void> OutputFile::finish() {
+  const HANDLE file = handle_of(std::exchange(handle_, closed));
+  if (!::FlushFileBuffers(file)) {
+    auto error = failure(path_);
+    ::CloseHandle(file);
+    return base::fail(std::move(error));
+  }
+  if (!::CloseHandle(file)) return base::fail(failure(path_));
+  return {};
+}
+
+}  // namespace platform

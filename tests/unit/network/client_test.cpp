@@ -1,0 +1,176 @@
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "config/data_root.hpp"
+#include "core/api/download.hpp"
+#include "network.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using core::FailureStage;
+using testing_support::Scenario;
+
+class Client : public testing_support::NetworkTest {};
+
+TEST_F(Client, CacheKeepsOneClientPerTrimmedProxySetting) {
+  const Scenario scenario({{"/a", {{"body", "a"}}}});
+  const auto first = core::api_client();
+  EXPECT_EQ(core::api_client(), first);
+
+  set_proxy_setting("http://127.0.0.1:9");
+  const auto proxied = core::api_client();
+  EXPECT_NE(proxied, first);
+  EXPECT_EQ(proxied->proxy(), "http://127.0.0.1:9");
+
+  set_proxy_setting(" \thttp://127.0.0.1:9\n");
+  EXPECT_EQ(core::api_client(), proxied);
+
+  core::reset_api_client();
+  EXPECT_NE(core::api_client(), proxied);
+
+  // A handle given out before the change keeps working.
+  const auto answer = first->send({.url = scenario.url("/a")});
+  ASSERT_TRUE(answer) << answer.error().error.display();
+  EXPECT_EQ(answer->body, "a");
+}
+
+TEST_F(Client, ProxySettingRoutesRequestsThroughTheProxy) {
+  const Scenario scenario({{"/file", {{"body", "through"}}}});
+  const std::string proxy = scenario.proxy();
+  const std::string without_scheme = proxy.substr(proxy.find("://") + 3);
+  for (const std::string& setting : {proxy, without_scheme, "  " + proxy + "  "}) {
+    set_proxy_setting(setting);
+    EXPECT_EQ(core::download_with_retry(scenario.url("/file"), std::nullopt).value_or("<failed>"), "through");
+  }
+  const auto log = scenario.log(3);
+  ASSERT_EQ(log.size(), 3u);
+  for (const auto& request : log) EXPECT_TRUE(request.via_proxy);
+}
+
+TEST_F(Client, UnusableProxyTextGivesDirectRequestsWithoutAnotherTry) {
+  const Scenario scenario({{"/file", {{"body", "direct"}}}});
+  for (const std::string setting : {"http://", "ftp://127.0.0.1:21", "http://[::1", "not a proxy", "http://a b:80"}) {
+    set_proxy_setting(setting);
+    const auto client = core::api_client();
+    EXPECT_EQ(client->proxy(), "") << setting;
+    EXPECT_EQ(core::api_client(), client) << setting;
+    EXPECT_EQ(core::download_with_retry(scenario.url("/file"), std::nullopt).value_or("<failed>"), "direct");
+  }
+  for (const auto& request : scenario.log()) EXPECT_FALSE(request.via_proxy);
+}
+
+TEST_F(Client, UnreadableSettingsGiveAClientWithoutProxy) {
+  set_proxy_setting("http://127.0.0.1:9");
+  write(config::data_root_dir() / "settings.json", "{\"download_proxy_url\": \"\xFF\"}");
+  EXPECT_EQ(core::api_client()->proxy(), "");
+}
+
+TEST_F(Client, RequestsCarryTheUserAgentAndShareConnections) {
+  const Scenario scenario({{"/a", {{"body", "1"}}}, {"/b", {{"body", "2"}}}});
+  const auto client = core::api_client();
+  ASSERT_TRUE(client->send({.url = scenario.url("/a")}));
+  ASSERT_TRUE(client->send({.url = scenario.url("/b")}));
+  const auto log = scenario.log(2);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].header("user-agent"), "PellisarLauncher/1.0");
+  EXPECT_EQ(log[0].connection, log[1].connection);
+}
+
+TEST_F(Client, ManyRequestsAtOnceShareTheClient) {
+  const Scenario scenario({{"*", {{"body", std::string(50'000, 'z')}}}});
+  const auto client = core::api_client();
+  constexpr int parallel = 16;
+  std::vector<std::string> bodies(parallel);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < parallel; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 4; ++round) {
+        const auto response = client->send({.url = scenario.url("/file-" + std::to_string(i))});
+        bodies[i] += response ? response->body.substr(0, 1) : "!";
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (const auto& body : bodies) EXPECT_EQ(body, "zzzz");
+  std::set<long> connections;
+  for (const auto& request : scenario.log(parallel * 4)) connections.insert(request.connection);
+  // Most requests after the first round find a connection left by another.
+  EXPECT_LE(connections.size(), std::size_t(parallel * 2));
+}
+
+TEST_F(Client, FollowsRedirectsOnlyToWebAddresses) {
+  const Scenario scenario({
+      {"/moved", {{"status", 302}, {"headers", {{"location", "{{base}}/here"}}}}},
+      {"/here", {{"body", "arrived"}}},
+      {"/to-file", {{"status", 302}, {"headers", {{"location", "file:///etc/hostname"}}}}},
+  });
+  const auto client = core::api_client();
+  const auto moved = client->send({.url = scenario.url("/moved")});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->body, "arrived");
+  EXPECT_EQ(moved->final_url, scenario.url("/here"));
+
+  const auto to_file = client->send({.url = scenario.url("/to-file")});
+  ASSERT_FALSE(to_file);
+  EXPECT_EQ(to_file.error().stage, FailureStage::redirecting);
+  EXPECT_TRUE(to_file.error().error.inner().starts_with("error following redirect for url ("))
+      << to_file.error().error.inner();
+}
+
+struct FailureCase {
+  std::string name;
+  base::Json answer;
+  FailureStage stage;
+  std::string words;
+};
+
+// Every failure names its kind, the address and the cause: "error sending request for url (…): …".
+TEST_F(Client, FailuresAreWordedByHowFarTheRequestGot) {
+  const std::vector<FailureCase> cases = {
+      {"hang", {{"fault", "hang"}}, FailureStage::sending, "error sending request"},
+      {"reset", {{"fault", "reset"}}, FailureStage::sending, "error sending request"},
+      {"stall",
+       {{"body", std::string(100, 'x')}, {"fault", "stall"}},
+       FailureStage::reading_body,
+       "request or response body error"},
+      {"cut",
+       {{"body", std::string(100, 'x')}, {"fault", "cut"}},
+       FailureStage::reading_body,
+       "request or response body error"},
+      {"gzip",
+       {{"body", "not gzip at all"}, {"headers", {{"content-encoding", "gzip"}}}},
+       FailureStage::decoding_body,
+       "error decoding response body"},
+  };
+  Scenario::Routes routes;
+  for (const auto& failure : cases) routes["/" + failure.name] = failure.answer;
+  const Scenario scenario(routes);
+  for (const auto& failure : cases) {
+    const std::string url = scenario.url("/" + failure.name);
+    const auto response = core::api_client()->send({.url = url, .timeout = 500ms});
+    ASSERT_FALSE(response) << failure.name;
+    EXPECT_EQ(response.error().stage, failure.stage) << failure.name;
+    EXPECT_EQ(response.error().error.kind(), base::ErrorKind::Request);
+    const std::string& text = response.error().error.inner();
+    EXPECT_TRUE(text.starts_with(failure.words + " for url (" + url + "): ")) << text;
+    EXPECT_GT(text.size(), failure.words.size() + url.size() + 12) << "no cause in " << text;
+  }
+}
+
+TEST_F(Client, RefusedConnectionAndBadAddressesFailBeforeSending) {
+  const std::string refused = testing_support::closed_origin() + "/file";
+  const auto response = core::api_client()->send({.url = refused});
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().stage, FailureStage::sending);
+  EXPECT_TRUE(response.error().error.inner().starts_with("error sending request for url (" + refused + "): "));
+
+  for (const std::string url : {"file:///etc/hostname", "http://[::1"}) {
+    const auto built = core::api_client()->send({.url = url});
+    ASSERT_FALSE(built) << url;
+    EXPECT_EQ(built.error().stage, FailureStage::building) << url;
+    EXPECT_TRUE(built.error().error.inner().starts_with("builder error for url (" + url + "): "));
+  }
+}
+
+}  // namespace
