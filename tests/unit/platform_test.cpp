@@ -100,7 +100,7 @@ TEST_F(Folders, KnownFoldersLieInThePrivateHome) {
 }
 
 TEST_F(Folders, WriteAndFlushReplacesTheWholeFile) {
-  const fs::path file = home() / "файл.txt";
+  const fs::path file = home() / base::to_path("файл.txt");
   ASSERT_TRUE(platform::write_and_flush(file, "a much longer first content"));
   ASSERT_TRUE(platform::write_and_flush(file, "short"));
   EXPECT_EQ(read(file), "short");
@@ -148,7 +148,7 @@ TEST_F(StartProgram, ArgumentsArriveUnchanged) {
   const std::vector<std::string> arguments = {
       "plain",     "two words",     "",     "quote\"inside", "trailing\\",     "before\\\"quote", "\\\\server\\share\\",
       "tab\there", "space at end ", "\"\"", "-Dkey=a b\\c",  "dir with\\ \\\\"};
-  const fs::path folder = home() / "рабочая папка";
+  const fs::path folder = home() / base::to_path("рабочая папка");
   fs::create_directories(folder);
   for (const bool detached : {false, true}) {
     const base::Json echoed = run_child(arguments, {.working_folder = folder, .detached = detached});

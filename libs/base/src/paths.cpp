@@ -16,25 +16,7 @@ namespace {
 // Each system keeps only one of these two path encodings.
 [[maybe_unused]] std::string native_text(const std::string& native) { return to_valid_utf8(native); }
 
-// UTF-16 with unpaired surrogates replaced.
-[[maybe_unused]] std::string native_text(const std::wstring& native) {
-  std::string out;
-  out.reserve(native.size());
-  for (std::size_t i = 0; i < native.size(); ++i) {
-    char32_t unit = static_cast<char32_t>(native[i]);
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < native.size()) {
-      const auto low = static_cast<char32_t>(native[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-    append_utf8(out, unit);
-  }
-  return out;
-}
+[[maybe_unused]] std::string native_text(const std::wstring& native) { return from_wide(native); }
 
 }  // namespace
 

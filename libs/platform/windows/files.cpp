@@ -54,8 +54,9 @@ base::Result<void> write_and_flush(const std::filesystem::path& path, std::strin
 
 namespace platform {
 
-// libarchive on Windows converts entry names through the system's UTF-16 functions, whatever the C runtime's
-// locale, so there is nothing to switch; the scope exists for the systems where the locale decides.
+// On Windows the archive code hands names to libarchive, and takes them back, in their wide form, which it
+// converts without the C runtime's locale. That holds while the locale stays "C", as this program never
+// changes it, so there is nothing to switch here.
 Utf8TextScope::Utf8TextScope() = default;
 Utf8TextScope::~Utf8TextScope() = default;
 
