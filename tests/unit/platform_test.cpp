@@ -126,6 +126,16 @@ TEST(ChildProcess, DISABLED_EchoesItsArguments) {
 
 class StartProgram : public testing_support::TempHome {
  protected:
+  // A child that has written its answer may still be on its way out, and Windows keeps a working folder
+  // until its process is gone.
+  void TearDown() override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::error_code error;
+    while ((fs::remove_all(home(), error), error) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TempHome::TearDown();
+  }
+
   base::Json run_child(const std::vector<std::string>& arguments, const platform::StartOptions& options) {
     const fs::path echo = home() / ("echo-" + platform::random_uuid() + ".json");
     testing_support::set_environment("PELLISAR_TEST_ECHO_TO", echo);
