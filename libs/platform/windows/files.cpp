@@ -50,10 +50,6 @@ base::Result<void> write_and_flush(const std::filesystem::path& path, std::strin
   return {};
 }
 
-}  // namespace platform
-
-namespace platform {
-
 // On Windows the archive code hands names to libarchive, and takes them back, in their wide form, which it
 // converts without the C runtime's locale. That holds while the locale stays "C", as this program never
 // changes it, so there is nothing to switch here.

@@ -27,12 +27,11 @@ class InheritedStreams {
     for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
       HANDLE own = ::GetStdHandle(which);
       HANDLE copy = nullptr;
-      if (own != nullptr && own != INVALID_HANDLE_VALUE &&
-          ::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
-        handles_.push_back(copy);
-      else
-        copy = nullptr;
-      streams_.push_back(copy);
+      const bool usable =
+          own != nullptr && own != INVALID_HANDLE_VALUE &&
+          ::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS);
+      if (usable) handles_.push_back(copy);
+      streams_.push_back(usable ? copy : nullptr);
     }
   }
   ~InheritedStreams() {
