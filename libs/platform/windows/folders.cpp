@@ -10,7 +10,8 @@ namespace platform {
 
 namespace {
 
-// The folder need not exist yet: the data root and the tests' homes are created on first use.
+// The folder need not exist yet: callers create what they write into. A folder whose registry value names an
+// unset variable comes back unexpanded, as a relative path, and counts as unknown.
 std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
   const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
