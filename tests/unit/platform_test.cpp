@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -109,6 +112,50 @@ TEST_F(Folders, WriteAndFlushReplacesTheWholeFile) {
   EXPECT_NE(failed.error().display().find("missing"), std::string::npos) << failed.error().display();
 }
 
+// On Windows a file being renamed into place may refuse to open for a moment; a load must not fail for it.
+TEST_F(Folders, ReadsNeverFailWhileTheFileIsReplaced) {
+  const fs::path file = home() / base::to_path("настройки.json");
+  ASSERT_TRUE(base::replace_file(file, "{}"));
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    for (int i = 0; i < 100; ++i) (void)base::replace_file(file, i % 2 ? "{}" : "{\"a\": 1}");
+    writing = false;
+  });
+  int failed_reads = 0;
+  std::string first_failure;
+  while (writing) {
+    const auto text = base::read_file(file);
+    if (!text || (*text != "{}" && *text != "{\"a\": 1}")) {
+      if (failed_reads++ == 0) first_failure = text ? *text : text.error().display();
+    }
+  }
+  writer.join();
+  EXPECT_EQ(failed_reads, 0) << first_failure;
+}
+
+// Windows refuses to replace a file that someone holds open; a save waits for them to let go. The holder lets
+// go once the save has begun, which shows as the sibling file it writes first.
+TEST_F(Folders, AReplaceWaitsForAReaderToLetGo) {
+  const fs::path folder = home() / "held";
+  const fs::path file = folder / "settings.json";
+  fs::create_directories(folder);
+  ASSERT_TRUE(base::replace_file(file, "old"));
+  std::atomic<bool> saved{false};
+  std::thread holder([&] {
+    std::ifstream held(file, std::ios::binary);
+    const auto saving = [&] {
+      return std::any_of(fs::directory_iterator(folder), fs::directory_iterator(),
+                         [](const auto& entry) { return entry.path().extension() == ".part"; });
+    };
+    while (!saved && !saving()) std::this_thread::yield();
+  });
+  const auto written = base::replace_file(file, "new");
+  saved = true;
+  holder.join();
+  ASSERT_TRUE(written) << written.error().display();
+  EXPECT_EQ(read(file), "new");
+}
+
 // The child side of the process tests: started as this same test program, it writes the arguments it was given
 // and its working folder to the file the parent names. Disabled, so that it runs only when asked for.
 constexpr std::string_view arguments_marker = "child-arguments:";
@@ -146,10 +193,14 @@ class StartProgram : public testing_support::TempHome {
     const auto started = platform::start_program(platform::executable_path(), all, options);
     EXPECT_TRUE(started) << started.error().display();
     if (!started) return {};
+    // Waits for a whole answer that can be read: on Windows a file just renamed into place may refuse to open
+    // for a moment, while the renaming process still holds it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(echo) && std::chrono::steady_clock::now() < deadline)
+    base::Json echoed;
+    while (!(echoed = base::Json::parse(base::read_file(echo).value_or(""), nullptr, false)).is_object() &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return base::Json::parse(read(echo), nullptr, false);
+    return echoed;
   }
 };
 

@@ -148,9 +148,8 @@ Result<void> Writer::finish() {
   state_->out.flush();
   state_->out.close();
   if (!state_->out) return fail(io_error("write failed", state_->sibling));
-  std::error_code error;
-  fs::rename(state_->sibling, state_->target, error);
-  if (error) return fail(io_error(error, state_->target));
+  if (const auto error = platform::move_replacing(state_->sibling, state_->target))
+    return fail(io_error(error, state_->target));
   state_->finished = true;
   return {};
 }
@@ -281,9 +280,7 @@ Result<void> Reader::read_to_file(const fs::path& target) {
   }
   out.close();
   if (!out) return abandon(io_error("write failed", target));
-  std::error_code error;
-  fs::rename(sibling, target, error);
-  if (error) return abandon(io_error(error, target));
+  if (const auto error = platform::move_replacing(sibling, target)) return abandon(io_error(error, target));
   return {};
 }
 
