@@ -193,8 +193,7 @@ class StartProgram : public testing_support::TempHome {
     const auto started = platform::start_program(platform::executable_path(), all, options);
     EXPECT_TRUE(started) << started.error().display();
     if (!started) return {};
-    // Waits for a whole answer that can be read: on Windows a file just renamed into place may refuse to open
-    // for a moment, while the renaming process still holds it.
+    // The child renames its answer into place, so once it parses it is whole.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     base::Json echoed;
     while (!(echoed = base::Json::parse(base::read_file(echo).value_or(""), nullptr, false)).is_object() &&
