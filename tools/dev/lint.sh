@@ -3,7 +3,7 @@
 cpp_sources() { git ls-files -co --exclude-standard -- '*.cpp' '*.hpp' | grep -v '^build/'; }
 
 lint_doubles() {
-  install_doubles_tools
+  ensure_node_modules
   say "checking the service doubles' types"
   node_modules/.bin/tsc -p tests/support/doubles/tsconfig.json
 }

@@ -4,18 +4,8 @@ TEST_PACKAGES=(xvfb xauth chromium webkit2gtk-driver)
 
 install_test_tools() {
   need_packages "${TEST_PACKAGES[@]}"
-  install_doubles_tools
-}
-
-# The service doubles are TypeScript run by Node through tsx. The packages come from package.json
-# where it names them; a tree whose package.json does not yet gets them without saving.
-DOUBLES_PACKAGES=(tsx typescript @types/node)
-
-install_doubles_tools() {
-  [ -x node_modules/.bin/tsx ] && [ -x node_modules/.bin/tsc ] && return 0
-  say "installing ${DOUBLES_PACKAGES[*]}"
-  if [ -f package.json ]; then npm install --no-audit --no-fund >/dev/null; fi
-  [ -x node_modules/.bin/tsx ] || npm install --no-save --no-audit --no-fund "${DOUBLES_PACKAGES[@]}" >/dev/null
+  # The service doubles and the page tests are TypeScript run by Node; their packages come from package.json.
+  ensure_node_modules
 }
 
 PASSED=0
@@ -49,6 +39,7 @@ run_test_layers() {
   run_ctest linux || status=1
   run_ctest linux-sanitize || status=1
   run_windows_tests || status=1
+  run_window_tests || status=1
   run_node_tests || status=1
   echo "tests: $PASSED passed, $FAILED failed"
   [ $status -eq 0 ] && [ "$FAILED" -eq 0 ]

@@ -9,6 +9,7 @@ void add_data_root_commands(webhost::CommandTable& table);
 void add_settings_commands(webhost::CommandTable& table);
 void add_background_commands(webhost::CommandTable& table);
 void add_window_commands(webhost::CommandTable& table);
+void add_account_commands(webhost::CommandTable& table);
 
 // Every command of the launcher.
 const webhost::CommandTable& launcher_commands();

@@ -9,6 +9,7 @@ const webhost::CommandTable& launcher_commands() {
     add_settings_commands(t);
     add_background_commands(t);
     add_window_commands(t);
+    add_account_commands(t);
     return t;
   }();
   return table;

@@ -33,6 +33,21 @@ std::optional<std::string> parse_override(std::string_view text) {
   return found->get<std::string>();
 }
 
+// Component by component; the empty last component of a root written with a trailing separator
+// ("/games/") is no part of the comparison.
+bool starts_with_components(const fs::path& path, const fs::path& prefix) {
+  const auto named = [](const fs::path& p) {
+    std::vector<fs::path> parts;
+    for (const auto& part : p)
+      if (!part.empty()) parts.push_back(part);
+    return parts;
+  };
+  const auto path_parts = named(path);
+  const auto prefix_parts = named(prefix);
+  return prefix_parts.size() <= path_parts.size() &&
+         std::equal(prefix_parts.begin(), prefix_parts.end(), path_parts.begin());
+}
+
 }  // namespace
 
 fs::path default_data_root() {
@@ -104,12 +119,8 @@ base::Result<std::vector<FolderEntry>> list_data_subdir_entries(std::string_view
     target /= base::to_path(segment);
   }
   // A segment with a drive or root prefix replaces the whole path when appended; it lands here.
-  {
-    auto r = root.begin();
-    auto t = target.begin();
-    for (; r != root.end(); ++r, ++t)
-      if (t == target.end() || *r != *t) return base::fail(base::Error::message("Путь вне каталога данных лаунчера"));
-  }
+  if (!starts_with_components(target, root))
+    return base::fail(base::Error::message("Путь вне каталога данных лаунчера"));
   std::error_code error;
   if (!fs::is_directory(target, error)) return std::vector<FolderEntry>{};
   fs::directory_iterator listing(target, error);

@@ -73,6 +73,22 @@ base::Result<Profiles> edit_profiles_file(const std::function<void(Profiles&)>& 
   return profiles;
 }
 
+base::Result<bool> edit_profiles_file_if(const std::function<bool(Profiles&)>& change) {
+  const auto path = profiles_path();
+  const auto lock = base::lock_file(path);
+  auto profiles = TRY(load_profiles_unlocked(path));
+  if (!change(profiles)) return false;
+  TRY_VOID(save_profiles_unlocked(path, profiles));
+  return true;
+}
+
+base::Result<void> save_profiles_value(const base::Json& value) {
+  const auto path = profiles_path();
+  const auto lock = base::lock_file(path);
+  TRY_VOID(base::create_folders(path.parent_path()));
+  return base::save_record_file<Profiles>(path, base::to_compact(protect_profile_tokens(value)));
+}
+
 bool infer_account_types(Profiles& profiles) {
   bool changed = false;
   for (auto& account : profiles.accounts) {

@@ -22,6 +22,11 @@ fs::path profiles_path();
 base::Result<Profiles> load_profiles_file();
 base::Result<void> save_profiles_file(const Profiles& profiles);
 base::Result<Profiles> edit_profiles_file(const std::function<void(Profiles&)>& change);
+// As edit_profiles_file, but the change decides: nothing is written when it returns false. The
+// answer is what it returned.
+base::Result<bool> edit_profiles_file_if(const std::function<bool(Profiles&)>& change);
+// The pages' own save: their value as compact JSON, tokens protected. Creates the data root.
+base::Result<void> save_profiles_value(const base::Json& value);
 // Fills in missing account kinds from their id prefixes; true when any account changed.
 bool infer_account_types(Profiles& profiles);
 

@@ -30,7 +30,13 @@ export function createProxy(forwarded: ProxyRecord[]): Server {
     const headers: Record<string, string | string[] | undefined> = { ...incoming.headers, via: `1.1 ${proxyMark}` };
     delete headers['proxy-connection'];
     const upstream = forward(
-      { host: target.hostname.replace(/^\[|\]$/g, ''), port: target.port || 80, method: incoming.method, path: target.pathname + target.search, headers },
+      {
+        host: target.hostname.replace(/^\[|\]$/g, ''),
+        port: target.port || 80,
+        method: incoming.method,
+        path: target.pathname + target.search,
+        headers,
+      },
       (answer) => {
         outgoing.writeHead(answer.statusCode ?? 502, answer.headers);
         answer.pipe(outgoing);
@@ -38,7 +44,9 @@ export function createProxy(forwarded: ProxyRecord[]): Server {
         answer.on('aborted', () => outgoing.destroy());
       },
     );
-    upstream.on('error', () => (outgoing.headersSent ? outgoing.destroy() : sendText(outgoing, 502, 'upstream failed')));
+    upstream.on('error', () =>
+      outgoing.headersSent ? outgoing.destroy() : sendText(outgoing, 502, 'upstream failed'),
+    );
     incoming.pipe(upstream);
     outgoing.on('close', () => upstream.destroy());
   });

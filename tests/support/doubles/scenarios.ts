@@ -135,7 +135,12 @@ export class Scenario {
 // The proxy marks what it forwards, so the scenario can tell a forwarded request from a direct one.
 export const proxyMark = 'pellisar-doubles-proxy';
 
-function play(answer: Answer, response: ServerResponse, request: IncomingMessage, substitute: (text: string) => string): void {
+function play(
+  answer: Answer,
+  response: ServerResponse,
+  request: IncomingMessage,
+  substitute: (text: string) => string,
+): void {
   if (answer.fault === 'reset') {
     request.socket.resetAndDestroy();
     return;
@@ -143,7 +148,9 @@ function play(answer: Answer, response: ServerResponse, request: IncomingMessage
   if (answer.fault === 'hang') return;
 
   const body =
-    answer.bodyBase64 !== undefined ? Buffer.from(answer.bodyBase64, 'base64') : Buffer.from(substitute(answer.body ?? ''));
+    answer.bodyBase64 !== undefined
+      ? Buffer.from(answer.bodyBase64, 'base64')
+      : Buffer.from(substitute(answer.body ?? ''));
   const headers: Record<string, string | number> = { 'content-length': body.length };
   if (answer.contentType !== undefined) headers['content-type'] = answer.contentType;
   for (const [name, value] of Object.entries(answer.headers ?? {})) headers[name.toLowerCase()] = substitute(value);

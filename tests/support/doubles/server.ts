@@ -50,6 +50,7 @@ import { resolve } from 'node:path';
 import { closedOrigin, controlHandler } from './control.js';
 import { createProxy } from './proxy.js';
 import type { ProxyRecord } from './proxy.js';
+import { accountsHandler } from './accounts.js';
 import { Router } from './router.js';
 import { Scenarios } from './scenarios.js';
 import type { Routes, Scenario } from './scenarios.js';
@@ -80,8 +81,16 @@ export async function startDoubles(options: StartOptions = {}): Promise<Doubles>
   const proxied: ProxyRecord[] = [];
   // Each service family is a module of its own, mounted under its own prefix.
   const router = new Router();
-  router.mount('/_doubles', controlHandler(scenarios, () => ({ origin, proxy: proxyOrigin }), () => close()));
+  router.mount(
+    '/_doubles',
+    controlHandler(
+      scenarios,
+      () => ({ origin, proxy: proxyOrigin }),
+      () => close(),
+    ),
+  );
   router.mount('/s', scenarios.serve);
+  router.mount('/accounts', accountsHandler);
 
   let idleTimer: NodeJS.Timeout | undefined;
   const closers: (() => Promise<void>)[] = [];

@@ -215,4 +215,8 @@ class CommandTable {
   std::map<std::string, Row, std::less<>> rows_;
 };
 
+// Commands of the host itself, answered before the table is asked. Returns false when the name is not
+// one of them.
+using HostCommands = std::function<bool(Call&, App&)>;
+
 }  // namespace webhost

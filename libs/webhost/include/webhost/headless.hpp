@@ -8,15 +8,9 @@
 //   < {"dialog": 7, "kind": "save", "title": "…", "defaultName": "…", "filters": [...]}
 //   > {"dialog": 7, "path": "/a/b.zip"}                           (null cancels)
 
-#include <functional>
-
 #include "webhost/commands.hpp"
 
 namespace webhost {
-
-// Commands of the host itself ("plugin:…"), answered before the table is asked. Returns false when
-// the name is not one of them.
-using HostCommands = std::function<bool(Call&, App&)>;
 
 int run_headless(const CommandTable& table, const HostCommands& host_commands = {});
 

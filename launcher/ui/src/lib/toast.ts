@@ -1,0 +1,18 @@
+import { sendPageEvent } from './pageEvents';
+
+/** Shows a short message in the shell's toast area. */
+export function showToast(text: string): void {
+  sendPageEvent('qv_toast', text);
+}
+
+/** The text of a failure, whether a rejected command (its error text) or a thrown error. */
+export function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return JSON.stringify(error) ?? String(error);
+}
+
+/** The one way a page reports a failed operation: "Ошибка: " and the error text. */
+export function toastError(error: unknown, prefix = 'Ошибка: '): void {
+  showToast(prefix + errorText(error));
+}

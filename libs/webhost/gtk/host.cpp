@@ -1,0 +1,605 @@
+#include "host.hpp"
+
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/process.hpp"
+#include "webhost/bridge.hpp"
+
+namespace webhost::gtk {
+
+namespace {
+
+constexpr const char* message_channel = "pellisar";
+
+// Frameless windows are resized from a thin band along their edges.
+constexpr int resize_band = 6;
+
+// Runs `work` at the main loop's next turn, after the event being handled now.
+void queue_on_main(std::function<void()> work) {
+  using Work = std::function<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Work*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
+}
+
+// The promise is shared with the main loop's side: the waiting thread may wake and return while
+// set_value is still finishing there.
+template <typename T>
+T on_main_and_wait(std::function<T()> work) {
+  if (on_main_thread()) return work();
+  auto done = std::make_shared<std::promise<T>>();
+  auto result = done->get_future();
+  on_main([done, &work] { done->set_value(work()); });
+  return result.get();
+}
+
+std::optional<GdkWindowEdge> edge_at(GtkWindow* window, int x, int y) {
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  const bool left = x < resize_band, right = x >= width - resize_band;
+  const bool top = y < resize_band, bottom = y >= height - resize_band;
+  if (top && left) return GDK_WINDOW_EDGE_NORTH_WEST;
+  if (top && right) return GDK_WINDOW_EDGE_NORTH_EAST;
+  if (bottom && left) return GDK_WINDOW_EDGE_SOUTH_WEST;
+  if (bottom && right) return GDK_WINDOW_EDGE_SOUTH_EAST;
+  if (top) return GDK_WINDOW_EDGE_NORTH;
+  if (bottom) return GDK_WINDOW_EDGE_SOUTH;
+  if (left) return GDK_WINDOW_EDGE_WEST;
+  if (right) return GDK_WINDOW_EDGE_EAST;
+  return std::nullopt;
+}
+
+const char* cursor_for(GdkWindowEdge edge) {
+  switch (edge) {
+    case GDK_WINDOW_EDGE_NORTH_WEST:
+      return "nw-resize";
+    case GDK_WINDOW_EDGE_NORTH_EAST:
+      return "ne-resize";
+    case GDK_WINDOW_EDGE_SOUTH_WEST:
+      return "sw-resize";
+    case GDK_WINDOW_EDGE_SOUTH_EAST:
+      return "se-resize";
+    case GDK_WINDOW_EDGE_NORTH:
+      return "n-resize";
+    case GDK_WINDOW_EDGE_SOUTH:
+      return "s-resize";
+    case GDK_WINDOW_EDGE_WEST:
+      return "w-resize";
+    case GDK_WINDOW_EDGE_EAST:
+      return "e-resize";
+  }
+  return "default";
+}
+
+bool resizes_by_edges(GtkWindow* window) {
+  return !gtk_window_get_decorated(window) && gtk_window_get_resizable(window) && !gtk_window_is_maximized(window);
+}
+
+class PageReply final : public Reply {
+ public:
+  PageReply(GtkHost& host, std::string label, Json id) : host_(host), label_(std::move(label)), id_(std::move(id)) {}
+  ~PageReply() override {
+    if (!answered_.exchange(true)) send(rejection_message(id_, "command ended without an answer"));
+  }
+  void resolve(const Json& value) override {
+    if (!answered_.exchange(true)) send(reply_message(id_, value));
+  }
+  void reject(const Json& value) override {
+    if (!answered_.exchange(true)) send(rejection_message(id_, value));
+  }
+
+ private:
+  void send(std::string message) {
+    if (!id_.is_null()) host_.deliver(label_, std::move(message));
+  }
+
+  GtkHost& host_;
+  std::string label_;
+  Json id_;
+  std::atomic<bool> answered_{false};
+};
+
+}  // namespace
+
+// The GTK callbacks, each a thin step into the host.
+struct Signals {
+  static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    window->host->on_message(*window, text);
+    g_free(text);
+  }
+
+  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    window->host->emit_json(window_loaded_event, Json{{"label", window->label}}.dump());
+  }
+
+  // A window opened on the application's pages never leaves them, and one opened on the web never
+  // shows them. Only a response tells whether a load is the top frame's, so the load is refused
+  // there, before anything of it commits, and the page stays as it was.
+  static gboolean keep_top_frame_home(Window& window, WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+    const std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    if (is_own_page(uri, own_origin()) == window.stays_on_own_pages) return FALSE;
+    std::fprintf(stderr, "[webhost] window %s: refused to navigate to %s\n", window.label.c_str(), uri.c_str());
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    const Json payload = {{"label", window.label}, {"url", uri}};
+    queue_on_main([host = window.host, label = window.label, payload = payload.dump()] {
+      host->emit_to(label, navigation_refused_event, payload);
+    });
+    return TRUE;
+  }
+
+  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+      return keep_top_frame_home(*window, WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    // No page opens windows of its own; the pages ask for windows through the window commands, and
+    // links meant for the system go through the opener.
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    webkit_policy_decision_ignore(decision);
+    if (window->shows_own_page() && webkit_navigation_action_is_user_gesture(action) &&
+        window->host->config().permissions.opener_allows(uri)) {
+      if (auto opened = platform::open_with_system(uri); !opened)
+        std::fprintf(stderr, "[webhost] could not open %s: %s\n", uri, opened.error().inner().c_str());
+    }
+    return TRUE;
+  }
+
+  static gboolean permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    // Media capture and the clipboard are for the application's own pages; everything else is refused.
+    const bool wanted = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
+                        WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) ||
+                        WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+    if (wanted && window->shows_own_page())
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
+    return TRUE;
+  }
+
+  static gboolean press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    window->last_press = {static_cast<int>(event->button), static_cast<int>(event->x_root),
+                          static_cast<int>(event->y_root), event->time};
+    if (event->button != 1 || !resizes_by_edges(window->window)) return FALSE;
+    const auto edge = edge_at(window->window, static_cast<int>(event->x), static_cast<int>(event->y));
+    if (!edge) return FALSE;
+    gtk_window_begin_resize_drag(window->window, *edge, 1, window->last_press.x_root, window->last_press.y_root,
+                                 event->time);
+    return TRUE;
+  }
+
+  static gboolean motion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    if (!resizes_by_edges(window->window)) return FALSE;
+    const auto edge = edge_at(window->window, static_cast<int>(event->x), static_cast<int>(event->y));
+    if (!edge) {
+      if (g_object_get_data(G_OBJECT(widget), "pellisar-edge")) {
+        g_object_set_data(G_OBJECT(widget), "pellisar-edge", nullptr);
+        gdk_window_set_cursor(gtk_widget_get_window(widget), nullptr);
+      }
+      return FALSE;
+    }
+    g_object_set_data(G_OBJECT(widget), "pellisar-edge", GINT_TO_POINTER(1));
+    auto* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), cursor_for(*edge));
+    gdk_window_set_cursor(gtk_widget_get_window(widget), cursor);
+    if (cursor) g_object_unref(cursor);
+    return TRUE;
+  }
+
+  static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* host = static_cast<GtkHost*>(data);
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, host->config().product_name.c_str());
+    const auto& version = host->config().version;
+    webkit_application_info_set_version(info, version.major, version.minor, version.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), host);
+  }
+
+  static WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
+    auto* host = static_cast<GtkHost*>(data);
+    auto* main = host->find("main");
+    return main ? main->view : nullptr;
+  }
+
+  // A window given no title shows its page's.
+  static void page_title(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const char* title = webkit_web_view_get_title(view);
+    if (title && *title) gtk_window_set_title(static_cast<Window*>(data)->window, title);
+  }
+
+  static void destroyed(GtkWidget* widget, gpointer data) { static_cast<GtkHost*>(data)->forget(widget); }
+
+  static void hidden(GtkWidget*, gpointer data) { static_cast<GtkHost*>(data)->end_when_no_window_shows(); }
+};
+
+bool Window::shows_own_page() const {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri && is_own_page(uri, own_origin());
+}
+
+namespace {
+// The thread that made the host runs the loop.
+std::thread::id main_thread;
+}  // namespace
+
+bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+
+// The loop's context is not asked to run the work: before the loop runs, it would hand a worker
+// thread the context and the work along with it.
+void on_main(std::function<void()> work) {
+  if (on_main_thread()) return work();
+  queue_on_main(std::move(work));
+}
+
+GtkHost::GtkHost(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands)
+    : config_(config), table_(table), host_commands_(host_commands) {
+  main_thread = std::this_thread::get_id();
+  shortcuts_ =
+      std::make_unique<GlobalShortcuts>([this](const std::string& label, const std::string& text, ShortcutState state) {
+        deliver(label, shortcut_message(text, state));
+      });
+}
+
+GtkHost::~GtkHost() = default;
+
+int GtkHost::run(const SetupHook& setup) {
+  auto* context = webkit_web_context_get_default();
+  register_schemes(context, *this);
+  // A test driver (WebKitWebDriver) drives the main window's page; the program then serves it
+  // instead of opening a browsing context of its own.
+  automated_ = g_getenv("PELLISAR_AUTOMATION") != nullptr;
+  if (automated_) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(Signals::automation_started), this);
+  }
+  for (const auto& options : config_.windows) {
+    if (auto opened = open_window(options); !opened) {
+      std::fprintf(stderr, "running the application failed: window %s: %s\n", options.label.c_str(),
+                   opened.error().inner().c_str());
+      return 101;
+    }
+  }
+  if (setup) setup(*this);
+  if (exit_requested_) return exit_code_;
+  running_ = true;
+  gtk_main();
+  running_ = false;
+  return exit_code_;
+}
+
+void GtkHost::on_message(Window& window, std::string_view message) {
+  // Anything may post to the channel, frames included; only the top frame of our page holds the secret,
+  // and the view must still show one of our pages when the message arrives.
+  const auto text = unseal(message, window.secret);
+  if (!text || !window.shows_own_page()) {
+    std::fprintf(stderr, "[webhost] window %s: dropped a message from outside the application's pages\n",
+                 window.label.c_str());
+    return;
+  }
+  handle_page_message(window.label, PageOrigin::own_pages, *text, config_, table_, host_commands_, *this);
+}
+
+Window* GtkHost::find(std::string_view label) {
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+WebKitWebView* GtkHost::new_view(Window& window) {
+  auto* manager = webkit_user_content_manager_new();
+  const auto send = fmt::format("((channel) => (text) => channel.postMessage(text))(window.webkit.messageHandlers.{})",
+                                message_channel);
+  const auto script = bridge_script({window.secret, send, asset_base(), window.label, own_origin()});
+  auto* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, user_script);
+  webkit_user_script_unref(user_script);
+  webkit_user_content_manager_register_script_message_handler(manager, message_channel);
+  g_signal_connect(manager, (std::string("script-message-received::") + message_channel).c_str(),
+                   G_CALLBACK(Signals::message), &window);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, "web-context",
+                                            webkit_web_context_get_default(), "is-controlled-by-automation", automated_,
+                                            nullptr));
+  g_object_unref(manager);
+
+  auto* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, g_getenv("PELLISAR_DEVTOOLS") != nullptr);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decide_policy), &window);
+  g_signal_connect(view, "load-changed", G_CALLBACK(Signals::load_changed), &window);
+  g_signal_connect(view, "permission-request", G_CALLBACK(Signals::permission), &window);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(Signals::press), &window);
+  g_signal_connect(view, "motion-notify-event", G_CALLBACK(Signals::motion), &window);
+  return view;
+}
+
+base::Result<void> GtkHost::open_window(const WindowOptions& options) {
+  if (find(options.label))
+    return base::fail(base::Error::message(fmt::format("a window labelled `{}` already exists", options.label)));
+  const auto address = resolve_page_address(options.url, own_origin());
+  auto window = std::make_unique<Window>();
+  window->host = this;
+  window->label = options.label;
+  window->secret = new_secret();
+  window->stays_on_own_pages = address.own_page;
+
+  auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  window->window = GTK_WINDOW(widget);
+  gtk_window_set_title(window->window, options.title.c_str());
+  gtk_window_set_default_size(window->window, static_cast<int>(options.width), static_cast<int>(options.height));
+  gtk_window_set_resizable(window->window, options.resizable);
+  gtk_window_set_decorated(window->window, options.decorations);
+  gtk_window_set_keep_above(window->window, options.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window->window, options.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window->window, options.skip_taskbar);
+  gtk_window_set_focus_on_map(window->window, options.focus);
+  if (options.center) gtk_window_set_position(window->window, GTK_WIN_POS_CENTER);
+  if (options.x && options.y)
+    gtk_window_move(window->window, static_cast<int>(*options.x), static_cast<int>(*options.y));
+  if (options.transparent) {
+    if (auto* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) gtk_widget_set_visual(widget, visual);
+    gtk_widget_set_app_paintable(widget, TRUE);
+  }
+
+  window->view = new_view(*window);
+  if (options.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(window->view, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window->view));
+  if (options.title.empty())
+    g_signal_connect(window->view, "notify::title", G_CALLBACK(Signals::page_title), window.get());
+  g_signal_connect(widget, "destroy", G_CALLBACK(Signals::destroyed), this);
+  g_signal_connect(widget, "hide", G_CALLBACK(Signals::hidden), this);
+
+  webkit_web_view_load_uri(window->view, address.url.c_str());
+  gtk_widget_show(GTK_WIDGET(window->view));
+  if (options.maximized) gtk_window_maximize(window->window);
+  if (options.fullscreen) gtk_window_fullscreen(window->window);
+  if (options.visible) gtk_widget_show(widget);
+  if (options.visible && options.focus) gtk_window_present(window->window);
+  windows_.emplace(options.label, std::move(window));
+  return {};
+}
+
+void GtkHost::create_window(const WindowOptions& options) {
+  auto opened = open_window(options);
+  Json payload = {{"label", options.label}};
+  if (!opened) payload["error"] = opened.error().inner();
+  // After the create call's own answer, so that a page that awaits the call before it listens still hears it.
+  const std::string event(opened ? window_created_event : window_error_event);
+  queue_on_main([this, event, payload = payload.dump()] { emit_json(event, payload); });
+}
+
+void GtkHost::forget(GtkWidget* widget) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (GTK_WIDGET(it->second->window) != widget) continue;
+    if (it->first == "main") main_closed_ = true;
+    // The view may still hand over a message while it goes; none may reach the Window freed here.
+    auto* view = it->second->view;
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), it->second.get());
+    g_signal_handlers_disconnect_by_data(view, it->second.get());
+    const Json payload = {{"label", it->first}};
+    windows_.erase(it);
+    emit_json(window_destroyed_event, payload.dump());
+    break;
+  }
+  end_when_no_window_shows();
+}
+
+// Once `main` is gone the program lives only while a window still shows; hidden ones (a hidden
+// overlay) do not keep it alive.
+void GtkHost::end_when_no_window_shows() {
+  if (!running_) return;
+  if (!main_closed_ && !windows_.empty()) return;
+  for (const auto& [label, window] : windows_)
+    if (gtk_widget_get_visible(GTK_WIDGET(window->window))) return;
+  exit(0);
+}
+
+void GtkHost::deliver(std::string_view label, std::string message) {
+  on_main([this, label = std::string(label), message = std::move(message)] {
+    auto* window = find(label);
+    if (!window || !window->shows_own_page()) return;
+    const auto script = delivery_script(window->secret, message);
+    webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+void GtkHost::emit_json(std::string_view event, std::string_view payload) {
+  on_main([this, message = event_message(event, payload)] {
+    for (const auto& [label, window] : windows_) deliver(label, message);
+  });
+}
+
+void GtkHost::emit_to(std::string_view label, std::string_view event, std::string_view payload) {
+  deliver(label, event_message(event, payload));
+}
+
+std::shared_ptr<Reply> GtkHost::reply_to(std::string_view label, const Json& id) {
+  return std::make_shared<PageReply>(*this, std::string(label), id);
+}
+
+std::optional<std::filesystem::path> GtkHost::ask(const base::DialogRequest& request) {
+  // The loop must stay free to run the dialog, so the main thread never waits here.
+  if (on_main_thread()) return std::nullopt;
+  auto chosen = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
+  auto result = chosen->get_future();
+  on_main([this, chosen, &request] {
+    auto* main = find("main");
+    show_file_dialog(main ? main->window : nullptr, request,
+                     [chosen](std::optional<std::filesystem::path> path) { chosen->set_value(std::move(path)); });
+  });
+  return result.get();
+}
+
+bool GtkHost::has_window(std::string_view label) {
+  return on_main_and_wait<bool>([&] { return find(label) != nullptr; });
+}
+
+bool GtkHost::is_maximized(std::string_view label) {
+  return on_main_and_wait<bool>([&] {
+    auto* window = find(label);
+    return window && gtk_window_is_maximized(window->window);
+  });
+}
+
+void GtkHost::window_action(std::string_view label, WindowAction action) {
+  on_main_and_wait<bool>([&] {
+    auto* window = find(label);
+    if (!window) return false;
+    auto* widget = GTK_WIDGET(window->window);
+    switch (action) {
+      case WindowAction::drag: {
+        const auto& press = window->last_press;
+        gtk_window_begin_move_drag(window->window, press.button, press.x_root, press.y_root, press.time);
+        break;
+      }
+      case WindowAction::minimize:
+        gtk_window_iconify(window->window);
+        break;
+      case WindowAction::maximize:
+        gtk_window_maximize(window->window);
+        break;
+      case WindowAction::unmaximize:
+        gtk_window_unmaximize(window->window);
+        break;
+      case WindowAction::close:
+        gtk_window_close(window->window);
+        break;
+      case WindowAction::show:
+        gtk_widget_show(widget);
+        break;
+      case WindowAction::hide:
+        gtk_widget_hide(widget);
+        break;
+      case WindowAction::focus:
+        gtk_window_present(window->window);
+        break;
+    }
+    return true;
+  });
+}
+
+void GtkHost::exit(int code) {
+  on_main([this, code] {
+    exit_code_ = code;
+    exit_requested_ = true;
+    if (running_) {
+      running_ = false;
+      gtk_main_quit();
+    }
+  });
+}
+
+std::vector<std::string> GtkHost::window_labels() {
+  std::vector<std::string> out;
+  for (const auto& [label, window] : windows_) out.push_back(label);
+  return out;
+}
+
+base::Result<Json> GtkHost::window_state(std::string_view label, WindowState state) {
+  auto* window = find(label);
+  if (!window) return base::fail(base::Error::message(fmt::format("window `{}` not found", label)));
+  auto* widget = GTK_WIDGET(window->window);
+  auto* gdk_window = gtk_widget_get_window(widget);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  const auto physical_size = [&](int width, int height) -> Json {
+    return {{"width", width * scale}, {"height", height * scale}};
+  };
+  const auto physical_point = [&](int x, int y) -> Json { return {{"x", x * scale}, {"y", y * scale}}; };
+  switch (state) {
+    case WindowState::visible:
+      return gtk_widget_get_visible(widget) != FALSE;
+    case WindowState::maximized:
+      return gtk_window_is_maximized(window->window) != FALSE;
+    case WindowState::minimized:
+      return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    case WindowState::focused:
+      return gtk_window_is_active(window->window) != FALSE;
+    case WindowState::decorated:
+      return gtk_window_get_decorated(window->window) != FALSE;
+    case WindowState::resizable:
+      return gtk_window_get_resizable(window->window) != FALSE;
+    case WindowState::title:
+      return std::string(gtk_window_get_title(window->window) ? gtk_window_get_title(window->window) : "");
+    case WindowState::inner_size: {
+      int width = 0, height = 0;
+      gtk_window_get_size(window->window, &width, &height);
+      return physical_size(width, height);
+    }
+    case WindowState::outer_size: {
+      GdkRectangle frame{};
+      if (gdk_window) gdk_window_get_frame_extents(gdk_window, &frame);
+      return physical_size(frame.width, frame.height);
+    }
+    case WindowState::inner_position: {
+      int x = 0, y = 0;
+      if (gdk_window) gdk_window_get_origin(gdk_window, &x, &y);
+      return physical_point(x, y);
+    }
+    case WindowState::outer_position: {
+      int x = 0, y = 0;
+      gtk_window_get_position(window->window, &x, &y);
+      return physical_point(x, y);
+    }
+    case WindowState::scale_factor:
+      return scale;
+  }
+  return nullptr;
+}
+
+base::Result<void> GtkHost::set_size(std::string_view label, const Extent& size) {
+  auto* window = find(label);
+  if (!window) return base::fail(base::Error::message(fmt::format("window `{}` not found", label)));
+  const double scale = size.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window->window)) : 1;
+  gtk_window_resize(window->window, static_cast<int>(size.width / scale), static_cast<int>(size.height / scale));
+  return {};
+}
+
+base::Result<void> GtkHost::set_position(std::string_view label, const Point& position) {
+  auto* window = find(label);
+  if (!window) return base::fail(base::Error::message(fmt::format("window `{}` not found", label)));
+  const double scale =
+      position.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window->window)) : 1;
+  gtk_window_move(window->window, static_cast<int>(position.x / scale), static_cast<int>(position.y / scale));
+  return {};
+}
+
+base::Result<void> GtkHost::register_shortcut(const Accelerator& accelerator, std::string text, std::string label) {
+  return shortcuts_->add(accelerator, std::move(text), std::move(label));
+}
+
+base::Result<void> GtkHost::unregister_shortcut(const Accelerator& accelerator) {
+  return shortcuts_->remove(accelerator);
+}
+
+bool GtkHost::is_shortcut_registered(const Accelerator& accelerator) { return shortcuts_->has(accelerator); }
+
+}  // namespace webhost::gtk

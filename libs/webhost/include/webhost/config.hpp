@@ -1,0 +1,57 @@
+#pragma once
+// The application configuration, compiled into the program and built once at start: who the program
+// is, which windows open at start, the pages' security policy, what the asset protocol may serve,
+// the framework commands each window may call, and the embedded page files.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "webhost/assets.hpp"
+#include "webhost/permissions.hpp"
+#include "webhost/window.hpp"
+
+namespace webhost {
+
+struct SemanticVersion {
+  unsigned major = 0;
+  unsigned minor = 0;
+  unsigned patch = 0;
+  std::string pre_release;  // "beta.7"
+  std::string build;
+
+  bool operator==(const SemanticVersion&) const = default;
+};
+
+base::Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+struct AppConfig {
+  std::string product_name;
+  std::string version_text;
+  SemanticVersion version;
+  std::string identifier;
+  std::vector<WindowOptions> windows;  // opened at start, in this order
+  std::string content_security_policy;
+  std::vector<std::string> asset_scope;  // glob patterns of the local files the asset protocol serves
+  Permissions permissions;
+  const EmbeddedAssets* assets = nullptr;
+};
+
+// The policy sent with one page: the configured text with the page's script hashes among the script
+// sources (a `script-src` directive is added from `default-src` when the text has none).
+std::string policy_with_hashes(std::string_view policy, const std::vector<std::string_view>& hashes);
+
+// Where the application's own pages and the local files are found, as the pages address them. Both
+// back ends use these names; only the form of the origin differs between browser views.
+inline constexpr std::string_view page_scheme = "pellisar";
+inline constexpr std::string_view asset_scheme = "asset";
+
+// "pellisar://localhost" where the browser view serves custom schemes as they are, and
+// "http://pellisar.localhost" where it maps them onto a host of plain HTTP.
+std::string own_origin();
+std::string asset_origin();
+// The prefix that turns a percent-encoded absolute path into an asset URL.
+std::string asset_base();
+
+}  // namespace webhost

@@ -1,0 +1,72 @@
+#pragma once
+// A window's options, as the application configuration declares them and as the pages ask for them
+// when they create a window at run time.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace webhost {
+
+using base::Json;
+
+struct WindowOptions {
+  std::string label;
+  std::string url = "index.html";  // one of the application's pages, or an absolute web address
+  std::string title;
+  double width = 800;
+  double height = 600;
+  std::optional<double> x;
+  std::optional<double> y;
+  bool center = false;
+  bool resizable = true;
+  bool decorations = true;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool visible = true;
+  bool focus = true;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool shadow = true;
+};
+
+// The options of a page's create call: {label, url, title, width, height, x, y, center, resizable,
+// decorations, transparent, alwaysOnTop, skipTaskbar, visible, focus, maximized, fullscreen, shadow}.
+// Unknown keys are ignored, as the page's interface carries more than a window host acts on.
+base::Result<WindowOptions> read_window_options(const Json& options);
+
+enum class PixelUnit { logical, physical };
+
+struct Extent {
+  double width = 0;
+  double height = 0;
+  PixelUnit unit = PixelUnit::logical;
+};
+
+struct Point {
+  double x = 0;
+  double y = 0;
+  PixelUnit unit = PixelUnit::logical;
+};
+
+// A size or position the page sends: {"Physical": {...}} or {"Logical": {...}}, also wrapped in
+// {"type": "Physical", ...}, or the plain members (logical).
+base::Result<Extent> read_extent(const Json& value);
+base::Result<Point> read_point(const Json& value);
+
+// Where a window's URL leads: one of the application's own pages (the path to look up), or the web.
+struct PageAddress {
+  bool own_page = false;
+  std::string url;  // the address to load
+};
+
+PageAddress resolve_page_address(std::string_view url, std::string_view own_origin);
+
+// Whether an address loaded in a view is one of the application's own pages.
+bool is_own_page(std::string_view url, std::string_view own_origin);
+
+}  // namespace webhost

@@ -1,0 +1,123 @@
+#include "webhost/window.hpp"
+
+#include <fmt/format.h>
+
+namespace webhost {
+
+namespace {
+
+base::Error invalid(std::string_view what, std::string_view why) {
+  return base::Error::message(fmt::format("invalid {}: {}", what, why));
+}
+
+template <typename T>
+base::Result<void> read_member(const Json& object, const char* key, T& into) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return {};
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!found->is_boolean()) return base::fail(invalid("window options", fmt::format("`{}` is not a boolean", key)));
+    into = found->get<bool>();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!found->is_string()) return base::fail(invalid("window options", fmt::format("`{}` is not a text", key)));
+    into = found->get<std::string>();
+  } else {
+    if (!found->is_number()) return base::fail(invalid("window options", fmt::format("`{}` is not a number", key)));
+    into = found->get<double>();
+  }
+  return {};
+}
+
+struct Unwrapped {
+  const Json* members = nullptr;
+  PixelUnit unit = PixelUnit::logical;
+};
+
+// {"Physical": {...}}, {"type": "Physical", ...} and plain members all carry the same numbers.
+base::Result<Unwrapped> unwrap(const Json& value, std::string_view what) {
+  if (!value.is_object()) return base::fail(invalid(what, "not an object"));
+  for (const auto& [key, unit] : {std::pair{"Physical", PixelUnit::physical}, std::pair{"Logical", PixelUnit::logical}})
+    if (const auto found = value.find(key); found != value.end()) {
+      if (!found->is_object()) return base::fail(invalid(what, "not an object"));
+      return Unwrapped{&*found, unit};
+    }
+  const auto type = value.value("type", std::string("Logical"));
+  if (type != "Physical" && type != "Logical") return base::fail(invalid(what, fmt::format("unknown unit `{}`", type)));
+  return Unwrapped{&value, type == "Physical" ? PixelUnit::physical : PixelUnit::logical};
+}
+
+base::Result<double> number(const Json& object, const char* key, std::string_view what) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_number())
+    return base::fail(invalid(what, fmt::format("`{}` is missing or not a number", key)));
+  return found->get<double>();
+}
+
+bool has_scheme(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  for (const char c : url.substr(0, colon))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  return true;
+}
+
+}  // namespace
+
+base::Result<WindowOptions> read_window_options(const Json& options) {
+  if (!options.is_object()) return base::fail(invalid("window options", "not an object"));
+  WindowOptions out;
+  TRY_VOID(read_member(options, "label", out.label));
+  if (out.label.empty()) return base::fail(invalid("window options", "a window needs a label"));
+  TRY_VOID(read_member(options, "url", out.url));
+  TRY_VOID(read_member(options, "title", out.title));
+  TRY_VOID(read_member(options, "width", out.width));
+  TRY_VOID(read_member(options, "height", out.height));
+  double x = 0, y = 0;
+  if (options.contains("x") && options.contains("y")) {
+    TRY_VOID(read_member(options, "x", x));
+    TRY_VOID(read_member(options, "y", y));
+    out.x = x;
+    out.y = y;
+  }
+  TRY_VOID(read_member(options, "center", out.center));
+  TRY_VOID(read_member(options, "resizable", out.resizable));
+  TRY_VOID(read_member(options, "decorations", out.decorations));
+  TRY_VOID(read_member(options, "transparent", out.transparent));
+  TRY_VOID(read_member(options, "alwaysOnTop", out.always_on_top));
+  TRY_VOID(read_member(options, "skipTaskbar", out.skip_taskbar));
+  TRY_VOID(read_member(options, "visible", out.visible));
+  TRY_VOID(read_member(options, "focus", out.focus));
+  TRY_VOID(read_member(options, "maximized", out.maximized));
+  TRY_VOID(read_member(options, "fullscreen", out.fullscreen));
+  TRY_VOID(read_member(options, "shadow", out.shadow));
+  if (out.width <= 0 || out.height <= 0) return base::fail(invalid("window options", "the size must be positive"));
+  return out;
+}
+
+base::Result<Extent> read_extent(const Json& value) {
+  const auto [members, unit] = TRY(unwrap(value, "size"));
+  const auto width = TRY(number(*members, "width", "size"));
+  const auto height = TRY(number(*members, "height", "size"));
+  if (width <= 0 || height <= 0) return base::fail(invalid("size", "it must be positive"));
+  return Extent{width, height, unit};
+}
+
+base::Result<Point> read_point(const Json& value) {
+  const auto [members, unit] = TRY(unwrap(value, "position"));
+  const auto x = TRY(number(*members, "x", "position"));
+  const auto y = TRY(number(*members, "y", "position"));
+  return Point{x, y, unit};
+}
+
+bool is_own_page(std::string_view url, std::string_view own_origin) {
+  if (!url.starts_with(own_origin)) return false;
+  const auto rest = url.substr(own_origin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+PageAddress resolve_page_address(std::string_view url, std::string_view own_origin) {
+  if (has_scheme(url)) return {is_own_page(url, own_origin), std::string(url)};
+  while (url.starts_with('/')) url.remove_prefix(1);
+  return {true, fmt::format("{}/{}", own_origin, url)};
+}
+
+}  // namespace webhost

@@ -1,0 +1,99 @@
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { describe, expect, test } from '../support/fixtures';
+import { backendPath, joinBackend, localPath, type Headless } from '../support/headless';
+
+async function backgroundsFolder(launcher: Headless): Promise<string> {
+  return joinBackend(await launcher.invoke<string>('get_data_dir'), 'backgrounds');
+}
+
+/** Files to choose from, in a folder outside the data root. */
+function pictures(onTestFinished: (fn: () => void) => void, files: Record<string, string>): string {
+  const folder = mkdtempSync(path.join(tmpdir(), 'pellisar-pictures-'));
+  onTestFinished(() => rmSync(folder, { recursive: true, force: true }));
+  for (const [name, content] of Object.entries(files)) {
+    mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+    writeFileSync(path.join(folder, name), content);
+  }
+  return folder;
+}
+
+describe('get_backgrounds', () => {
+  test('creates the folder and lists nothing in it', async ({ launcher }) => {
+    expect(await launcher.invoke('get_backgrounds')).toEqual([]);
+    expect(existsSync(localPath(await backgroundsFolder(launcher)))).toBe(true);
+  });
+
+  test('lists pictures by extension, in any letter case', async ({ launcher }) => {
+    const folder = await backgroundsFolder(launcher);
+    mkdirSync(localPath(joinBackend(folder, 'f.gif')), { recursive: true });
+    for (const name of ['a.PNG', 'b.Jpeg', 'c.webp', 'g.jpg', 'd.bmp', 'e.png.txt', '.png', 'noextension', 'h.'])
+      writeFileSync(localPath(joinBackend(folder, name)), 'x');
+    const listed = await launcher.invoke<string[]>('get_backgrounds');
+    expect(listed.sort()).toEqual(['a.PNG', 'b.Jpeg', 'c.webp', 'f.gif', 'g.jpg'].map((n) => joinBackend(folder, n)));
+  });
+});
+
+describe('copy_background', () => {
+  test('copies into the folder, replacing a picture of the same name', async ({ launcher, onTestFinished }) => {
+    const source = pictures(onTestFinished, { 'one/небо.jpg': 'first', 'two/небо.jpg': 'second' });
+    const folder = await backgroundsFolder(launcher);
+    const first = await launcher.invoke('copy_background', {
+      sourcePath: backendPath(path.join(source, 'one/небо.jpg')),
+    });
+    expect(first).toBe(joinBackend(folder, 'небо.jpg'));
+    await launcher.invoke('copy_background', { sourcePath: backendPath(path.join(source, 'two', 'небо.jpg')) });
+    expect(readFileSync(localPath(joinBackend(folder, 'небо.jpg')), 'utf8')).toBe('second');
+    expect(await launcher.invoke('get_backgrounds')).toEqual([joinBackend(folder, 'небо.jpg')]);
+  });
+
+  test('refuses a path without a file name', async ({ launcher, onTestFinished }) => {
+    const source = pictures(onTestFinished, {});
+    // Written out, since joining would resolve the `..` away.
+    for (const sourcePath of ['', `${backendPath(source)}/x/..`])
+      expect(await launcher.error('copy_background', { sourcePath }), sourcePath).toBe('invalid filename');
+    expect(await launcher.invoke('get_backgrounds')).toEqual([]);
+  });
+
+  test('reports a source that does not exist', async ({ launcher, onTestFinished }) => {
+    const source = pictures(onTestFinished, {});
+    const text = await launcher.error('copy_background', { sourcePath: backendPath(path.join(source, 'gone.png')) });
+    expect(text).toMatch(/^Copy failed: \S/);
+  });
+});
+
+describe('delete_background', () => {
+  test('removes a picture, and answers null for one already gone', async ({ launcher, onTestFinished }) => {
+    const source = pictures(onTestFinished, { 'sky.png': 'x' });
+    const copy = await launcher.invoke<string>('copy_background', {
+      sourcePath: backendPath(path.join(source, 'sky.png')),
+    });
+    expect(await launcher.invoke('delete_background', { path: copy })).toBeNull();
+    expect(existsSync(localPath(copy))).toBe(false);
+    expect(await launcher.invoke('delete_background', { path: copy })).toBeNull();
+  });
+
+  test('refuses anything not directly in the backgrounds folder', async ({ launcher, onTestFinished }) => {
+    const outside = pictures(onTestFinished, { 'keep.png': 'x' });
+    const folder = await backgroundsFolder(launcher);
+    await launcher.invoke('get_backgrounds');
+    const dataDir = await launcher.invoke<string>('get_data_dir');
+    writeFileSync(localPath(joinBackend(dataDir, 'settings.png')), 'x');
+
+    const refused = [
+      backendPath(path.join(outside, 'keep.png')),
+      folder,
+      joinBackend(folder, '..', 'settings.png'),
+      `${folder}/../settings.png`,
+      joinBackend(folder, 'nested', 'x.png'),
+    ];
+    for (const target of refused) {
+      const answer = await launcher.call('delete_background', { path: target });
+      expect(answer.ok, target).toBe(false);
+    }
+    expect(existsSync(path.join(outside, 'keep.png'))).toBe(true);
+    expect(existsSync(localPath(folder))).toBe(true);
+    expect(existsSync(localPath(joinBackend(dataDir, 'settings.png')))).toBe(true);
+  });
+});

@@ -1,0 +1,72 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach, afterEach, expect, test } from 'vitest';
+import { Bridge } from '../support/bridge';
+import { launchChromium } from '../support/browser';
+import { backendPath } from '../support/headless';
+
+let browser: Browser;
+let bridge: Bridge;
+let page: Page;
+const pageErrors: string[] = [];
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser.close();
+});
+
+beforeEach(async () => {
+  bridge = await Bridge.start();
+  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  pageErrors.length = 0;
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.goto(bridge.url);
+});
+afterEach(async () => {
+  await page.close();
+  await bridge.close();
+  expect(pageErrors).toEqual([]);
+});
+
+const toast = (text: string) => page.getByRole('status').filter({ hasText: text });
+
+test('the start view shows the data folder the back end names', async () => {
+  const dataDir = await bridge.headless.invoke<string>('get_data_dir');
+  await expect.poll(() => page.getByTestId('data-folder').textContent()).toContain(dataDir);
+  await expect.poll(() => page.title()).toBe('Pellisar Launcher');
+
+  // At the window's first size the whole view fits: nothing scrolls, nothing sticks out.
+  const overflow = await page.evaluate(() => {
+    const main = document.querySelector('main')!;
+    return { below: main.scrollHeight - main.clientHeight, across: document.documentElement.scrollWidth - innerWidth };
+  });
+  expect(overflow).toEqual({ below: 0, across: 0 });
+
+  await page.getByRole('button', { name: 'Открыть' }).click();
+  await expect.poll(() => bridge.opened).toEqual([{ kind: 'path', target: dataDir }]);
+});
+
+test('a failed command shows its error as a toast, and a good choice moves the data folder', async ({
+  onTestFinished,
+}) => {
+  await page.getByTestId('data-folder').filter({ hasText: path.sep }).waitFor();
+
+  await page.getByRole('button', { name: 'Изменить…' }).click();
+  const refused = await bridge.headless.nextDialog();
+  expect(refused).toMatchObject({ kind: 'folder', title: 'Каталог данных лаунчера' });
+  bridge.headless.answerDialog(refused.dialog, 'relative/games');
+  await toast('Ошибка: Нужен абсолютный путь').waitFor();
+
+  const chosen = mkdtempSync(path.join(tmpdir(), 'pellisar-chosen-'));
+  onTestFinished(() => rmSync(chosen, { recursive: true, force: true }));
+  const asked = bridge.headless.dialogs.items.length;
+  await page.getByRole('button', { name: 'Изменить…' }).click();
+  const accepted = await bridge.headless.nextDialog(asked);
+  bridge.headless.answerDialog(accepted.dialog, backendPath(chosen));
+  await toast('Папка данных изменена').waitFor();
+  await expect.poll(() => page.getByTestId('data-folder').textContent()).toContain(backendPath(chosen));
+});
