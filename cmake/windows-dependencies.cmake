@@ -24,6 +24,7 @@ pellisar_windows_library(curl FILES libcurl.a LINKS z ws2_32 crypt32 secur32 bcr
 pellisar_windows_library(archive FILES libarchive.a libzstd.a libbz2.a LINKS z bcrypt DEFINES LIBARCHIVE_STATIC)
 pellisar_windows_library(brotli FILES libbrotlienc.a libbrotlidec.a libbrotlicommon.a)
 pellisar_windows_library(crypto LINKS bcrypt)
+pellisar_windows_library(zlib LINKS z)
 if(PELLISAR_TESTS)
   pellisar_windows_library(gtest FILES libgtest_main.a libgtest.a)
 endif()

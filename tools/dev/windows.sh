@@ -89,6 +89,8 @@ run_windows_tests() {
   local -x WINEPREFIX WINEDEBUG=-all PELLISAR_TEST_PROFILES
   WINEPREFIX=$(windows_test_prefix)
   PELLISAR_TEST_PROFILES=$(default_test_profiles)
+  # One server for the whole run, started before the tests, so that parallel first starts never race for it.
+  wineserver -p10
   say "unit tests: windows (Wine)"
   (cd build/windows && ctest --output-on-failure -j "$JOBS") 2>&1 | tee "$log" || status=1
   record_ctest "$log"
