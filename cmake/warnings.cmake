@@ -13,3 +13,9 @@ endif()
 function(pellisar_target target)
   target_link_libraries(${target} PRIVATE pellisar_warnings)
 endfunction()
+
+# GCC 12 warns wrongly about overlapping copies inside std::string concatenation at -O3 (the Windows
+# build's optimisation); its successors no longer do.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(pellisar_warnings INTERFACE -Wno-restrict)
+endif()

@@ -24,10 +24,13 @@ export function backendSystem(): 'linux' | 'windows' {
 }
 
 /**
- * The environment that gives the program a home of its own. Everything a system needs for that
- * belongs here; under Wine this is where its prefix and folders would be set up.
+ * The environment that gives the program a home of its own. Under Wine the known folders ignore the
+ * environment, but the test prefix keeps the users' profiles in the folder PELLISAR_TEST_PROFILES names
+ * (tools/dev/windows.sh), so a home there is a profiles folder of its own.
  */
 export function privateHomeEnvironment(home: string): NodeJS.ProcessEnv {
+  if (backendSystem() === 'windows')
+    return { HOME: home, PELLISAR_TEST_PROFILES: backendPath(path.join(home, 'profiles')) };
   return {
     HOME: home,
     XDG_DATA_HOME: path.join(home, '.local', 'share'),
@@ -38,16 +41,25 @@ export function privateHomeEnvironment(home: string): NodeJS.ProcessEnv {
 }
 
 // The two path translations are the same path on Linux. A program under Wine names this machine's
-// files through its drives (Z: for the root, C: for its prefix), and these two are where that goes.
+// files through its drives: Z: for the root, the others through the prefix's dosdevices links.
 
 /** A path the back end was given or answered, as this process can open it. */
 export function localPath(backendPath: string): string {
-  return backendPath;
+  if (backendSystem() !== 'windows') return backendPath;
+  const slashed = backendPath.replace(/\\/g, '/');
+  const drive = /^([A-Za-z]):(\/.*)?$/.exec(slashed);
+  const letter = drive?.[1];
+  if (!letter) return slashed;
+  const rest = drive[2] ?? '/';
+  if (letter.toUpperCase() === 'Z') return rest;
+  const prefix = process.env.WINEPREFIX ?? path.join(process.env.HOME ?? '', '.wine');
+  return path.join(prefix, 'dosdevices', `${letter.toLowerCase()}:`) + rest;
 }
 
 /** A local path as the back end would write it. */
 export function backendPath(local: string): string {
-  return local;
+  if (backendSystem() !== 'windows') return local;
+  return `Z:${path.resolve(local).replace(/\//g, '\\')}`;
 }
 
 /** Joins path parts the way the back end's system does. */

@@ -96,7 +96,9 @@ TEST_F(Settings, CurseforgeKeyIsNeverStoredInTheClear) {
 TEST_F(Settings, SavingOverADamagedFileKeepsItAside) {
   write(file(), "{\"ram_mb\": 1024, \"jvm_args\": ");
   ASSERT_TRUE(config::save_launcher_settings(config::default_launcher_settings()));
-  EXPECT_EQ(read(file().string() + ".damaged"), "{\"ram_mb\": 1024, \"jvm_args\": ");
+  fs::path damaged = file();
+  damaged += ".damaged";
+  EXPECT_EQ(read(damaged), "{\"ram_mb\": 1024, \"jvm_args\": ");
 }
 
 TEST_F(Settings, PageValuesAreReadWithTheReadersMessages) {

@@ -1,5 +1,8 @@
 #pragma once
 // A private home for each test: the user's folders point into a fresh temporary folder.
+// Linux takes them from the environment. Windows known folders ignore it, so the Wine prefix of the tests
+// places the users' profiles where PELLISAR_TEST_PROFILES says (tools/dev/windows.sh explains why), and the
+// known folders follow the profile.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,34 +12,40 @@
 #include <gtest/gtest.h>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "platform/digest.hpp"
+#include "platform/folders.hpp"
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
 
+// Values are UTF-8, so that a home with a Cyrillic name reaches the Windows build intact.
 inline void set_environment(const char* name, const std::string& value) {
 #ifdef _WIN32
-  _putenv_s(name, value.c_str());
+  _wputenv_s(base::to_path(name).c_str(), base::to_path(value).c_str());
 #else
   setenv(name, value.c_str(), 1);
 #endif
 }
 
+inline void set_environment(const char* name, const fs::path& value) { set_environment(name, base::to_text(value)); }
+
 class TempHome : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* base_folder = std::getenv("PELLISAR_TEST_TMP");
-    root_ =
-        fs::path(base_folder ? base_folder : fs::temp_directory_path().string()) / ("home-" + platform::random_uuid());
+    // Cyrillic user names are the normal case for our users, so every test home has one.
+    root_ = fs::absolute(base_folder ? fs::path(base_folder) : fs::temp_directory_path()) /
+            base::to_path("дом-" + platform::random_uuid());
     fs::create_directories(root_);
-    set_environment("HOME", root_.string());
-    set_environment("XDG_DATA_HOME", (root_ / "data").string());
-    set_environment("XDG_CONFIG_HOME", (root_ / "config").string());
-    set_environment("XDG_STATE_HOME", (root_ / "state").string());
-    set_environment("USERPROFILE", root_.string());
-    set_environment("LOCALAPPDATA", (root_ / "data").string());
-    set_environment("APPDATA", (root_ / "config").string());
+    set_environment("HOME", root_);
+    set_environment("XDG_DATA_HOME", root_ / "data");
+    set_environment("XDG_CONFIG_HOME", root_ / "config");
+    set_environment("XDG_STATE_HOME", root_ / "state");
+    set_environment("PELLISAR_TEST_PROFILES", root_ / "profiles");
+    home_ = platform::home_folder().value_or(root_);
+    fs::create_directories(home_);
   }
 
   void TearDown() override {
@@ -44,7 +53,7 @@ class TempHome : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
 
-  const fs::path& home() const { return root_; }
+  const fs::path& home() const { return home_; }
 
   static void write(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
@@ -67,6 +76,7 @@ class TempHome : public ::testing::Test {
 
  private:
   fs::path root_;
+  fs::path home_;
 };
 
 }  // namespace testing_support

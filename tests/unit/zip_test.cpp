@@ -13,9 +13,9 @@ namespace zip = base::zip;
 class Zip : public testing_support::TempHome {};
 
 TEST_F(Zip, WrittenEntriesReadBackWithCyrillicNames) {
-  const fs::path source = home() / "мир.dat";
+  const fs::path source = home() / base::to_path("мир.dat");
   write(source, std::string(3 * 1024 * 1024, 'x') + "конец");
-  const fs::path archive = home() / "копия.zip";
+  const fs::path archive = home() / base::to_path("копия.zip");
   {
     auto writer = zip::Writer::create(archive);
     ASSERT_TRUE(writer);
@@ -47,11 +47,14 @@ TEST_F(Zip, UnfinishedArchiveLeavesTheEarlierFileWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(home()), fs::directory_iterator()), 1);
 }
 
-// Builds an archive with whatever names and links an attacker might choose.
-void write_hostile(const fs::path& path) {
+// Builds an archive with whatever names and links an attacker might choose. It is made in memory, so that
+// the test home's name never meets libarchive's own handling of file names.
+std::string hostile_archive() {
+  std::string bytes(64 * 1024, '\0');
+  std::size_t used = 0;
   archive* handle = archive_write_new();
   archive_write_set_format_zip(handle);
-  archive_write_open_filename(handle, path.string().c_str());
+  archive_write_open_memory(handle, bytes.data(), bytes.size(), &used);
   const auto add = [&](const char* name, int type, const char* body, const char* link = nullptr) {
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, name);
@@ -72,11 +75,13 @@ void write_hostile(const fs::path& path) {
   add("ok/fine.txt", AE_IFREG, "fine");
   archive_write_close(handle);
   archive_write_free(handle);
+  bytes.resize(used);
+  return bytes;
 }
 
 TEST_F(Zip, HostileNamesAndLinksStayOutside) {
   const fs::path archive = home() / "hostile.zip";
-  write_hostile(archive);
+  write(archive, hostile_archive());
   const fs::path out = home() / "deep" / "out";
   const auto summary = zip::unpack(archive, out);
   ASSERT_TRUE(summary) << summary.error().display();

@@ -1,4 +1,102 @@
 # The Windows cross-build and its tests under Wine.
 
-build_windows() { :; }
-run_windows_tests() { :; }
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev googletest nlohmann-json3-dev libfmt-dev)
+
+# The dependency prefix is named after its recipe and the compiler, so that a change to either builds a new one.
+windows_deps_dir() {
+  local key
+  key=$( (cat tools/windows-deps.sh cmake/mingw-w64.cmake && x86_64-w64-mingw32-gcc-posix --version) | sha256sum | cut -c1-16)
+  echo "$CACHE_DIR/windows-deps-$key"
+}
+
+# `apt-get source` needs deb-src entries; they mirror the binary entries the machine already has.
+ensure_source_entries() {
+  apt-cache showsrc bzip2 2>/dev/null | grep -q '^Package:' && return 0
+  say "adding deb-src entries"
+  local sources=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$sources" ]; then
+    sed -E 's/^Types: deb$/Types: deb-src/' "$sources" | as_root tee /etc/apt/sources.list.d/pellisar-deb-src.sources >/dev/null
+  else
+    grep -hE '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | as_root tee /etc/apt/sources.list.d/pellisar-deb-src.list >/dev/null
+  fi
+  as_root apt-get update -qq
+}
+
+install_windows_tools() {
+  need_packages "${WINDOWS_PACKAGES[@]}"
+}
+
+build_windows_deps() {
+  local deps
+  deps=$(windows_deps_dir)
+  [ -d "$deps" ] && return 0
+  ensure_source_entries
+  say "building the Windows dependencies into $deps (once)"
+  local started=$SECONDS
+  bash tools/windows-deps.sh "$deps"
+  say "Windows dependencies built in $((SECONDS - started)) s"
+}
+
+build_windows() {
+  install_windows_tools
+  build_windows_deps
+  say "building for Windows"
+  local deps
+  deps=$(windows_deps_dir)
+  if [ ! -f build/windows/build.ninja ] || ! grep -qx "PELLISAR_WINDOWS_DEPS:PATH=$deps" build/windows/CMakeCache.txt; then
+    cmake --preset windows -DPELLISAR_WINDOWS_DEPS:PATH="$deps" >/dev/null
+  fi
+  cmake --build build/windows -j "$JOBS"
+}
+
+# Tests run in a Wine prefix of their own, made once and kept in the cache, so that the user's ~/.wine is never
+# touched. It is named after the Wine version, since a new Wine rewrites the prefix it finds.
+windows_test_prefix() { echo "$CACHE_DIR/wine-prefix-$(dpkg-query -W -f='${Version}' wine64 | tr -c 'a-zA-Z0-9.' -)"; }
+
+# Every test wants a private home, yet known folders come from the registry, not from the environment that the Linux
+# tests set, and tests run in parallel. So the test prefix keeps the users' profiles in the folder named by
+# PELLISAR_TEST_PROFILES. Wine expands it whenever a program asks for a known folder, so the profile, and the
+# application data and desktop folders below it, follow the variable of each process, while the program still asks
+# SHGetKnownFolderPath like everywhere else. The alternatives were worse: rewriting the shell folders for each test
+# serialises every test that touches them, a fresh prefix per test costs seconds each, and a switch in the program
+# itself is one a user could trip over.
+PROFILES_KEY='HKLM\Software\Microsoft\Windows NT\CurrentVersion\ProfileList'
+
+prepare_wine_prefix() {
+  local prefix
+  prefix=$(windows_test_prefix)
+  [ -f "$prefix/.pellisar-ready" ] && return 0
+  say "creating the Wine prefix for tests"
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  (
+    export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot --init >/dev/null 2>&1
+    wine reg add "$PROFILES_KEY" /v ProfilesDirectory /t REG_EXPAND_SZ /d '%PELLISAR_TEST_PROFILES%' /f >/dev/null
+    wineserver --wait
+  )
+  touch "$prefix/.pellisar-ready"
+}
+
+# The profiles' usual place in the prefix, for a test that sets no home of its own.
+default_test_profiles() { echo 'C:\users'; }
+
+run_windows_tests() {
+  prepare_wine_prefix
+  local status=0 log
+  log=$(mktemp)
+  # Exported to the tests for the length of this function only.
+  local -x WINEPREFIX WINEDEBUG=-all PELLISAR_TEST_PROFILES
+  WINEPREFIX=$(windows_test_prefix)
+  PELLISAR_TEST_PROFILES=$(default_test_profiles)
+  # One server for the whole run, started before the tests, so that parallel first starts never race for it.
+  wineserver -p10
+  say "unit tests: windows (Wine)"
+  (cd build/windows && ctest --output-on-failure -j "$JOBS") 2>&1 | tee "$log" || status=1
+  record_ctest "$log"
+  if declare -F run_command_tests >/dev/null; then
+    say "command tests: windows (Wine)"
+    PELLISAR_HEADLESS="wine $ROOT/build/windows/bin/pellisar-launcher-headless.exe" run_command_tests || status=1
+  fi
+  return $status
+}

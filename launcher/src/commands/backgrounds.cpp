@@ -4,6 +4,7 @@
 #include "base/text.hpp"
 #include "commands/commands.hpp"
 #include "config/data_root.hpp"
+#include "platform/files.hpp"
 #include "platform/system.hpp"
 
 namespace commands {
@@ -49,8 +50,18 @@ base::Result<std::string> copy_background(std::string source_path) {
   const fs::path name = source.filename();
   if (name.empty() || name == "." || name == "..") return base::fail(base::Error::message("invalid filename"));
   const fs::path target = folder / name;
-  fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-  if (error) return base::fail(base::Error::message("Copy failed: " + error.message()));
+  // Copied beside the picture and renamed over it: a half-copied picture never shows, and the C++ library
+  // of the Windows build cannot copy over an existing file.
+  fs::path part = target;
+  part += ".part";
+  fs::remove(part, error);
+  fs::copy_file(source, part, fs::copy_options::none, error);
+  if (!error) error = platform::move_replacing(part, target);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    return base::fail(base::Error::message("Copy failed: " + platform::describe_error(error)));
+  }
   return base::to_text(target);
 }
 

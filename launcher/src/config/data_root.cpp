@@ -116,6 +116,8 @@ base::Result<std::vector<FolderEntry>> list_data_subdir_entries(std::string_view
   for (const auto segment : base::split(cleaned, '/')) {
     if (segment.empty()) continue;
     if (segment == "..") return base::fail(base::Error::message("Некорректный путь"));
+    // Windows drops the dots and blanks that end a name, so a name of only those would list its parent there.
+    if (segment != "." && segment.find_first_not_of(". ") == std::string_view::npos) return std::vector<FolderEntry>{};
     target /= base::to_path(segment);
   }
   // A segment with a drive or root prefix replaces the whole path when appended; it lands here.

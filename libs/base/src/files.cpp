@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <utility>
@@ -32,18 +31,9 @@ bool path_exists(const fs::path& path) {
 Result<std::string> read_file(const fs::path& path) {
   std::error_code error;
   if (fs::is_directory(path, error)) return fail(io_error("Is a directory", path));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(io_error(platform::last_error(), path));
-  std::string bytes;
-  in.seekg(0, std::ios::end);
-  const auto size = in.tellg();
-  if (size > 0) {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(bytes.data(), size);
-  }
-  if (in.bad()) return fail(io_error("read failed", path));
-  return bytes;
+  auto bytes = platform::read_whole_file(path);
+  if (!bytes) return fail(io_error(bytes.error(), path));
+  return std::move(*bytes);
 }
 
 Result<std::optional<std::string>> read_text_if_exists(const fs::path& path) {
@@ -79,10 +69,9 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   fs::path sibling = path;
   sibling += fmt::format(".{}-{}.part", platform::process_id(), counter++);
   TRY_VOID(platform::write_and_flush(sibling, bytes));
-  std::error_code error;
-  fs::rename(sibling, path, error);
-  if (error) {
-    fs::remove(sibling, error);
+  if (const auto error = platform::move_replacing(sibling, path)) {
+    std::error_code ignored;
+    fs::remove(sibling, ignored);
     return fail(io_error(error, path));
   }
   return {};
@@ -113,9 +102,7 @@ Result<void> PendingFile::commit(Flush flush) {
     TRY_VOID(file_.finish());
   else
     file_.close();
-  std::error_code error;
-  fs::rename(sibling_, target_, error);
-  if (error) return fail(io_error(error, target_));
+  if (const auto error = platform::move_replacing(sibling_, target_)) return fail(io_error(error, target_));
   committed_ = true;
   return {};
 }
@@ -138,9 +125,7 @@ std::unique_lock<std::mutex> lock_file(const fs::path& path) {
 Result<void> keep_damaged(const fs::path& path) {
   fs::path damaged = path;
   damaged += ".damaged";
-  std::error_code error;
-  fs::rename(path, damaged, error);
-  if (error) return fail(io_error(error, path));
+  if (const auto error = platform::move_replacing(path, damaged)) return fail(io_error(error, path));
   return {};
 }
 

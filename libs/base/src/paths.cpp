@@ -1,7 +1,6 @@
 #include "base/paths.hpp"
 
 #include <array>
-#include <type_traits>
 
 #include "base/text.hpp"
 
@@ -12,30 +11,16 @@ fs::path to_path(std::string_view utf8) {
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(valid.data()), valid.size()));
 }
 
-std::string to_text(const fs::path& path) {
-  const auto& native = path.native();
-  if constexpr (std::is_same_v<fs::path::value_type, char>) {
-    return to_valid_utf8(native);
-  } else {
-    // UTF-16 with unpaired surrogates replaced.
-    std::string out;
-    out.reserve(native.size());
-    for (std::size_t i = 0; i < native.size(); ++i) {
-      char32_t unit = static_cast<char32_t>(native[i]);
-      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < native.size()) {
-        const auto low = static_cast<char32_t>(native[i + 1]);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-          ++i;
-          continue;
-        }
-      }
-      if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-      append_utf8(out, unit);
-    }
-    return out;
-  }
-}
+namespace {
+
+// Each system keeps only one of these two path encodings.
+[[maybe_unused]] std::string native_text(const std::string& native) { return to_valid_utf8(native); }
+
+[[maybe_unused]] std::string native_text(const std::wstring& native) { return from_wide(native); }
+
+}  // namespace
+
+std::string to_text(const fs::path& path) { return native_text(path.native()); }
 
 namespace {
 

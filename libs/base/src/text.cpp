@@ -111,6 +111,40 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
+std::wstring to_wide(std::string_view utf8) {
+  std::wstring wide;
+  wide.reserve(utf8.size());
+  for (std::size_t offset = 0; offset < utf8.size();) {
+    const char32_t code_point = next_code_point(utf8, offset);
+    if (sizeof(wchar_t) == 2 && code_point > 0xFFFF) {
+      wide.push_back(static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10)));
+      wide.push_back(static_cast<wchar_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF)));
+    } else {
+      wide.push_back(static_cast<wchar_t>(code_point));
+    }
+  }
+  return wide;
+}
+
+std::string from_wide(std::wstring_view wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t unit = static_cast<char32_t>(wide[i]);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size()) {
+      const auto low = static_cast<char32_t>(wide[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    if ((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF) unit = replacement;
+    append_utf8(out, unit);
+  }
+  return out;
+}
+
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;

@@ -10,6 +10,7 @@
 
 #include "base/files.hpp"
 #include "base/paths.hpp"
+#include "base/text.hpp"
 #include "platform/files.hpp"
 
 namespace base::zip {
@@ -67,7 +68,9 @@ struct Writer::State {
     else
       archive_write_zip_set_compression_deflate(handle);
     archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname_utf8(entry, std::string(name).c_str());
+    // libarchive on Windows derives a name's other forms through the C runtime's locale, which cannot hold
+    // Cyrillic; from the wide form it converts without the locale.
+    archive_entry_copy_pathname_w(entry, to_wide(name).c_str());
     archive_entry_set_filetype(entry, type == EntryType::folder ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(entry, type == EntryType::folder || mode == FileMode::executable ? 0755 : 0644);
     archive_entry_set_size(entry, static_cast<la_int64_t>(size));
@@ -150,9 +153,8 @@ Result<void> Writer::finish() {
   state_->out.flush();
   state_->out.close();
   if (!state_->out) return fail(io_error("write failed", state_->sibling));
-  std::error_code error;
-  fs::rename(state_->sibling, state_->target, error);
-  if (error) return fail(io_error(error, state_->target));
+  if (const auto error = platform::move_replacing(state_->sibling, state_->target))
+    return fail(io_error(error, state_->target));
   state_->finished = true;
   return {};
 }
@@ -225,9 +227,11 @@ Result<std::optional<Entry>> Reader::next() {
   if (status == ARCHIVE_EOF) return std::optional<Entry>{};
   if (status < ARCHIVE_WARN) return fail(archive_error(state_->handle, "damaged archive"));
   Entry out;
+  // On Windows a name beyond ASCII has only its wide form here (see the writer).
   const char* utf8 = archive_entry_pathname_utf8(entry);
+  const wchar_t* wide = utf8 ? nullptr : archive_entry_pathname_w(entry);
   const char* raw = archive_entry_pathname(entry);
-  out.name = utf8 ? utf8 : (raw ? raw : "");
+  out.name = utf8 ? utf8 : wide ? from_wide(wide) : (raw ? raw : "");
   state_->current = out.name;
   switch (archive_entry_filetype(entry)) {
     case AE_IFREG:
@@ -282,9 +286,7 @@ Result<void> Reader::read_to_file(const fs::path& target) {
   }
   out.close();
   if (!out) return abandon(io_error("write failed", target));
-  std::error_code error;
-  fs::rename(sibling, target, error);
-  if (error) return abandon(io_error(error, target));
+  if (const auto error = platform::move_replacing(sibling, target)) return abandon(io_error(error, target));
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/paths.hpp"
+#include "platform/files.hpp"
 
 namespace webhost {
 
@@ -145,6 +146,7 @@ class LineReply final : public Reply {
 }  // namespace
 
 int run_headless(const CommandTable& table, const HostCommands& host_commands) {
+  platform::use_binary_standard_streams();
   std::ios::sync_with_stdio(false);
   // Never destroyed: work that runs detached from any call (an install, a game's output) may still
   // send events while the program ends. The static pointers keep them reachable, not leaked.

@@ -1,9 +1,8 @@
-#include <cstdlib>
-
-#include "base/text.hpp"
 #include "core/api/download_file.hpp"
+#include "base/text.hpp"
 #include "network.hpp"
 #include "platform/digest.hpp"
+#include "platform/system.hpp"
 
 namespace {
 
@@ -94,7 +93,7 @@ TEST_F(DownloadToFile, FailuresLeaveNothingButWhatWasThere) {
 // run its child as a fresh start of this program that knows nothing of the parent's folders.
 fs::path shared_target(const fs::path& proposal) {
   constexpr auto name = "PELLISAR_TEST_KILLED_DOWNLOAD";
-  if (const char* chosen = std::getenv(name)) return base::to_path(chosen);
+  if (const auto chosen = platform::environment(name)) return base::to_path(*chosen);
   testing_support::set_environment(name, base::to_text(proposal));
   return proposal;
 }

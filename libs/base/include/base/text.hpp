@@ -18,6 +18,11 @@ std::string to_valid_utf8(std::string_view bytes);
 char32_t next_code_point(std::string_view text, std::size_t& offset);
 void append_utf8(std::string& out, char32_t code_point);
 
+// Text in wchar_t as the system has it: UTF-16 where wchar_t has 16 bits (Windows), else UTF-32.
+// Invalid UTF-8 and unpaired surrogates become U+FFFD.
+std::wstring to_wide(std::string_view utf8);
+std::string from_wide(std::wstring_view wide);
+
 // White space in the Unicode sense (the White_Space property), not only ASCII.
 bool is_unicode_space(char32_t code_point);
 // The Unicode Alphabetic property (letters of every script, and the marks that act as letters).

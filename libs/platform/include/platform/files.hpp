@@ -2,6 +2,7 @@
 // File facilities that std::filesystem lacks: durable writes and the system's error texts.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +22,17 @@ unsigned long process_id();
 // True for an entry that leads elsewhere: a symbolic link and, on Windows, a junction or another
 // name-surrogate reparse point. Such an entry is never walked into, nor deleted through.
 bool is_link(const std::filesystem::path& path);
+
+// Standard input and output carry bytes unchanged. (The Windows C runtime would otherwise turn each "\n" it
+// writes into "\r\n" and stop reading at a Ctrl-Z.) Call before the streams are first used.
+void use_binary_standard_streams();
+
+// The whole content of a file. On Windows it is opened so that others may still rename or replace it meanwhile.
+std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path);
+
+// Renames `from` to `to` in one step, replacing a file that is there. Windows refuses while anyone (a reader,
+// a virus scanner) has `to` open without sharing its deletion; such a refusal is tried again for a while.
+std::error_code move_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Creates or truncates `path`, writes all of `bytes` and flushes them to the disk before returning.
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes);

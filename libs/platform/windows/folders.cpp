@@ -1,0 +1,46 @@
+#include "platform/folders.hpp"
+
+#include <windows.h>
+// windows.h first: the other system headers need its types.
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+namespace platform {
+
+namespace {
+
+// The folder need not exist yet: callers create what they write into. A folder whose registry value names an
+// unset variable comes back unexpanded, as a relative path, and counts as unknown.
+std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
+  wchar_t* path = nullptr;
+  const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  std::optional<std::filesystem::path> folder;
+  if (SUCCEEDED(result) && path != nullptr) folder.emplace(path);
+  ::CoTaskMemFree(path);
+  if (folder && !folder->is_absolute()) return std::nullopt;
+  return folder;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> local_data_folder() { return known_folder(FOLDERID_LocalAppData); }
+std::optional<std::filesystem::path> roaming_data_folder() { return known_folder(FOLDERID_RoamingAppData); }
+std::optional<std::filesystem::path> home_folder() { return known_folder(FOLDERID_Profile); }
+std::optional<std::filesystem::path> state_folder() { return known_folder(FOLDERID_LocalAppData); }
+std::optional<std::filesystem::path> desktop_folder() { return known_folder(FOLDERID_Desktop); }
+
+std::filesystem::path executable_path() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace platform
