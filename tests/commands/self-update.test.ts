@@ -37,7 +37,8 @@ interface Installed {
 async function installedCopy(): Promise<Installed> {
   bench = await webBench();
   folder = mkdtempSync(path.join(tmpdir(), 'pellisar-update-'));
-  const place = path.join(folder, `Лаунчер "O'Neil" ‘тест’`);
+  // Windows names cannot hold a double quote; the single quotes are what its update script must survive.
+  const place = path.join(folder, system === 'windows' ? `Лаунчер O'Neil ‘тест’` : `Лаунчер "O'Neil" ‘тест’`);
   mkdirSync(place);
   const command = headlessCommand();
   const original = command[command.length - 1]!;
