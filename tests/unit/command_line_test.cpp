@@ -13,6 +13,11 @@
 
 namespace {
 
+// A path below the test's data root as the program writes it: joined with the system's separator.
+std::string data(std::string_view relative) {
+  return base::to_text(base::to_path("/data/Мои игры") / base::to_path(relative).make_preferred());
+}
+
 namespace fs = std::filesystem;
 using core::game::ChainLink;
 using core::game::launch::CommandLineInput;
@@ -120,13 +125,13 @@ TEST(CommandLine, PartsComeInTheirOrderAndValuesWithBlanksStayWhole) {
   const auto line = build_command_line(input);
 
   const Arguments head(line.begin(), line.begin() + 6);
-  EXPECT_EQ(head, (Arguments{"-javaagent:/data/Мои игры/bin/authlib-injector.jar=https://auth.example",
+  EXPECT_EQ(head, (Arguments{"-javaagent:" + data("bin/authlib-injector.jar") + "=https://auth.example",
                              "-XX:+UnlockExperimentalVMOptions", "-Xmx2048M", "-Dlog4j2.formatMsgNoLookups=true",
                              "-XX:+UseG1GC", "-Dnote=два слова"}));
   EXPECT_EQ(position(line, "-Dorg.lwjgl.openal.libname=/usr/lib64/libopenal.so") + 1,
             position(line, "net.minecraft.client.main.Main"));
   EXPECT_EQ(after(line, "--username"), "Игрок Один");
-  EXPECT_EQ(after(line, "--gameDir"), "/data/Мои игры/instances/a");
+  EXPECT_EQ(after(line, "--gameDir"), data("instances/a"));
 
   input.host.system = "windows";
   const auto on_windows = build_command_line(input);
@@ -160,8 +165,8 @@ TEST(CommandLine, JoiningUsesQuickPlayWhereTheRecordHasItElseServerAndPort) {
     EXPECT_EQ(after(old_line, "--userProperties"), "{}");
     EXPECT_EQ(after(old_line, "--assetIndex"), "1.8");
     // An old record says nothing of the library path or the class path.
-    EXPECT_EQ(after(old_line, "-cp"), "/data/Мои игры/versions/1.20.1/1.20.1.jar");
-    EXPECT_TRUE(contains(old_line, "-Djava.library.path=/data/Мои игры/versions/1.20.1/natives"));
+    EXPECT_EQ(after(old_line, "-cp"), data("versions/1.20.1/1.20.1.jar"));
+    EXPECT_TRUE(contains(old_line, "-Djava.library.path=" + data("versions/1.20.1/natives")));
   }
 }
 
@@ -169,9 +174,9 @@ TEST(CommandLine, ForgeGetsItsWrapperPropertiesTheClientJarIgnoredAndCoordinates
   const auto wrapper = link(R"({"id": "forge-1.20.1", "inheritsFrom": "1.20.1",
     "mainClass": "io.github.zekerzhayard.forgewrapper.installer.Main", "libraries": []})");
   const auto wrapped = build_command_line(input_for({wrapper, link(vanilla)}));
-  EXPECT_TRUE(contains(wrapped, "-Dforgewrapper.installer=/data/Мои игры/versions/forge-1.20.1/installer.jar"));
-  EXPECT_TRUE(contains(wrapped, "-Dforgewrapper.librariesDir=/data/Мои игры/libraries"));
-  EXPECT_TRUE(contains(wrapped, "-Dforgewrapper.minecraft=/data/Мои игры/versions/1.20.1/1.20.1.jar"));
+  EXPECT_TRUE(contains(wrapped, "-Dforgewrapper.installer=" + data("versions/forge-1.20.1/installer.jar")));
+  EXPECT_TRUE(contains(wrapped, "-Dforgewrapper.librariesDir=" + data("libraries")));
+  EXPECT_TRUE(contains(wrapped, "-Dforgewrapper.minecraft=" + data("versions/1.20.1/1.20.1.jar")));
 
   const auto merged = link(R"({"id": "forge-1.20.1", "inheritsFrom": "1.20.1",
     "mainClass": "cpw.mods.bootstraplauncher.BootstrapLauncher", "libraries": [],
@@ -180,10 +185,12 @@ TEST(CommandLine, ForgeGetsItsWrapperPropertiesTheClientJarIgnoredAndCoordinates
                   "game": ["--fml.mcpMappings", "[de.oceanlabs.mcp:mcp_config:1.20.1@zip]"]}})");
   const auto line = build_command_line(input_for({merged, link(vanilla)}));
   EXPECT_TRUE(contains(line, "-DignoreList=bootstraplauncher,forge-1.20.1.jar,1.20.1.jar"));
-  EXPECT_TRUE(contains(line, "-DlibraryDirectory=/data/Мои игры/libraries"));
-  EXPECT_EQ(after(line, "-p"), "/data/Мои игры/libraries/a.jar:/data/Мои игры/libraries/b.jar");
-  EXPECT_EQ(after(line, "--fml.mcpMappings"),
-            "/data/Мои игры/libraries/de/oceanlabs/mcp/mcp_config/1.20.1/mcp_config-1.20.1.zip");
+  EXPECT_TRUE(contains(line, "-DlibraryDirectory=" + data("libraries")));
+  EXPECT_EQ(after(line, "-p"), data("libraries") + "/a.jar:" + data("libraries") + "/b.jar");
+  // A Maven path keeps its own slashes below the libraries folder, which Java takes on every system.
+  EXPECT_EQ(
+      after(line, "--fml.mcpMappings"),
+      base::to_text(base::to_path(data("libraries")) / "de/oceanlabs/mcp/mcp_config/1.20.1/mcp_config-1.20.1.zip"));
   EXPECT_FALSE(std::ranges::any_of(line, [](const std::string& a) { return a.starts_with("-Dforgewrapper"); }));
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -171,7 +172,8 @@ class CurlClient final : public HttpClient {
   }
 
   HttpResult<void> perform(const HttpRequest& request, HttpResponse& response, const BodySink& sink) {
-    CURL* curl = thread_handle();
+    const HandleLease lease;
+    CURL* curl = lease.get();
     if (curl == nullptr) return std::unexpected(failure(FailureStage::building, request.url, "curl did not start"));
     Transfer transfer{curl, &response, &sink, std::nullopt};
     curl_slist* headers = nullptr;
@@ -206,19 +208,42 @@ class CurlClient final : public HttpClient {
     return std::unexpected(failure(stage, stage == FailureStage::sending ? request.url : response.final_url, cause));
   }
 
-  // One handle per thread, reset before each transfer: making a handle for every transfer costs more
-  // than many small downloads do.
-  static CURL* thread_handle() {
-    struct Handle {
-      CURL* curl = curl_easy_init();
-      ~Handle() {
-        if (curl) curl_easy_cleanup(curl);
+  // Handles are lent from one pool and reset before each transfer: making a handle for every transfer
+  // costs more than many small downloads do. A pool rather than a handle per thread, because the static
+  // Windows runtime runs thread-local destructors of detached threads unreliably.
+  class HandleLease {
+   public:
+    HandleLease() {
+      std::lock_guard guard(pool_lock());
+      if (!pool().empty()) {
+        curl_ = pool().back();
+        pool().pop_back();
       }
-    };
-    thread_local Handle handle;
-    if (handle.curl) curl_easy_reset(handle.curl);
-    return handle.curl;
-  }
+      if (curl_)
+        curl_easy_reset(curl_);
+      else
+        curl_ = curl_easy_init();
+    }
+    ~HandleLease() {
+      if (!curl_) return;
+      std::lock_guard guard(pool_lock());
+      pool().push_back(curl_);
+    }
+    HandleLease(const HandleLease&) = delete;
+    HandleLease& operator=(const HandleLease&) = delete;
+    CURL* get() const { return curl_; }
+
+   private:
+    static std::mutex& pool_lock() {
+      static std::mutex lock;
+      return lock;
+    }
+    static std::vector<CURL*>& pool() {
+      static auto* handles = new std::vector<CURL*>;  // never freed: detached workers may still return one
+      return *handles;
+    }
+    CURL* curl_ = nullptr;
+  };
 
   void configure(CURL* curl, const HttpRequest& request) const {
     curl_easy_setopt(curl, CURLOPT_SHARE, share_);
