@@ -109,6 +109,8 @@ class Installer : public testing_support::TempHome {
   void SetUp() override {
     TempHome::SetUp();
     fs::create_directories(home() / "Desktop");
+    // On Windows the uninstall entry lives in the registry, which the tests share; each starts without one.
+    installer::unregister_uninstall();
   }
 
   fs::path folder(std::string_view name) const { return home() / base::to_path(name); }

@@ -92,7 +92,11 @@ run_windows_tests() {
   # One server for the whole run, started before the tests, so that parallel first starts never race for it.
   wineserver -p10
   say "unit tests: windows (Wine)"
-  (cd build/windows && ctest --output-on-failure -j "$JOBS") 2>&1 | tee "$log" || status=1
+  (cd build/windows && ctest --output-on-failure -j "$JOBS" -E '^Installer\.') 2>&1 | tee "$log" || status=1
+  record_ctest "$log"
+  # The installer's tests write the one per-user uninstall entry, which every process of a Wine prefix
+  # shares, so they take turns.
+  (cd build/windows && ctest --output-on-failure -R '^Installer\.') 2>&1 | tee "$log" || status=1
   record_ctest "$log"
   if declare -F run_command_tests >/dev/null; then
     say "command tests: windows (Wine)"
