@@ -41,8 +41,7 @@ export async function startGameSession(
   const home = mkdtempSync(path.join(tmpdir(), 'pellisar-game-'));
   const servicesFile = path.join(home, 'services.json');
   writeFileSync(servicesFile, JSON.stringify({ ...world.services(scenario.base), ...options.services }));
-  const start = () =>
-    Headless.start({ home, env: { ...options.env, PELLISAR_SERVICES: backendPath(servicesFile) } });
+  const start = () => Headless.start({ home, env: { ...options.env, PELLISAR_SERVICES: backendPath(servicesFile) } });
   const session: GameSession = {
     launcher: start(),
     scenario,
