@@ -96,7 +96,7 @@ describe.skipIf(backendSystem() === 'windows')('presence while a game runs', () 
       await exited;
       await listener.received(3);
 
-      const [handshake, shown, cleared] = listener.frames;
+      const [handshake, shown, cleared] = listener.frames as [Frame, Frame, Frame];
       expect(handshake).toEqual({ opcode: 0, message: { v: 1, client_id: '123456789' } });
       expect(shown.message).toMatchObject({
         cmd: 'SET_ACTIVITY',
