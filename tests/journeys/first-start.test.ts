@@ -44,8 +44,11 @@ afterEach(async () => {
 const toast = (text: string) => page.getByRole('status').filter({ hasText: text });
 
 test('a first start shows an empty library and no account, all within the window', async () => {
+  await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByText('Сборок пока нет').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
+  // The page flies in from a little below; measure once it has landed.
+  await page.waitForFunction(() => document.getAnimations().length === 0);
   const overflow = await page.evaluate(() => {
     const main = document.querySelector('main')!;
     return { below: main.scrollHeight - main.clientHeight, across: document.documentElement.scrollWidth - innerWidth };
@@ -86,6 +89,7 @@ test('offline accounts sign in, take turns being active, and removing the active
 });
 
 test('a new instance is created with the loader version of its own loader and opens', async () => {
+  await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: 'Новая сборка' }).first().click();
   const dialog = page.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill('Выживание');

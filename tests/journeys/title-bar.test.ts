@@ -26,7 +26,8 @@ afterEach(async () => {
 const called = (command: string) => bridge.calls.filter((call) => call.command === command).length;
 
 test('moves, minimises, maximises and closes the window through the back end', async () => {
-  const header = page.locator('header');
+  // The title bar is the window's first header; the pages have headers of their own.
+  const header = page.locator('header').first();
   await expect.poll(() => header.textContent()).toContain('Pellisar');
   expect(await header.textContent()).toContain('1.0.9-beta.7');
 

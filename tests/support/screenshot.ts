@@ -15,6 +15,9 @@ const sizes = [
 const themes = ['velk-dark', 'purple-light'];
 
 const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
+  { name: 'home', show: (page) => page.getByRole('tab', { name: 'Главная' }).click() },
+  { name: 'news', show: (page) => page.getByRole('tab', { name: 'Новости' }).click() },
+  { name: 'discover', show: (page) => page.getByRole('tab', { name: 'Браузер' }).click() },
   { name: 'library', show: (page) => page.getByRole('tab', { name: 'Сборки' }).click() },
   {
     name: 'instance',

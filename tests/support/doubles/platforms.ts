@@ -37,6 +37,8 @@ export interface ModrinthProject {
   title: string;
   author?: string;
   projectType?: string;
+  body?: string; // the long description, Markdown or HTML
+  gallery?: string[];
   versions: ModrinthVersion[]; // newest first
 }
 
@@ -196,6 +198,8 @@ function modrinthProjectJson(project: ModrinthProject): Record<string, unknown> 
     downloads: 10,
     follows: 1,
     versions: project.versions.map((version) => version.id),
+    body: project.body ?? '',
+    gallery: (project.gallery ?? []).map((url) => ({ url, featured: false, title: null })),
   };
 }
 

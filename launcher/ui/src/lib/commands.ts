@@ -1,7 +1,25 @@
 // The launcher's commands: argument keys as the page sends them, and the answer on success.
 // A command that is not listed here is still callable through the untyped form of `invoke`.
 
-import type { AccountInfo, DeviceCode, FolderEntry, InstanceConfig, LauncherSettings, Profiles } from './types';
+import type {
+  AccountInfo,
+  ContentRow,
+  DeviceCode,
+  FolderEntry,
+  InstanceConfig,
+  LastWorldEntry,
+  LauncherSettings,
+  MrpackInstall,
+  NewsItem,
+  ProjectRecord,
+  ProjectVersion,
+  Profiles,
+  SearchAnswer,
+  SearchRequest,
+  ServerEntry,
+  ServerStatus,
+  VersionDetails,
+} from './types';
 
 type None = Record<string, never>;
 
@@ -58,6 +76,63 @@ export interface Commands {
   rename_instance: { args: { id: string; newName: string }; result: null };
   list_worlds: { args: { instanceId: string }; result: string[] };
   open_folder: { args: { id: string }; result: null };
+
+  fetch_launcher_news: { args: None; result: NewsItem[] };
+  load_servers: { args: { instanceId: string | null }; result: ServerEntry[] };
+  ping_server: { args: { ip: string }; result: ServerStatus };
+  add_recent_server: { args: { ip: string; name: string; instanceId: string | null }; result: null };
+  import_servers_from_dat: { args: { instanceId: string | null }; result: number };
+  get_last_world: { args: { instanceId: string | null }; result: LastWorldEntry | null };
+
+  search_modrinth: { args: SearchRequest; result: SearchAnswer };
+  search_curseforge: { args: SearchRequest; result: SearchAnswer };
+  search_hybrid: { args: SearchRequest; result: SearchAnswer };
+  get_modrinth_project: { args: { id: string }; result: ProjectRecord };
+  get_curseforge_project: { args: { id: string }; result: ProjectRecord };
+  get_modrinth_versions: { args: { id: string }; result: ProjectVersion[] };
+  get_curseforge_versions: { args: { id: string }; result: ProjectVersion[] };
+  get_hybrid_versions: { args: { modrinthId: string | null; curseforgeId: string | null }; result: ProjectVersion[] };
+  get_modrinth_version_details: { args: { versionId: string }; result: VersionDetails };
+  get_curseforge_file_details: { args: { modId: string; fileId: string }; result: VersionDetails };
+  install_mod_with_dependencies: {
+    args: { instanceId: string; versionId: string; gameVersion: string; loader: string };
+    result: null;
+  };
+  install_modrinth_file: {
+    args: { instanceId: string; url: string; filename: string; projectType: string };
+    result: null;
+  };
+  install_curseforge_mod_file: {
+    args: {
+      instanceId: string;
+      curseforgeProjectId: string;
+      curseforgeFileId: string;
+      filename: string | null;
+      projectType: string;
+    };
+    result: null;
+  };
+  install_datapack: { args: { instanceId: string; worldName: string; url: string; filename: string }; result: string };
+  install_mrpack_from_url: { args: MrpackInstall; result: unknown };
+  refresh_mod_metadata: { args: { instanceId: string }; result: null };
+  get_installed_content: {
+    args: { instanceId: string; folder: string; includeFileHashes: boolean };
+    result: ContentRow[];
+  };
+  delete_mod: { args: { instanceId: string; filename: string; folder: string }; result: null };
+  download_mod_to_user_folder: {
+    args: {
+      downloadUrl: string | null;
+      modrinthVersionId: string | null;
+      curseforgeProjectId: string | null;
+      curseforgeFileId: string | null;
+      filenameHint: string | null;
+    };
+    result: string;
+  };
+  load_custom_packs_config: { args: None; result: unknown };
+  get_custom_packs: { args: None; result: unknown };
+  fetch_custom_packs: { args: { url: string }; result: unknown };
 }
 
 export type CommandName = keyof Commands;
