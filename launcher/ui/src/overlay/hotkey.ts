@@ -6,7 +6,7 @@ import { errorText, showToast } from '../lib/toast';
 
 export const defaultOverlayHotkey = 'Alt+Backquote';
 
-export const loadOverlayToggle = () => import('./toggle');
+export const loadOverlayToggle = () => import('./ingameOverlayToggle');
 
 let registered: string | null = null;
 

@@ -1,24 +1,13 @@
 import { expect, test, vi } from 'vitest';
 import { FakeHost } from '../test/fakeHost';
 import { registerOverlayHotkey } from './hotkey';
-import { toggleIngameOverlay } from './toggle';
+import { toggleIngameOverlay } from './ingameOverlayToggle';
 
 const host = new FakeHost();
 const toasts: string[] = [];
 window.addEventListener('qv_toast', (event) => toasts.push(String((event as CustomEvent).detail)));
 
-const answered = new Set<number>();
-
-/** Answers the oldest call of `command` not answered yet, once the page has made it. */
-async function answer(command: string, value: unknown, ok = true) {
-  const call = await vi.waitFor(() => {
-    const found = host.posted.find((posted) => posted.command === command && !answered.has(posted.id));
-    expect(found, `a call of ${command}`).toBeDefined();
-    return found!;
-  });
-  answered.add(call.id);
-  host.send(ok ? { kind: 'reply', id: call.id, ok, value } : { kind: 'reply', id: call.id, ok, error: value });
-}
+const answer = (command: string, value: unknown, ok = true) => host.answerNext(command, value, ok);
 
 const commandsOf = (from: number) => host.posted.slice(from).map((call) => call.command);
 
