@@ -21,7 +21,8 @@ test('the first toggle creates the overlay over the game, the next hide and show
   host.event('pellisar://window-created', { label: 'qv-overlay' });
   await toggling;
   const options = host.last('plugin:webview|create_webview_window').args.options;
-  expect(options).toMatchObject({ x: 100, y: 50, width: 320, height: 900, transparent: true, alwaysOnTop: true });
+  expect(options).toMatchObject({ label: 'qv-overlay', x: 100, y: 50, width: 320, height: 900 });
+  expect(options).toMatchObject({ transparent: true, alwaysOnTop: true });
   expect(options).toMatchObject({ decorations: false, skipTaskbar: true, resizable: false, focus: true });
   expect(String((options as { url: string }).url)).toMatch(/[?&]overlay=1$/);
 
@@ -45,7 +46,14 @@ test('the first toggle creates the overlay over the game, the next hide and show
   await answer('plugin:window|show', null);
   await answer('plugin:window|set_focus', null);
   await toggling;
-  expect(host.last('plugin:window|set_position').args).toMatchObject({ label: 'qv-overlay', x: 400, y: 50 });
+  expect(host.last('plugin:window|set_position').args).toEqual({
+    label: 'qv-overlay',
+    value: { Physical: { x: 400, y: 50 } },
+  });
+  expect(host.last('plugin:window|set_size').args).toEqual({
+    label: 'qv-overlay',
+    value: { Physical: { width: 320, height: 900 } },
+  });
 });
 
 test('an overlay that cannot say whether it shows is closed and made anew; a failed creation is told', async () => {
