@@ -213,16 +213,26 @@ describe.sequential('the overlay over a running game', () => {
     await session.end();
   });
 
-  test('after a restart the board is as it was left, and a corrupt one gives way to the defaults', async () => {
+  test('after a restart the board is as it was left; it follows a new theme, and a corrupt board gives way to the defaults', async () => {
     await endGame();
     await start();
     await hotkeyRegistered();
     pressHotkey();
-    await session.switchTo(await overlayHandle());
+    const overlay = await overlayHandle();
+    await session.switchTo(overlay);
     await waitFor(
       async () => (await boardKinds()).join() === defaults.filter((kind) => kind !== 'tips_rotation').join(),
       'the stored board',
     );
+
+    // A theme chosen in the main window reaches the overlay while it shows.
+    await session.switchTo(main);
+    const settings = await session.host<Record<string, unknown>>('load_settings');
+    await session.host('save_settings', { settings: { ...settings, theme: 'velk-site' } });
+    await session.switchTo(overlay);
+    await expect
+      .poll(() => session.run<string>('return document.documentElement.className'), polling)
+      .toBe('theme-velk-site');
 
     await session.run("localStorage.setItem('qv_overlay_layout_v2', '{\"widgets\": [oops')");
     await session.switchTo(main);
