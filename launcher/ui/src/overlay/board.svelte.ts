@@ -29,6 +29,9 @@ export class OverlayBoard {
   rotation = $state(0);
   tick = $state(0);
 
+  // Where the window was last put; the window manager hears of a move only when the game has moved.
+  #placed = '';
+
   constructor(private readonly window: OwnWindow) {}
 
   async loadSettings(): Promise<void> {
@@ -46,9 +49,13 @@ export class OverlayBoard {
   async refreshFrame(): Promise<void> {
     await Promise.all([
       invoke<OverlayTargetRect>('get_overlay_target_rect')
-        .then((rect) => {
+        .then(async (rect) => {
           this.rectSource = rect.source;
-          return this.window.place(normalizeRect(rect));
+          const place = normalizeRect(rect);
+          const key = JSON.stringify(place);
+          if (key === this.#placed) return;
+          await this.window.place(place);
+          this.#placed = key;
         })
         .catch(() => null),
       invoke<GameOverlayStats>('get_game_overlay_stats').then(

@@ -84,6 +84,36 @@ describe('the board', () => {
   });
 });
 
+test('the board moves its window only when the game has moved, and tries again after a failed move', async () => {
+  const placed: object[] = [];
+  let refuse = true;
+  const board = new OverlayBoard({
+    place: async (rect) => {
+      placed.push(rect);
+      if (refuse) throw new Error('window `qv-overlay` not found');
+    },
+  });
+  const refresh = async (rect: object) => {
+    const refreshing = board.refreshFrame();
+    await host.answerNext('get_overlay_target_rect', rect);
+    await host.answerNext('get_game_overlay_stats', null, false);
+    await host.answerNext('is_game_session_running', true);
+    await refreshing;
+  };
+  const game = { x: 5, y: 6, width: 800, height: 600, source: 'game' };
+  await refresh(game);
+  refuse = false;
+  await refresh(game);
+  await refresh(game);
+  await refresh({ ...game, x: 50 });
+  expect(placed).toEqual([
+    { x: 5, y: 6, width: 800, height: 600 },
+    { x: 5, y: 6, width: 800, height: 600 },
+    { x: 50, y: 6, width: 800, height: 600 },
+  ]);
+  expect([board.rectSource, board.stats, board.running]).toEqual(['game', null, true]);
+});
+
 test.each([
   [
     { x: 10.7, y: -5.2, width: 1920.9, height: 1080 },
