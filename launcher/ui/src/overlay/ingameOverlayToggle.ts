@@ -3,12 +3,14 @@
 
 import { invoke } from '../lib/bridge';
 import { errorText, showToast } from '../lib/toast';
-import { PhysicalPosition, PhysicalSize, WebviewWindow } from '../lib/window';
+import { PhysicalPosition, PhysicalSize, WebviewWindow, type WebviewWindowOptions } from '../lib/window';
 import { fallbackRect, normalizeRect, overlayUrl, type OverlayTargetRect } from './placement';
 
 export const overlayLabel = 'qv-overlay';
 
-async function targetRect() {
+type Rect = ReturnType<typeof normalizeRect>;
+
+async function targetRect(): Promise<Rect> {
   return normalizeRect(await invoke<OverlayTargetRect>('get_overlay_target_rect').catch(() => fallbackRect));
 }
 
@@ -24,34 +26,36 @@ async function existingOverlay(): Promise<{ window: WebviewWindow; visible: bool
   }
 }
 
-function createOverlay(rect: { x: number; y: number; width: number; height: number }): Promise<void> {
-  return new Promise((resolve) => {
-    const window = new WebviewWindow(overlayLabel);
-    const settle = (error?: string) => {
-      stops.forEach((stop) => void stop.then((unlisten) => unlisten()));
+const overlayOptions = (rect: Rect): WebviewWindowOptions => ({
+  url: overlayUrl(globalThis.location.href),
+  title: 'Pellisar оверлей',
+  ...rect,
+  decorations: false,
+  transparent: true,
+  alwaysOnTop: true,
+  skipTaskbar: true,
+  resizable: false,
+  focus: true,
+});
+
+/** Opens the overlay and waits for the host to tell whether it could; a failure ends in a toast. */
+async function createOverlay(rect: Rect): Promise<void> {
+  const overlay = new WebviewWindow(overlayLabel);
+  let settle = (_error?: string) => {};
+  const settled = new Promise<void>((resolve) => {
+    settle = (error) => {
       if (error !== undefined) showToast(`Оверлей: ${error || 'ошибка создания окна'}`);
       resolve();
     };
-    const stops = [
-      window.once('created', () => settle()),
-      window.once('error', (notice) => settle(notice.error ?? '')),
-    ];
-    // Listening first, so that neither notice can pass unheard.
-    void Promise.all(stops).then(
-      () =>
-        new WebviewWindow(overlayLabel, {
-          url: overlayUrl(globalThis.location.href),
-          title: 'Pellisar оверлей',
-          ...rect,
-          decorations: false,
-          transparent: true,
-          alwaysOnTop: true,
-          skipTaskbar: true,
-          resizable: false,
-          focus: true,
-        }),
-    );
   });
+  // Listening before asking, so that neither notice can pass unheard.
+  const stops = await Promise.all([
+    overlay.once('created', () => settle()),
+    overlay.once('error', (notice) => settle(notice.error ?? '')),
+  ]);
+  new WebviewWindow(overlayLabel, overlayOptions(rect));
+  await settled;
+  stops.forEach((stop) => stop());
 }
 
 export async function toggleIngameOverlay(): Promise<void> {
