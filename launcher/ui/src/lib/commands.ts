@@ -1,7 +1,22 @@
 // The launcher's commands: argument keys as the page sends them, and the answer on success.
 // A command that is not listed here is still callable through the untyped form of `invoke`.
 
-import type { AccountInfo, DeviceCode, FolderEntry, InstanceConfig, LauncherSettings, Profiles } from './types';
+import type {
+  AccountInfo,
+  ContentCounts,
+  ContentFolder,
+  ContentRow,
+  DeviceCode,
+  FolderEntry,
+  InstanceConfig,
+  InstanceSettings,
+  JavaRuntime,
+  LauncherSettings,
+  ModVersion,
+  PackSourceInfo,
+  PackVersion,
+  Profiles,
+} from './types';
 
 type None = Record<string, never>;
 
@@ -58,6 +73,54 @@ export interface Commands {
   rename_instance: { args: { id: string; newName: string }; result: null };
   list_worlds: { args: { instanceId: string }; result: string[] };
   open_folder: { args: { id: string }; result: null };
+  save_instance_settings: { args: { id: string; settings: InstanceSettings }; result: null };
+  update_instance_core: {
+    args: { id: string; gameVersion: string; loader: string; loaderVersion: string };
+    result: null;
+  };
+  repair_core: { args: { id: string }; result: string };
+  unlink_modpack: { args: { id: string }; result: null };
+  list_instance_folders: { args: { id: string }; result: string[] };
+  backup_instance_zip: { args: { instanceId: string }; result: string };
+
+  get_installed_content: {
+    args: { instanceId: string; folder: ContentFolder; includeFileHashes: boolean };
+    result: ContentRow[];
+  };
+  toggle_mod: { args: { instanceId: string; filename: string; enable: boolean; folder: ContentFolder }; result: null };
+  delete_mod: { args: { instanceId: string; filename: string; folder: ContentFolder }; result: null };
+  check_mod_updates: {
+    args: { hashes: string[]; loader: string; gameVersion: string };
+    result: Record<string, ModVersion>;
+  };
+  install_mod_with_dependencies: {
+    args: { instanceId: string; versionId: string; gameVersion: string; loader: string };
+    result: null;
+  };
+  refresh_mod_metadata: { args: { instanceId: string }; result: unknown };
+  get_instance_content_counts: { args: { instanceId: string }; result: ContentCounts };
+  install_dropped_content_file: {
+    args: { instanceId: string; sourcePath: string; folder: ContentFolder };
+    result: null;
+  };
+
+  fetch_vanilla_versions: { args: None; result: { versions: { id: string }[] } };
+  get_loader_versions: { args: { loader: string; includeSnapshots?: boolean }; result: string[] };
+  get_specific_loader_versions: { args: { loader: string; gameVersion: string }; result: string[] };
+  list_detected_java_runtimes: { args: None; result: JavaRuntime[] };
+  download_java_major: { args: { major: number }; result: unknown };
+
+  get_pack_source_info: { args: { instanceId: string }; result: PackSourceInfo | null };
+  get_modrinth_versions: { args: { id: string }; result: PackVersion[] };
+  get_curseforge_versions: { args: { id: string }; result: PackVersion[] };
+  update_modpack: {
+    args: { instanceId: string; updateUrl: string; newPackVersionRef: string | null };
+    result: string;
+  };
+  export_instance: { args: { id: string; selectedFolders: string[] }; result: string };
+  export_mrpack: { args: { id: string; selectedFolders: string[] }; result: string };
+  export_velkpack: { args: { id: string; selectedFolders: string[] }; result: string };
+  import_instance: { args: None; result: { message: string; instance_id: string } };
 }
 
 export type CommandName = keyof Commands;

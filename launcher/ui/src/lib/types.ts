@@ -106,5 +106,65 @@ export interface InstanceConfig {
   loader: string;
   loader_version?: string;
   icon?: string | null;
+  settings?: InstanceSettings | null;
   playtime?: number;
+}
+
+export interface InstanceSettings {
+  override_global: boolean;
+  ram_mb: number;
+  jvm_args: string;
+  use_discrete_gpu?: boolean;
+  custom_java_path?: string;
+}
+
+/** One file of an instance's content folder, with what the platforms told about it. */
+export interface ContentRow {
+  filename: string;
+  clean_name: string;
+  enabled: boolean;
+  hash: string;
+  title: string;
+  icon_url: string;
+  version_name: string;
+  project_id: string;
+  version_id: string;
+}
+
+export type ContentFolder = 'mods' | 'resourcepacks' | 'shaderpacks';
+
+/** A Modrinth version as the update check answers it; only what the pages use. */
+export interface ModVersion {
+  id: string;
+  files?: { filename: string; url: string; primary?: boolean }[];
+}
+
+export interface PackSourceInfo {
+  source: 'modrinth' | 'curseforge' | 'custom';
+  project_id?: string | null;
+  version_id?: string | null;
+  version_name?: string | null;
+  pack_url?: string | null;
+  icon_url?: string | null;
+}
+
+/** A version of a modpack project, Modrinth's or CurseForge's, reduced to what choosing one needs. */
+export interface PackVersion {
+  id: string;
+  name?: string;
+  version_number?: string;
+  date_published?: string;
+  files?: { filename: string; url: string }[];
+}
+
+export interface JavaRuntime {
+  path: string;
+  major: number;
+  label: string;
+}
+
+export interface ContentCounts {
+  mods: number;
+  resourcepacks: number;
+  shaderpacks: number;
 }
