@@ -48,6 +48,9 @@ export class ContentState {
   dropHint = $state(false);
 
   #instance: InstanceConfig | null = null;
+  // Listings ask for no digests, which cost a read of every file; those the update check made are
+  // kept by file name (without ".disabled"), so that a reload after a row action keeps its button.
+  #hashes = new Map<string, string>();
 
   readonly shown = $derived.by(() => {
     const needle = this.search.toLowerCase();
@@ -64,7 +67,10 @@ export class ContentState {
 
   /** Sets the open instance (or its fresh copy) and reloads all three folders. */
   open(instance: InstanceConfig | null): Promise<void> {
-    if (instance?.id !== this.#instance?.id) this.pendingDelete = null;
+    if (instance?.id !== this.#instance?.id) {
+      this.pendingDelete = null;
+      this.#hashes.clear();
+    }
     this.#instance = instance;
     if (!instance) {
       this.content = emptyContent();
@@ -78,8 +84,10 @@ export class ContentState {
   }
 
   async #list(id: string, folder: ContentFolder, includeFileHashes = false): Promise<ContentRow[]> {
-    const rows = await invoke('get_installed_content', { instanceId: id, folder, includeFileHashes });
-    return Array.isArray(rows) ? rows : [];
+    const answer = await invoke('get_installed_content', { instanceId: id, folder, includeFileHashes });
+    const rows = Array.isArray(answer) ? answer : [];
+    if (folder !== 'mods' || includeFileHashes) return rows;
+    return rows.map((row) => (row.hash ? row : { ...row, hash: this.#hashes.get(row.clean_name) ?? '' }));
   }
 
   async loadAll(): Promise<void> {
@@ -157,6 +165,7 @@ export class ContentState {
       const rows = await this.#list(instance.id, 'mods', true);
       if (!this.#isOpen(instance.id)) return;
       this.content.mods = rows;
+      this.#hashes = new Map(rows.filter((row) => row.hash).map((row) => [row.clean_name, row.hash]));
       const hashes = rows.map((row) => row.hash).filter((hash) => hash !== '');
       if (hashes.length === 0) {
         showToast('Нет jar для проверки (или мода только что добавили — обновите список)');
@@ -214,6 +223,7 @@ export class ContentState {
         }
       }
       delete this.updates[row.hash];
+      this.#hashes.delete(row.clean_name);
       showToast('Мод обновлен!');
     });
   }
