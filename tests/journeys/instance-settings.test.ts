@@ -1,0 +1,121 @@
+// The Settings tab of an instance against the real back end: the memory, the JVM arguments and the
+// loader are changed on the page, stored in instance.json, and a real JVM is started with them.
+
+import { readFileSync } from 'node:fs';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import { Bridge } from '../support/bridge';
+import { launchChromium } from '../support/browser';
+import { loaderVersions, loaderWorld } from '../support/doubles/loaders.js';
+import { startDoubles, type Doubles } from '../support/doubles/server.js';
+import { dataFile, installGame, readVersion, startGameSession, type GameSession } from '../support/game';
+import { installStandIn, useTestJava } from '../support/stand-in-game';
+
+let browser: Browser;
+let doubles: Doubles;
+let session: GameSession | undefined;
+let bridge: Bridge | undefined;
+let page: Page | undefined;
+const pageErrors: string[] = [];
+
+beforeAll(async () => {
+  browser = await launchChromium();
+  doubles = await startDoubles();
+});
+afterAll(async () => {
+  await browser.close();
+  await doubles.close();
+});
+afterEach(async () => {
+  await page?.close();
+  await bridge?.close();
+  await session?.dispose();
+  page = bridge = session = undefined;
+  expect(pageErrors.splice(0)).toEqual([]);
+});
+
+interface StoredInstance {
+  loader: string;
+  loader_version: string;
+  game_version: string;
+  settings?: { override_global: boolean; ram_mb: number; jvm_args: string };
+}
+
+// Tells the options the JVM was started with, then ends.
+const standIn = `
+    java.io.PrintStream out = new java.io.PrintStream(System.out, true, "UTF-8");
+    for (String a : java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments()) out.println("JVM:" + a);
+    out.println("DONE");`;
+
+const toast = (text: string) => page!.getByRole('status').filter({ hasText: text });
+
+test('memory, JVM arguments and a new loader chosen on the page are what the game starts with', async () => {
+  session = await startGameSession(doubles, loaderWorld().world);
+  const { launcher } = session;
+  const id = await launcher.invoke<string>('create_instance', {
+    name: 'Ванильная сборка с очень длинным названием, которое не помещается в заголовок окна',
+    gameVersion: '1.20.1',
+    loader: 'vanilla',
+    loaderVersion: '',
+    icon: null,
+  });
+  const stored = () =>
+    JSON.parse(readFileSync(dataFile(session!, 'instances', id, 'instance.json'), 'utf8')) as StoredInstance;
+  bridge = await Bridge.start({ headless: launcher });
+  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.goto(bridge.url);
+  await page.getByRole('button', { name: /Ванильная сборка/ }).click();
+  await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
+
+  await page.getByRole('switch', { name: /персональные настройки/ }).click();
+  const slider = page.getByRole('slider', { name: 'Выделение ОЗУ' });
+  await slider.focus();
+  for (let step = 0; step < 4; step++) await page.keyboard.press('ArrowRight');
+  await page.getByLabel('Аргументы JVM').fill('-Dpellisar.probe=да');
+  await expect
+    .poll(() => stored().settings)
+    .toEqual({
+      override_global: true,
+      ram_mb: 6144,
+      jvm_args: '-Dpellisar.probe=да',
+      use_discrete_gpu: false,
+      custom_java_path: '',
+    });
+
+  await page.getByRole('tab', { name: 'Ядро (Core)' }).click();
+  await page.getByRole('button', { name: /^Загрузчик:/ }).click();
+  await page.getByRole('option', { name: 'Fabric' }).click();
+  await expect
+    .poll(() => page!.getByRole('button', { name: /^Версия ядра:/ }).textContent())
+    .toContain(loaderVersions.fabric);
+  await page.getByRole('button', { name: 'Применить' }).click();
+  await toast('Ядро обновлено! Перезапустите игру.').waitFor();
+  expect(stored()).toMatchObject({ loader: 'fabric', loader_version: loaderVersions.fabric, game_version: '1.20.1' });
+  await expect.poll(() => page!.getByTestId('current-core').textContent()).toBe('Fabric');
+  // The stored settings are not overwritten by the core change.
+  expect(stored().settings).toMatchObject({ ram_mb: 6144 });
+
+  // What the play button does once pressed: install what the record now names, then launch.
+  const versionId = await installGame(launcher, '1.20.1', { name: 'fabric', version: loaderVersions.fabric }, id);
+  installStandIn(session, '1.20.1', (readVersion(session, versionId) as { mainClass: string }).mainClass, standIn);
+  await useTestJava(session);
+  const exited = launcher.nextEvent(`exit_${id}`);
+  await launcher.invoke('launch_game', {
+    instanceId: id,
+    versionId,
+    username: 'Игрок',
+    uuid: '00000000-0000-0000-0000-000000000001',
+    token: 'offline',
+    accType: 'offline',
+    serverIp: '',
+    worldName: null,
+  });
+  await exited;
+  const jvm = launcher.events.items
+    .filter((event) => event.event === `log_${id}`)
+    .map((event) => String(event.payload))
+    .filter((line) => line.startsWith('JVM:'));
+  expect(jvm).toContain('JVM:-Xmx6144M');
+  expect(jvm).toContain('JVM:-Dpellisar.probe=да');
+});
