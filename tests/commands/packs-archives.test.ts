@@ -3,7 +3,7 @@ import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 import type { Headless } from '../support/headless';
 import { backendPath } from '../support/headless';
-import { dataRoot, importArchive, instanceFolder, packIndex, sha1, tree, writePack } from '../support/packs';
+import { dataRoot, importArchive, instanceFolder, packIndex, sha1, tree } from '../support/packs';
 import { jar, platformBench, type PlatformBench } from '../support/platforms';
 import { writeZip, type ZipEntry } from '../support/zip';
 

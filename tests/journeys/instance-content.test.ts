@@ -79,9 +79,9 @@ test('a mod is disabled, updated (keeping the old file while the download fails)
 
   await row(page, 'Lithium').getByRole('switch').click();
   await expect.poll(() => namesIn(mods)).toEqual(['lithium.jar.disabled', 'sodium-0.5.jar']);
-  await page.getByRole('radio', { name: 'Отключенные' }).click();
+  await page.getByRole('button', { name: 'Отключенные' }).click();
   await expect.poll(() => page.getByTestId('content-row').count()).toBe(1);
-  await page.getByRole('radio', { name: 'Все' }).click();
+  await page.getByRole('button', { name: 'Все', exact: true }).click();
 
   await page.getByRole('button', { name: 'Обновления' }).click();
   await toast(page, 'Найдено обновлений: 1').waitFor();

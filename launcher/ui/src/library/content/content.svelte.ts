@@ -50,7 +50,7 @@ export class ContentState {
   #instance: InstanceConfig | null = null;
   // Listings ask for no digests, which cost a read of every file; those the update check made are
   // kept by file name (without ".disabled"), so that a reload after a row action keeps its button.
-  #hashes = new Map<string, string>();
+  #hashes: Record<string, string> = {};
 
   readonly shown = $derived.by(() => {
     const needle = this.search.toLowerCase();
@@ -69,7 +69,7 @@ export class ContentState {
   open(instance: InstanceConfig | null): Promise<void> {
     if (instance?.id !== this.#instance?.id) {
       this.pendingDelete = null;
-      this.#hashes.clear();
+      this.#hashes = {};
     }
     this.#instance = instance;
     if (!instance) {
@@ -87,7 +87,7 @@ export class ContentState {
     const answer = await invoke('get_installed_content', { instanceId: id, folder, includeFileHashes });
     const rows = Array.isArray(answer) ? answer : [];
     if (folder !== 'mods' || includeFileHashes) return rows;
-    return rows.map((row) => (row.hash ? row : { ...row, hash: this.#hashes.get(row.clean_name) ?? '' }));
+    return rows.map((row) => (row.hash ? row : { ...row, hash: this.#hashes[row.clean_name] ?? '' }));
   }
 
   async loadAll(): Promise<void> {
@@ -165,7 +165,7 @@ export class ContentState {
       const rows = await this.#list(instance.id, 'mods', true);
       if (!this.#isOpen(instance.id)) return;
       this.content.mods = rows;
-      this.#hashes = new Map(rows.filter((row) => row.hash).map((row) => [row.clean_name, row.hash]));
+      this.#hashes = Object.fromEntries(rows.filter((row) => row.hash).map((row) => [row.clean_name, row.hash]));
       const hashes = rows.map((row) => row.hash).filter((hash) => hash !== '');
       if (hashes.length === 0) {
         showToast('Нет jar для проверки (или мода только что добавили — обновите список)');
@@ -223,7 +223,7 @@ export class ContentState {
         }
       }
       delete this.updates[row.hash];
-      this.#hashes.delete(row.clean_name);
+      delete this.#hashes[row.clean_name];
       showToast('Мод обновлен!');
     });
   }

@@ -4,15 +4,14 @@
 
 import { invoke } from '../../lib/bridge';
 import type { InstanceConfig } from '../../lib/types';
+import { loaders } from '../newInstance.svelte';
 import { sortVersionsDescending } from './versions';
 
-export const coreLoaders = [
-  { value: 'vanilla', label: 'Vanilla' },
-  { value: 'fabric', label: 'Fabric' },
-  { value: 'quilt', label: 'Quilt' },
-  { value: 'forge', label: 'Forge' },
-  { value: 'neoforge', label: 'NeoForge' },
-];
+// Here the game without a loader is a core like the others, so it goes by its own name.
+export const coreLoaders = loaders.map((loader) => ({
+  value: loader.id as string,
+  label: loader.id === 'vanilla' ? 'Vanilla' : loader.label,
+}));
 
 async function list(command: 'get_loader_versions' | 'get_specific_loader_versions', args: object) {
   const answer = await invoke<unknown>(command, args);
