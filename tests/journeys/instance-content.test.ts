@@ -3,32 +3,14 @@
 
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import type { Page } from 'playwright-core';
+import { expect, test } from 'vitest';
+import { journeyPages } from '../support/journey-pages';
 import { backendPath } from '../support/headless';
 import { fabricInstance, jar, namesIn, platformBench, type PlatformBench } from '../support/platforms';
 
-let browser: Browser;
+const pages = journeyPages();
 let bench: PlatformBench | undefined;
-let bridge: Bridge | undefined;
-let page: Page | undefined;
-const pageErrors: string[] = [];
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-});
-afterEach(async () => {
-  await page?.close();
-  await bridge?.close();
-  await bench?.dispose();
-  page = bridge = bench = undefined;
-  expect(pageErrors.splice(0)).toEqual([]);
-});
 
 const sodiumOld = jar('sodium-0.5.jar');
 const sodiumNew = jar('sodium-0.6.jar');
@@ -52,6 +34,7 @@ async function openInstance(viewport = { width: 800, height: 600 }) {
       },
     ],
   });
+  pages.afterwards(() => bench!.dispose());
   const launcher = bench.start();
   const instance = await fabricInstance(launcher, 'Оптимизация');
   for (const versionId of ['sod-5', 'lit-1'])
@@ -61,10 +44,7 @@ async function openInstance(viewport = { width: 800, height: 600 }) {
       gameVersion: '1.20.1',
       loader: 'fabric',
     });
-  bridge = await Bridge.start({ headless: launcher });
-  page = await browser.newPage({ viewport });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
+  const page = await pages.show(launcher, viewport);
   await page.getByRole('button', { name: /Оптимизация/ }).click();
   return { page, instance, mods: path.join(instance.folder, 'mods') };
 }

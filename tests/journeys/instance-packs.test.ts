@@ -4,41 +4,13 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import { expect, test } from 'vitest';
+import { journeyPages } from '../support/journey-pages';
 import { backendPath, type Headless } from '../support/headless';
 import { instanceFolder, packIndex, sha1, writePack } from '../support/packs';
-import { fabricInstance, jar, namesIn, platformBench, type PlatformBench } from '../support/platforms';
+import { fabricInstance, jar, namesIn, platformBench } from '../support/platforms';
 
-let browser: Browser;
-let bench: PlatformBench | undefined;
-let bridge: Bridge | undefined;
-let page: Page | undefined;
-const pageErrors: string[] = [];
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-});
-afterEach(async () => {
-  await page?.close();
-  await bridge?.close();
-  await bench?.dispose();
-  page = bridge = bench = undefined;
-  expect(pageErrors.splice(0)).toEqual([]);
-});
-
-async function showPages(launcher: Headless): Promise<Page> {
-  bridge = await Bridge.start({ headless: launcher });
-  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
-  return page;
-}
+const pages = journeyPages();
 
 /** Answers the next file dialog the back end asks for with `file`, a path of this machine. */
 async function answerNextDialog(launcher: Headless, from: number, file: string) {
@@ -48,7 +20,7 @@ async function answerNextDialog(launcher: Headless, from: number, file: string) 
 
 test('an instance exported as .mrpack comes back through the import as a new instance', async () => {
   const known = jar('sodium.jar');
-  bench = await platformBench({
+  const bench = await platformBench({
     modrinth: [
       {
         id: 'AANobbMI',
@@ -57,6 +29,7 @@ test('an instance exported as .mrpack comes back through the import as a new ins
       },
     ],
   });
+  pages.afterwards(() => bench.dispose());
   const launcher = bench.start();
   const original = await fabricInstance(launcher, 'Экспортная');
   for (const [relative, data] of [
@@ -68,7 +41,7 @@ test('an instance exported as .mrpack comes back through the import as a new ins
     mkdirSync(path.dirname(path.join(original.folder, relative)), { recursive: true });
     writeFileSync(path.join(original.folder, relative), data);
   }
-  const page = await showPages(launcher);
+  const page = await pages.show(launcher);
   await page.getByRole('button', { name: /Экспортная/ }).click();
   await page.getByRole('button', { name: 'Экспорт' }).click();
   const dialog = page.getByRole('dialog', { name: 'Экспорт «Экспортная»' });
@@ -110,14 +83,14 @@ test('an instance exported as .mrpack comes back through the import as a new ins
 });
 
 test('a modpack moves to the version chosen on its settings tab, files and record alike', async () => {
-  bench = await platformBench({});
+  const bench = await platformBench({});
   const work = path.join(bench.folder, 'packs');
   mkdirSync(work);
   // Two versions of one pack, each naming its own mod through the index.
   const versions = ['1.0', '2.0'].map((number) => {
     const mod = jar(`mod-${number}.jar`);
     const file = path.join(work, `pack-${number}.mrpack`);
-    const url = bench!.world.publish(`mod-${number}.jar`, mod);
+    const url = bench.world.publish(`mod-${number}.jar`, mod);
     writePack(
       file,
       packIndex('Паковая', [{ path: `mods/mod-${number}.jar`, url, sha1: sha1(mod) }], { 'fabric-loader': '0.15.7' }),
@@ -127,6 +100,7 @@ test('a modpack moves to the version chosen on its settings tab, files and recor
   bench.world.catalogue.modrinth = [
     { id: 'PACKPROJ', title: 'Паковая', projectType: 'modpack', versions: [versions[1]!, versions[0]!] },
   ];
+  pages.afterwards(() => bench.dispose());
   const launcher = bench.start();
   await launcher.invoke('install_mrpack_from_url', {
     url: `${bench.world.base}/files/pv-1.0/pack-1.0.mrpack`,
@@ -138,7 +112,7 @@ test('a modpack moves to the version chosen on its settings tab, files and recor
   const folder = await instanceFolder(launcher, installed!.id);
   expect(namesIn(path.join(folder, 'mods'))).toEqual(['mod-1.0.jar']);
 
-  const page = await showPages(launcher);
+  const page = await pages.show(launcher);
   await page.getByRole('button', { name: /Паковая/ }).click();
   await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
   await page.getByRole('tab', { name: 'Сборка' }).click();

@@ -2,37 +2,20 @@
 // loader are changed on the page, stored in instance.json, and a real JVM is started with them.
 
 import { readFileSync } from 'node:fs';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import { journeyPages } from '../support/journey-pages';
 import { loaderVersions, loaderWorld } from '../support/doubles/loaders.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
-import { dataFile, installGame, readVersion, startGameSession, type GameSession } from '../support/game';
+import { dataFile, installGame, readVersion, startGameSession } from '../support/game';
 import { installStandIn, useTestJava } from '../support/stand-in-game';
 
-let browser: Browser;
+const pages = journeyPages();
 let doubles: Doubles;
-let session: GameSession | undefined;
-let bridge: Bridge | undefined;
-let page: Page | undefined;
-const pageErrors: string[] = [];
 
 beforeAll(async () => {
-  browser = await launchChromium();
   doubles = await startDoubles();
 });
-afterAll(async () => {
-  await browser.close();
-  await doubles.close();
-});
-afterEach(async () => {
-  await page?.close();
-  await bridge?.close();
-  await session?.dispose();
-  page = bridge = session = undefined;
-  expect(pageErrors.splice(0)).toEqual([]);
-});
+afterAll(() => doubles.close());
 
 interface StoredInstance {
   loader: string;
@@ -47,10 +30,9 @@ const standIn = `
     for (String a : java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments()) out.println("JVM:" + a);
     out.println("DONE");`;
 
-const toast = (text: string) => page!.getByRole('status').filter({ hasText: text });
-
 test('memory, JVM arguments and a new loader chosen on the page are what the game starts with', async () => {
-  session = await startGameSession(doubles, loaderWorld().world);
+  const session = await startGameSession(doubles, loaderWorld().world);
+  pages.afterwards(() => session.dispose());
   const { launcher } = session;
   const id = await launcher.invoke<string>('create_instance', {
     name: 'Ванильная сборка с очень длинным названием, которое не помещается в заголовок окна',
@@ -60,11 +42,9 @@ test('memory, JVM arguments and a new loader chosen on the page are what the gam
     icon: null,
   });
   const stored = () =>
-    JSON.parse(readFileSync(dataFile(session!, 'instances', id, 'instance.json'), 'utf8')) as StoredInstance;
-  bridge = await Bridge.start({ headless: launcher });
-  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
+    JSON.parse(readFileSync(dataFile(session, 'instances', id, 'instance.json'), 'utf8')) as StoredInstance;
+  const page = await pages.show(launcher);
+  const toast = (text: string) => page.getByRole('status').filter({ hasText: text });
   await page.getByRole('button', { name: /Ванильная сборка/ }).click();
   await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
 
@@ -87,12 +67,12 @@ test('memory, JVM arguments and a new loader chosen on the page are what the gam
   await page.getByRole('button', { name: /^Загрузчик:/ }).click();
   await page.getByRole('option', { name: 'Fabric' }).click();
   await expect
-    .poll(() => page!.getByRole('button', { name: /^Версия ядра:/ }).textContent())
+    .poll(() => page.getByRole('button', { name: /^Версия ядра:/ }).textContent())
     .toContain(loaderVersions.fabric);
   await page.getByRole('button', { name: 'Применить' }).click();
   await toast('Ядро обновлено! Перезапустите игру.').waitFor();
   expect(stored()).toMatchObject({ loader: 'fabric', loader_version: loaderVersions.fabric, game_version: '1.20.1' });
-  await expect.poll(() => page!.getByTestId('current-core').textContent()).toBe('Fabric');
+  await expect.poll(() => page.getByTestId('current-core').textContent()).toBe('Fabric');
   // The stored settings are not overwritten by the core change.
   expect(stored().settings).toMatchObject({ ram_mb: 6144 });
 
