@@ -63,6 +63,12 @@ test('memory, JVM arguments and a new loader chosen on the page are what the gam
       custom_java_path: '',
     });
 
+  // A change still waiting to be saved when the view is left is stored, not dropped.
+  await page.getByLabel('Аргументы JVM').fill('-Dpellisar.probe=да -Dpellisar.left=1');
+  await page.getByRole('button', { name: 'К списку сборок' }).click();
+  await expect.poll(() => stored().settings?.jvm_args).toBe('-Dpellisar.probe=да -Dpellisar.left=1');
+  await page.getByRole('button', { name: /Ванильная сборка/ }).click();
+  await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
   await page.getByRole('tab', { name: 'Ядро (Core)' }).click();
   await page.getByRole('button', { name: /^Загрузчик:/ }).click();
   await page.getByRole('option', { name: 'Fabric' }).click();
@@ -98,4 +104,5 @@ test('memory, JVM arguments and a new loader chosen on the page are what the gam
     .filter((line) => line.startsWith('JVM:'));
   expect(jvm).toContain('JVM:-Xmx6144M');
   expect(jvm).toContain('JVM:-Dpellisar.probe=да');
+  expect(jvm).toContain('JVM:-Dpellisar.left=1');
 });

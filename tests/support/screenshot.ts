@@ -69,11 +69,11 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
       await page.getByRole('switch', { name: 'Моды /mods' }).waitFor();
     },
   },
-  { name: 'settings', show: (page) => page.getByRole('tab', { name: 'Настройки' }).click() },
+  { name: 'settings', show: (page) => page.getByRole('tab', { name: 'Настройки' }).first().click() },
   {
     name: 'theme-editor',
     show: async (page) => {
-      await page.getByRole('tab', { name: 'Настройки' }).click();
+      await page.getByRole('tab', { name: 'Настройки' }).first().click();
       await page.getByRole('button', { name: 'Создать тему' }).click();
       await page.getByRole('button', { name: 'Расширенные настройки' }).click();
     },
