@@ -83,6 +83,17 @@ test('the filter and the search combine, on title or file name, ignoring case', 
   expect(content.shown.map((shown) => shown.filename)).toEqual(['sodium.jar']);
 });
 
+test('an update check of mods without files to hash asks nothing and says why', async () => {
+  const content = await opened([]);
+  const before = calls('check_mod_updates').length;
+  const check = content.checkUpdates();
+  host.resolve('get_installed_content', [row('folder-mod', { hash: '' })]);
+  await check;
+  expect(calls('check_mod_updates').length).toBe(before);
+  expect(toasts).toEqual(['Нет jar для проверки (или мода только что добавили — обновите список)']);
+  expect(content.checking).toBe(false);
+});
+
 test('an update installs the new version first and removes the old file only once that worked', async () => {
   const content = await opened([]);
   // The check finds newer versions of two mods; one is already the newest.
