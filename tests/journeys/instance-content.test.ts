@@ -6,7 +6,7 @@ import path from 'node:path';
 import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { journeyPages } from '../support/journey-pages';
-import { backendPath } from '../support/headless';
+import { backendPath, Headless } from '../support/headless';
 import { fabricInstance, jar, namesIn, platformBench, type PlatformBench } from '../support/platforms';
 
 const pages = journeyPages();
@@ -113,4 +113,28 @@ test('files dropped on the window land in the folder their kind and the shown ta
   expect(namesIn(path.join(instance.folder, 'mods'))).toEqual(['extra.jar', 'lithium.jar', 'sodium-0.5.jar']);
   expect(namesIn(path.join(instance.folder, 'resourcepacks'))).toEqual(['Faithful.zip']);
   await row(page, 'Faithful').waitFor();
+});
+
+test('a list of 500 mods shows to its end and keeps its place when a row far down is switched off', async () => {
+  const launcher = Headless.start();
+  const instance = await fabricInstance(launcher, 'Оптимизация');
+  const mods = path.join(instance.folder, 'mods');
+  mkdirSync(mods, { recursive: true });
+  for (let n = 0; n < 500; n++) writeFileSync(path.join(mods, `mod-${String(n).padStart(3, '0')}.jar`), `jar ${n}`);
+  const page = await pages.show(launcher);
+  await page.getByRole('button', { name: /Оптимизация/ }).click();
+  await expect.poll(() => page.getByTestId('content-row').count()).toBe(500);
+
+  const far = page.getByTestId('content-row').nth(450);
+  const name = (await far.getAttribute('data-filename'))!;
+  await far.scrollIntoViewIfNeeded();
+  const scrolled = () => page.evaluate(() => document.querySelector('main')!.scrollTop);
+  const before = await scrolled();
+  expect(before).toBeGreaterThan(10_000);
+  await far.getByRole('switch').click();
+  await page.locator(`[data-filename="${name}.disabled"]`).waitFor();
+  expect(await page.getByTestId('content-row').count()).toBe(500);
+  expect(Math.abs((await scrolled()) - before)).toBeLessThan(100);
+  expect(await page.getByTestId('content-row').nth(450).getAttribute('data-filename')).toBe(`${name}.disabled`);
+  expect(namesIn(mods)).toContain(`${name}.disabled`);
 });

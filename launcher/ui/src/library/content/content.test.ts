@@ -113,7 +113,8 @@ test('an update installs the new version first and removes the old file only onc
   expect(Object.keys(content.updates)).toEqual(['h1', 'h2']);
   expect(toasts).toContain('Найдено обновлений: 2');
 
-  const [sodium, lithium] = content.content.mods;
+  const mod = (name: string) => content.content.mods.find((candidate) => candidate.filename === name)!;
+  const [sodium, lithium] = [mod('sodium-0.5.jar'), mod('lithium.jar')];
   const updating = (mod: ContentRow, install: 'fails' | 'works') =>
     drive(
       () => content.update(mod),
