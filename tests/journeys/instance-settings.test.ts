@@ -1,12 +1,15 @@
 // The Settings tab of an instance against the real back end: the memory, the JVM arguments and the
 // loader are changed on the page, stored in instance.json, and a real JVM is started with them.
 
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { journeyPages } from '../support/journey-pages';
 import { loaderVersions, loaderWorld } from '../support/doubles/loaders.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
 import { dataFile, installGame, readVersion, startGameSession } from '../support/game';
+import { backendPath, Headless } from '../support/headless';
 import { installStandIn, useTestJava } from '../support/stand-in-game';
 
 const pages = journeyPages();
@@ -105,4 +108,45 @@ test('memory, JVM arguments and a new loader chosen on the page are what the gam
   expect(jvm).toContain('JVM:-Xmx6144M');
   expect(jvm).toContain('JVM:-Dpellisar.probe=да');
   expect(jvm).toContain('JVM:-Dpellisar.left=1');
+});
+
+test('without a network the settings tab still shows the instance, its core and its modpack sensibly', async () => {
+  // Every service answers nothing: a port on which no one listens.
+  const folder = mkdtempSync(path.join(tmpdir(), 'pellisar-offline-'));
+  pages.afterwards(async () => rmSync(folder, { recursive: true, force: true }));
+  const services = path.join(folder, 'services.json');
+  writeFileSync(
+    services,
+    JSON.stringify(
+      Object.fromEntries(
+        ['game_meta', 'fabric_meta', 'quilt_meta', 'modrinth_api', 'curseforge_api', 'launcher_meta'].map((key) => [
+          key,
+          'http://127.0.0.1:9',
+        ]),
+      ),
+    ),
+  );
+  const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(services) } });
+  const id = await launcher.invoke<string>('create_instance', {
+    name: 'Без сети',
+    gameVersion: '1.20.1',
+    loader: 'fabric',
+    loaderVersion: '0.15.7',
+    icon: null,
+  });
+  const root = await launcher.invoke<string>('get_data_dir');
+  writeFileSync(
+    path.join(root, 'instances', id, 'pack_source.json'),
+    JSON.stringify({ source: 'modrinth', project_id: 'PACKPROJ', version_id: 'pv-1', version_name: '1.0.0' }),
+  );
+  const page = await pages.show(launcher);
+  await page.getByRole('button', { name: /Без сети/ }).click();
+  await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
+  await page.getByRole('tab', { name: 'Ядро (Core)' }).click();
+  await page.getByText('Версии модпака не загрузились').waitFor();
+  await page.getByText(/Текущая версия в данных сборки: 1\.0\.0/).waitFor();
+  expect(await page.getByRole('button', { name: /^Версия игры:/ }).textContent()).toContain('1.20.1');
+  expect(await page.getByRole('button', { name: /^Версия ядра:/ }).textContent()).toContain('0.15.7');
+  await page.getByRole('tab', { name: 'Сборка' }).click();
+  await page.getByRole('button', { name: 'Отвязать' }).waitFor();
 });

@@ -31,24 +31,30 @@ export class PackState {
     this.#instanceId = instanceId;
     const generation = ++this.#generation;
     const current = () => generation === this.#generation && instanceId === this.#instanceId;
+    let source: PackSourceInfo | null;
     try {
-      const source = await invoke('get_pack_source_info', { instanceId });
-      if (!current()) return;
-      this.source = source ?? null;
-      if (!withVersions) return;
-      if (!source?.project_id || !fromPlatform(source)) {
-        this.versions = [];
-        return;
-      }
-      const command = source.source === 'curseforge' ? 'get_curseforge_versions' : 'get_modrinth_versions';
-      const versions = await invoke(command, { id: String(source.project_id) });
-      if (!current()) return;
-      this.versions = Array.isArray(versions) ? versions : [];
-      this.chosen = source.version_id ?? null;
+      source = (await invoke('get_pack_source_info', { instanceId })) ?? null;
     } catch (error) {
       console.error('[pack] source', error);
       if (current()) this.source = null;
+      return;
     }
+    if (!current()) return;
+    this.source = source;
+    if (!withVersions) return;
+    this.chosen = source?.version_id ?? null;
+    if (!source?.project_id || !fromPlatform(source)) {
+      this.versions = [];
+      return;
+    }
+    // Without the list the instance still has its pack: the tab says the list did not come and offers
+    // to ask again, and unlinking stays possible.
+    const command = source.source === 'curseforge' ? 'get_curseforge_versions' : 'get_modrinth_versions';
+    const versions = await invoke(command, { id: String(source.project_id) }).catch((error: unknown) => {
+      console.error('[pack] versions', error);
+      return [];
+    });
+    if (current()) this.versions = Array.isArray(versions) ? versions : [];
   }
 
   /** Moves the instance to the target version. Answers whether it did. */
