@@ -171,10 +171,10 @@ test('dropped file addresses become paths on either system; other dragged text i
   expect(
     droppedPaths(
       transfer(
-        '# comment\r\nfile:///home/%D0%B8%D0%B3%D1%80%D0%BE%D0%BA/a%20b.jar\r\nfile:///C:/Games/c.zip\r\nhttps://example.org/x.jar',
+        '# comment\r\nfile:///home/%D0%B8%D0%B3%D1%80%D0%BE%D0%BA/a%20b.jar\r\nfile:///C:/Games/c.zip\r\nfile://nas/Общие/d.jar\r\nhttps://example.org/x.jar',
       ),
     ),
-  ).toEqual(['/home/игрок/a b.jar', 'C:/Games/c.zip']);
+  ).toEqual(['/home/игрок/a b.jar', 'C:/Games/c.zip', '//nas/Общие/d.jar']);
   expect(droppedPaths(null)).toEqual([]);
 });
 

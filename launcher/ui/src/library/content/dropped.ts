@@ -10,8 +10,10 @@ export function droppedPaths(transfer: DataTransfer | null): string[] {
     try {
       const url = new URL(entry);
       const path = decodeURIComponent(url.pathname);
-      // file:///C:/Games/a.jar names a Windows drive; the leading slash is no part of the path.
-      paths.push(/^\/[A-Za-z]:\//.test(path) ? path.slice(1) : path);
+      // file:///C:/Games/a.jar names a Windows drive, the leading slash no part of its path;
+      // file://server/share/a.jar a shared folder, whose server is part of it.
+      if (url.host) paths.push(`//${url.host}${path}`);
+      else paths.push(/^\/[A-Za-z]:\//.test(path) ? path.slice(1) : path);
     } catch {
       // Not an address after all.
     }
