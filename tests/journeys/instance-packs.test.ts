@@ -125,4 +125,11 @@ test('a modpack moves to the version chosen on its settings tab, files and recor
     .toBe('pv-2.0');
   await page.getByRole('tab', { name: 'Ядро (Core)' }).click();
   await expect.poll(() => page.getByText(/^Сейчас: /).textContent()).toMatch(/2\.0/);
+
+  await page.getByRole('tab', { name: 'Сборка' }).click();
+  await page.getByRole('button', { name: 'Отвязать' }).click();
+  await page.getByRole('tab', { name: 'Общие' }).and(page.locator('[aria-selected="true"]')).waitFor();
+  expect(await page.getByRole('tab', { name: 'Сборка' }).count()).toBe(0);
+  expect(await launcher.invoke('get_pack_source_info', { instanceId: installed!.id })).toBeNull();
+  expect(namesIn(path.join(folder, 'mods'))).toEqual(['mod-2.0.jar']);
 });
