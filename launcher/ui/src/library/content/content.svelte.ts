@@ -50,9 +50,10 @@ export class ContentState {
   dropHint = $state(false);
 
   #instance: InstanceConfig | null = null;
-  // Listings ask for no digests, which cost a read of every file; those the update check made are
-  // kept by file name (without ".disabled"), so that a reload after a row action keeps its button.
+  // Listings ask for no digests, which cost a read of every file; those the update checks made are
+  // kept by instance and file name (without ".disabled"), so that a reload keeps a row's button.
   #hashes: Record<string, string> = {};
+  #hashKey = (instanceId: string, row: ContentRow) => `${instanceId}/${row.clean_name}`;
 
   readonly shown = $derived.by(() => {
     const needle = this.search.toLowerCase();
@@ -63,16 +64,9 @@ export class ContentState {
     );
   });
 
-  get instance(): InstanceConfig | null {
-    return this.#instance;
-  }
-
   /** Sets the open instance (or its fresh copy) and reloads all three folders. */
   open(instance: InstanceConfig | null): Promise<void> {
-    if (instance?.id !== this.#instance?.id) {
-      this.pendingDelete = null;
-      this.#hashes = {};
-    }
+    if (instance?.id !== this.#instance?.id) this.pendingDelete = null;
     this.#instance = instance;
     if (!instance) {
       this.content = emptyContent();
@@ -91,7 +85,7 @@ export class ContentState {
     // switched off; the name without ".disabled" keeps it in its place.
     const rows = (Array.isArray(answer) ? answer : []).sort((a, b) => byName.compare(a.clean_name, b.clean_name));
     if (folder !== 'mods' || includeFileHashes) return rows;
-    return rows.map((row) => (row.hash ? row : { ...row, hash: this.#hashes[row.clean_name] ?? '' }));
+    return rows.map((row) => (row.hash ? row : { ...row, hash: this.#hashes[this.#hashKey(id, row)] ?? '' }));
   }
 
   async loadAll(): Promise<void> {
@@ -169,7 +163,7 @@ export class ContentState {
       const rows = await this.#list(instance.id, 'mods', true);
       if (!this.#isOpen(instance.id)) return;
       this.content.mods = rows;
-      this.#hashes = Object.fromEntries(rows.filter((row) => row.hash).map((row) => [row.clean_name, row.hash]));
+      for (const row of rows) if (row.hash) this.#hashes[this.#hashKey(instance.id, row)] = row.hash;
       const hashes = rows.map((row) => row.hash).filter((hash) => hash !== '');
       if (hashes.length === 0) {
         showToast('Нет jar для проверки (или мода только что добавили — обновите список)');
@@ -227,7 +221,7 @@ export class ContentState {
         }
       }
       delete this.updates[row.hash];
-      delete this.#hashes[row.clean_name];
+      delete this.#hashes[this.#hashKey(instanceId, row)];
       showToast('Мод обновлен!');
     });
   }

@@ -98,11 +98,12 @@ test('an update installs the new version first and removes the old file only onc
   const content = await opened([]);
   // The check finds newer versions of two mods; one is already the newest.
   const check = content.checkUpdates();
-  host.resolve('get_installed_content', [
+  const rows = [
     row('sodium-0.5.jar', { hash: 'h1', version_id: 'old' }),
     row('lithium.jar', { hash: 'h2', version_id: 'old' }),
     row('iris.jar', { hash: 'h3', version_id: 'newest' }),
-  ]);
+  ];
+  host.resolve('get_installed_content', rows);
   await vi.waitFor(() => expect(calls('check_mod_updates').length).toBe(1));
   host.resolve('check_mod_updates', {
     h1: { id: 'new1', files: [{ filename: 'sodium-0.6.jar', url: '', primary: true }] },
@@ -113,6 +114,14 @@ test('an update installs the new version first and removes the old file only onc
   expect(Object.keys(content.updates)).toEqual(['h1', 'h2']);
   expect(toasts).toContain('Найдено обновлений: 2');
 
+  // Listings ask for no digests; what the check found stays with the rows, also after another instance.
+  for (const id of ['b', 'a']) {
+    const at = calls('get_installed_content').length;
+    const reopened = content.open({ ...instance, id });
+    answerListings(at, { mods: id === 'a' ? rows.map((listed) => ({ ...listed, hash: '' })) : [] });
+    await reopened;
+  }
+  expect(content.content.mods.map((listed) => listed.hash)).toEqual(['h3', 'h2', 'h1']);
   const mod = (name: string) => content.content.mods.find((candidate) => candidate.filename === name)!;
   const [sodium, lithium] = [mod('sodium-0.5.jar'), mod('lithium.jar')];
   const updating = (mod: ContentRow, install: 'fails' | 'works') =>
