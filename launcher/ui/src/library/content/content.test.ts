@@ -83,6 +83,20 @@ test('the filter and the search combine, on title or file name, ignoring case', 
   expect(content.shown.map((shown) => shown.filename)).toEqual(['sodium.jar']);
 });
 
+test('a refused switch says why and the row shows what is on disk', async () => {
+  const content = await opened([row('sodium.jar', { title: 'Sodium' })]);
+  const made = await drive(
+    () => content.toggle(content.content.mods[0]!),
+    (call) =>
+      call.command === 'toggle_mod'
+        ? { ok: false, error: 'IO error: file in use' }
+        : { ok: true, value: [row('sodium.jar', { title: 'Sodium' })] },
+  );
+  expect(made).toEqual(['toggle_mod sodium.jar', 'get_installed_content']);
+  expect(toasts).toEqual(['Не удалось отключить: IO error: file in use']);
+  expect(content.content.mods[0]!.enabled).toBe(true);
+});
+
 test('an update check of mods without files to hash asks nothing and says why', async () => {
   const content = await opened([]);
   const before = calls('check_mod_updates').length;
