@@ -100,6 +100,8 @@ test('a new instance is created with the loader version of its own loader and op
   await dialog.getByRole('button', { name: 'Создать' }).click();
 
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
+  await page.getByText('Нет контента').waitFor();
+  await page.getByRole('tab', { name: 'Миры' }).click();
   await page.getByText('Миров пока нет').waitFor();
   const instances = await bridge.headless.invoke<StoredInstance[]>('get_instances');
   expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt' }]);

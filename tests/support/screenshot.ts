@@ -2,12 +2,13 @@
 // Takes every screen at the window's first size and maximised on a full-HD screen, in a dark and a
 // light theme, against a fresh data root with one account and one instance.
 
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
 import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
 import { Bridge } from './bridge';
 import { launchChromium } from './browser';
+import { joinBackend, localPath, type Headless } from './headless';
 
 const sizes = [
   { name: '800x600', width: 800, height: 600 },
@@ -35,11 +36,48 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
       await page.getByRole('button', { name: 'Новая сборка' }).first().click();
     },
   },
-  { name: 'settings', show: (page) => page.getByRole('tab', { name: 'Настройки' }).click() },
+  ...(
+    [
+      ['instance-options', 'Общие'],
+      ['instance-core', 'Ядро (Core)'],
+      ['instance-advanced', 'Расширенные'],
+    ] as const
+  ).map(([name, section]) => ({
+    name,
+    show: async (page: Page) => {
+      await openInstance(page, 'Выживание');
+      await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
+      await page.getByRole('tab', { name: section }).click();
+    },
+  })),
+  {
+    name: 'instance-mods',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByTestId('content-row').first().waitFor();
+    },
+  },
+  {
+    name: 'instance-mods-scrolled',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByTestId('content-row').first().waitFor();
+      await page.evaluate(() => document.querySelector('main')!.scrollTo({ top: 12_000 }));
+    },
+  },
+  {
+    name: 'export',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByRole('button', { name: 'Экспорт' }).click();
+      await page.getByRole('switch', { name: 'Моды /mods' }).waitFor();
+    },
+  },
+  { name: 'settings', show: (page) => page.getByRole('tab', { name: 'Настройки' }).first().click() },
   {
     name: 'theme-editor',
     show: async (page) => {
-      await page.getByRole('tab', { name: 'Настройки' }).click();
+      await page.getByRole('tab', { name: 'Настройки' }).first().click();
       await page.getByRole('button', { name: 'Создать тему' }).click();
       await page.getByRole('button', { name: 'Расширенные настройки' }).click();
     },
@@ -84,6 +122,48 @@ async function showOverlay(page: Page, bridgeUrl: string, folder: string, suffix
   console.log(file);
 }
 
+async function openInstance(page: Page, name: string): Promise<void> {
+  await page.getByRole('tab', { name: 'Сборки' }).click();
+  await page.getByRole('button', { name: new RegExp(name) }).click();
+  await page.getByTestId('instance-title').waitFor();
+}
+
+// Names, versions and icons shaped like the platforms' answers; the icons' addresses answer nothing,
+// as with no network, and one title is far too long for its row.
+const sampleMods = ['Fabric API', 'Sodium', 'Iris Shaders', 'Lithium', 'Entity Culling', 'ModMenu', 'Cloth Config API'];
+
+/** An instance of 500 mods with their metadata, some of them disabled. */
+async function fillMods(launcher: Headless): Promise<void> {
+  const id = await launcher.invoke<string>('create_instance', {
+    name: 'Оптимизация и очень длинное название сборки, которое не помещается ни в одну строку заголовка',
+    gameVersion: '1.20.1',
+    loader: 'fabric',
+    loaderVersion: '0.15.7',
+    icon: null,
+  });
+  const folder = localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'instances', id));
+  const meta: Record<string, object> = {};
+  mkdirSync(path.join(folder, 'mods'), { recursive: true });
+  mkdirSync(path.join(folder, '.data'), { recursive: true });
+  for (let n = 0; n < 500; n++) {
+    const title =
+      n === 3
+        ? 'Чрезвычайно полезный мод с очень длинным названием, которое никак не помещается в строку списка'
+        : `${sampleMods[n % sampleMods.length]!}${n >= sampleMods.length ? ` ${n}` : ''}`;
+    const file = `${title.toLowerCase().replaceAll(' ', '-')}-mc1.20.1-0.${n}.jar`;
+    writeFileSync(path.join(folder, 'mods', n % 9 === 4 ? `${file}.disabled` : file), `jar ${n}`);
+    if (n % 5 !== 2)
+      meta[file] = {
+        project_id: `P${n}`,
+        version_id: `V${n}`,
+        title,
+        icon_url: `http://127.0.0.1:9/icon-${n}.png`,
+        version_name: `mc1.20.1-0.${n}.3`,
+      };
+  }
+  writeFileSync(path.join(folder, '.data', 'mods_meta.json'), JSON.stringify(meta, null, 2));
+}
+
 async function main(folder: string): Promise<void> {
   mkdirSync(folder, { recursive: true });
   const browser = await launchChromium();
@@ -100,6 +180,7 @@ async function main(folder: string): Promise<void> {
       loaderVersion: '0.16.9',
       icon: null,
     });
+    await fillMods(bridge.headless);
     for (const theme of themes) {
       const settings = await bridge.headless.invoke<object>('load_settings');
       await bridge.headless.invoke('save_settings', { settings: { ...settings, theme } });

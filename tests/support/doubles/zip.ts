@@ -14,6 +14,8 @@ export interface ZipEntry {
   /** A folder entry: the name ends with "/" and it has no data. */
   folder?: boolean;
   executable?: boolean;
+  /** A symbolic link whose target is `data`, as Unix archivers store one. */
+  link?: boolean;
   /** Records a checksum that does not match the data. */
   wrongCrc?: boolean;
 }
@@ -35,6 +37,7 @@ function compress(method: Method, data: Buffer): Buffer {
 
 function unixMode(entry: ZipEntry): number {
   if (entry.folder) return 0o40755;
+  if (entry.link) return 0o120777;
   return 0o100000 | (entry.executable ? 0o755 : 0o644);
 }
 
@@ -46,7 +49,7 @@ export function zipBytes(entries: ZipEntry[]): Buffer {
     const folder = entry.folder ?? entry.name.endsWith('/');
     const name = Buffer.from(folder && !entry.name.endsWith('/') ? entry.name + '/' : entry.name, 'utf8');
     const plain = Buffer.from(entry.data ?? '');
-    const method = folder ? 'store' : (entry.method ?? 'deflate');
+    const method = folder || entry.link ? 'store' : (entry.method ?? 'deflate');
     const packed = compress(method, plain);
     const crc = (crc32(plain) ^ (entry.wrongCrc ? 1 : 0)) >>> 0;
     // Version 6.3 is the one that knows Zstandard; bit 11 says the name is UTF-8.

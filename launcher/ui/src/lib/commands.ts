@@ -3,17 +3,23 @@
 
 import type {
   AccountInfo,
+  ContentCounts,
+  ContentFolder,
   ContentRow,
   DeviceCode,
   FolderEntry,
   InstanceConfig,
+  InstanceSettings,
+  JavaRuntime,
   LastWorldEntry,
   LauncherSettings,
+  ModVersion,
   MrpackInstall,
   NewsItem,
+  PackSourceInfo,
+  Profiles,
   ProjectRecord,
   ProjectVersion,
-  Profiles,
   SearchAnswer,
   SearchRequest,
   ServerEntry,
@@ -94,6 +100,26 @@ export interface Commands {
   get_hybrid_versions: { args: { modrinthId: string | null; curseforgeId: string | null }; result: ProjectVersion[] };
   get_modrinth_version_details: { args: { versionId: string }; result: VersionDetails };
   get_curseforge_file_details: { args: { modId: string; fileId: string }; result: VersionDetails };
+  save_instance_settings: { args: { id: string; settings: InstanceSettings }; result: null };
+  update_instance_core: {
+    args: { id: string; gameVersion: string; loader: string; loaderVersion: string };
+    result: null;
+  };
+  repair_core: { args: { id: string }; result: string };
+  unlink_modpack: { args: { id: string }; result: null };
+  list_instance_folders: { args: { id: string }; result: string[] };
+  backup_instance_zip: { args: { instanceId: string }; result: string };
+
+  get_installed_content: {
+    args: { instanceId: string; folder: ContentFolder; includeFileHashes: boolean };
+    result: ContentRow[];
+  };
+  toggle_mod: { args: { instanceId: string; filename: string; enable: boolean; folder: ContentFolder }; result: null };
+  delete_mod: { args: { instanceId: string; filename: string; folder: ContentFolder }; result: null };
+  check_mod_updates: {
+    args: { hashes: string[]; loader: string; gameVersion: string };
+    result: Record<string, ModVersion>;
+  };
   install_mod_with_dependencies: {
     args: { instanceId: string; versionId: string; gameVersion: string; loader: string };
     result: null;
@@ -114,12 +140,6 @@ export interface Commands {
   };
   install_datapack: { args: { instanceId: string; worldName: string; url: string; filename: string }; result: string };
   install_mrpack_from_url: { args: MrpackInstall; result: unknown };
-  refresh_mod_metadata: { args: { instanceId: string }; result: null };
-  get_installed_content: {
-    args: { instanceId: string; folder: string; includeFileHashes: boolean };
-    result: ContentRow[];
-  };
-  delete_mod: { args: { instanceId: string; filename: string; folder: string }; result: null };
   download_mod_to_user_folder: {
     args: {
       downloadUrl: string | null;
@@ -133,6 +153,28 @@ export interface Commands {
   load_custom_packs_config: { args: None; result: unknown };
   get_custom_packs: { args: None; result: unknown };
   fetch_custom_packs: { args: { url: string }; result: unknown };
+  refresh_mod_metadata: { args: { instanceId: string }; result: unknown };
+  get_instance_content_counts: { args: { instanceId: string }; result: ContentCounts };
+  install_dropped_content_file: {
+    args: { instanceId: string; sourcePath: string; folder: ContentFolder };
+    result: null;
+  };
+
+  fetch_vanilla_versions: { args: None; result: { versions: { id: string }[] } };
+  get_loader_versions: { args: { loader: string; includeSnapshots?: boolean }; result: string[] };
+  get_specific_loader_versions: { args: { loader: string; gameVersion: string }; result: string[] };
+  list_detected_java_runtimes: { args: None; result: JavaRuntime[] };
+  download_java_major: { args: { major: number }; result: unknown };
+
+  get_pack_source_info: { args: { instanceId: string }; result: PackSourceInfo | null };
+  update_modpack: {
+    args: { instanceId: string; updateUrl: string; newPackVersionRef: string | null };
+    result: string;
+  };
+  export_instance: { args: { id: string; selectedFolders: string[] }; result: string };
+  export_mrpack: { args: { id: string; selectedFolders: string[] }; result: string };
+  export_velkpack: { args: { id: string; selectedFolders: string[] }; result: string };
+  import_instance: { args: None; result: { message: string; instance_id: string } };
 }
 
 export type CommandName = keyof Commands;

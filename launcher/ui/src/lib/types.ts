@@ -106,6 +106,7 @@ export interface InstanceConfig {
   loader: string;
   loader_version?: string;
   icon?: string | null;
+  settings?: InstanceSettings | null;
   playtime?: number;
 }
 
@@ -194,6 +195,7 @@ export interface VersionFile {
 
 export interface ProjectVersion {
   id?: string | number;
+  date_published?: string;
   name?: string;
   version_number?: string;
   game_versions?: string[];
@@ -220,6 +222,15 @@ export interface VersionDetails {
   other_dependencies?: Dependency[];
 }
 
+export interface InstanceSettings {
+  override_global: boolean;
+  ram_mb: number;
+  jvm_args: string;
+  use_discrete_gpu?: boolean;
+  custom_java_path?: string;
+}
+
+/** One file of an instance's content folder, with what the platforms told about it. */
 export interface ContentRow {
   filename: string;
   clean_name: string;
@@ -239,4 +250,36 @@ export interface MrpackInstall {
   modrinthVersionId: string | null;
   curseforgeProjectId: string | null;
   curseforgeFileId: string | null;
+}
+
+export type ContentFolder = 'mods' | 'resourcepacks' | 'shaderpacks';
+
+/** A Modrinth version as the update check answers it; only what the pages use. */
+export interface ModVersion {
+  id: string;
+  files?: { filename: string; url: string; primary?: boolean }[];
+}
+
+export interface PackSourceInfo {
+  source: 'modrinth' | 'curseforge' | 'custom';
+  project_id?: string | null;
+  version_id?: string | null;
+  version_name?: string | null;
+  pack_url?: string | null;
+  icon_url?: string | null;
+}
+
+/** A version of a modpack project, Modrinth's or CurseForge's, as choosing one reads it. */
+export type PackVersion = ProjectVersion;
+
+export interface JavaRuntime {
+  path: string;
+  major: number;
+  label: string;
+}
+
+export interface ContentCounts {
+  mods: number;
+  resourcepacks: number;
+  shaderpacks: number;
 }
