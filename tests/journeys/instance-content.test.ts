@@ -45,6 +45,7 @@ async function openInstance(viewport = { width: 800, height: 600 }) {
       loader: 'fabric',
     });
   const page = await pages.show(launcher, viewport);
+  await page.getByRole('tablist', { name: 'Разделы' }).getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: /Оптимизация/ }).click();
   return { page, instance, mods: path.join(instance.folder, 'mods') };
 }

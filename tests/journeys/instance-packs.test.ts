@@ -113,6 +113,7 @@ test('a modpack moves to the version chosen on its settings tab, files and recor
   expect(namesIn(path.join(folder, 'mods'))).toEqual(['mod-1.0.jar']);
 
   const page = await pages.show(launcher);
+  await page.getByRole('tablist', { name: 'Разделы' }).getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: /Паковая/ }).click();
   await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
   await page.getByRole('tab', { name: 'Сборка' }).click();
