@@ -1,7 +1,7 @@
 // The two settings pages against the real back end: what they store outlives a restart, and a save
 // never undoes what the back end wrote in the meantime.
 
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
@@ -12,6 +12,7 @@ import { launchChromium } from '../support/browser';
 import { javaProviderRoutes, runtimeArchive } from '../support/doubles/java';
 import { startDoubles, type Doubles } from '../support/doubles/server';
 import { backendPath, Headless } from '../support/headless';
+import { openerStandIn, type OpenerStandIn } from '../support/opener';
 
 let browser: Browser;
 let doubles: Doubles;
@@ -34,8 +35,8 @@ afterEach(async () => {
   expect(pageErrors).toEqual([]);
 });
 
-// The Java providers of the doubles, and an opener of folders that writes down what it was asked to open.
-function environment(): { env: NodeJS.ProcessEnv; openedRecord: string } {
+// The Java providers of the doubles, and a stand-in for the system's opener.
+function environment(): { env: NodeJS.ProcessEnv; opener: OpenerStandIn } {
   const jre = runtimeArchive({ major: 21, format: 'tar.gz', system: 'linux' });
   const scenario = doubles.scenario(javaProviderRoutes([{ major: 21, archive: jre, system: 'linux' }]));
   const services = path.join(scratch, 'services.json');
@@ -47,23 +48,8 @@ function environment(): { env: NodeJS.ProcessEnv; openedRecord: string } {
       java_download_sources: [`${scenario.base}/files/`],
     }),
   );
-  const bin = path.join(scratch, 'bin');
-  const openedRecord = path.join(scratch, 'opened');
-  const opener = path.join(bin, 'xdg-open');
-  mkdirSync(bin, { recursive: true });
-  writeFileSync(
-    opener,
-    '#!/bin/sh\nprintf %s "$1" > "$PELLISAR_OPENED.part" && mv "$PELLISAR_OPENED.part" "$PELLISAR_OPENED"\n',
-  );
-  chmodSync(opener, 0o755);
-  return {
-    env: {
-      PELLISAR_SERVICES: backendPath(services),
-      PATH: `${bin}:${process.env.PATH}`,
-      PELLISAR_OPENED: openedRecord,
-    },
-    openedRecord,
-  };
+  const opener = openerStandIn(scratch);
+  return { env: { PELLISAR_SERVICES: backendPath(services), ...opener.env }, opener };
 }
 
 async function start(home: string, env: NodeJS.ProcessEnv): Promise<{ bridge: Bridge; page: Page }> {
@@ -86,7 +72,7 @@ const toast = (page: Page, text: string) => page.getByRole('status').filter({ ha
 
 test('both pages keep what they stored over a restart, beside what the back end wrote meanwhile', async () => {
   const home = mkdtempSync(path.join(scratch, 'home-'));
-  const { env, openedRecord } = environment();
+  const { env, opener } = environment();
   const picture = path.join(scratch, 'закат.png');
   writeFileSync(picture, png(32, 18, 0xd46a2eff));
   let { bridge, page } = await start(home, env);
@@ -122,7 +108,7 @@ test('both pages keep what they stored over a restart, beside what the back end 
   await page.keyboard.press('Shift');
   await page.keyboard.press('Control+Shift+KeyO');
   await expect.poll(() => page.getByLabel('Горячая клавиша оверлея').inputValue()).toBe('Shift+Control+O');
-  expect(bridge.shortcuts.has('Shift+Control+O')).toBe(true);
+  await expect.poll(() => bridge.shortcuts.has('Shift+Control+O')).toBe(true);
 
   // Meanwhile the back end counts the time the launcher is in use.
   await bridge.headless.invoke('add_launcher_active_ms', { deltaMs: 5_000 });
@@ -158,8 +144,7 @@ test('both pages keep what they stored over a restart, beside what the back end 
   // The data folder: opened by the back end, moved, and the move undone.
   const defaultRoot = await page.getByTestId('data-dir').textContent();
   await page.getByRole('button', { name: 'Открыть в проводнике' }).click();
-  await expect.poll(() => existsSync(openedRecord)).toBe(true);
-  expect(readFileSync(openedRecord, 'utf8')).toBe(defaultRoot);
+  await expect.poll(() => opener.opened()).toBe(defaultRoot);
 
   const chosen = mkdtempSync(path.join(scratch, 'данные-'));
   await page.getByRole('button', { name: 'Выбрать другой каталог…' }).click();
