@@ -20,6 +20,8 @@ afterAll(async () => {
   await browser.close();
 });
 afterEach(async () => {
+  // The page first, so that it never sees its host go away.
+  await Promise.all(browser.contexts().map((context) => context.close()));
   await bridge?.close();
   await bench?.dispose();
   bridge = bench = undefined;

@@ -6,7 +6,7 @@ import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
 import { bench, profileId, type Account, type AccountsBench } from '../support/accounts';
 import { Bridge } from '../support/bridge';
 import { launchChromium } from '../support/browser';
-import { skinTexture } from '../support/skins';
+import { dataUrl, skinTexture } from '../support/skins';
 
 let browser: Browser;
 let place: AccountsBench | undefined;
@@ -20,6 +20,8 @@ afterAll(async () => {
   await browser.close();
 });
 afterEach(async () => {
+  // The page first, so that it never sees its host go away.
+  await Promise.all(browser.contexts().map((context) => context.close()));
   await bridge?.close();
   await place?.dispose();
   bridge = place = undefined;
@@ -77,7 +79,7 @@ test('a PNG skin is imported under the name of its file, worn, and received by t
       id: expect.stringMatching(/^preset_\d+$/),
       name: 'Steve',
       skin_type: 'local',
-      skin_data: `data:image/png;base64,${skin.toString('base64')}`,
+      skin_data: dataUrl(skin),
       model: 'default',
     },
   ]);
@@ -85,4 +87,37 @@ test('a PNG skin is imported under the name of its file, worn, and received by t
     [account.id, stored.skin_presets[0]!.id],
     [other.id, null],
   ]);
+});
+
+test('wearing on an Ely.by account opens its profile page and still records the preset', async () => {
+  const profile = { id: profileId(), name: 'Кузя' };
+  place = await bench({ elyUsers: [{ login: 'kuzya@example.org', password: 'пароль', profile }] });
+  bridge = await Bridge.start({ headless: place.start() });
+  const launcher = bridge.headless;
+  const account = await launcher.invoke<Account>('login_elyby', { email: 'kuzya@example.org', password: 'пароль' });
+  const preset = {
+    id: 'preset_1',
+    name: 'Лето',
+    skin_type: 'local',
+    skin_data: dataUrl(skinTexture()),
+    model: 'slim',
+  };
+  await launcher.invoke('save_profiles', {
+    profiles: { accounts: [account], active_account_id: account.id, skin_presets: [preset] },
+  });
+
+  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.goto(bridge.url);
+  await page.getByTestId('account-name').filter({ hasText: 'Кузя' }).waitFor();
+  await page.getByRole('tab', { name: 'Скины' }).click();
+  await page.getByTestId('preset').filter({ hasText: 'Лето' }).click();
+  await page.getByRole('button', { name: 'Надеть' }).click();
+  await page.getByRole('status').filter({ hasText: 'Ely.by: смена скина только на сайте' }).waitFor();
+  await page.getByTestId('preset').and(page.locator('[aria-current="true"]')).filter({ hasText: 'Лето' }).waitFor();
+
+  expect(bridge.opened).toEqual([{ kind: 'url', target: `${place.world.base}/elyby-account/profile` }]);
+  expect(place.world.uploads).toEqual([]);
+  const stored = await launcher.invoke<Stored>('load_profiles');
+  expect(stored.accounts[0]?.active_skin_id).toBe('preset_1');
 });

@@ -34,7 +34,6 @@ export interface PendingImport {
 
 export const nicknameDelayMs = 280;
 export const sessionDelayMs = 220;
-const elybyProfilePage = 'https://account.ely.by/';
 
 export const presetNickname = (preset: SkinPreset): string => (preset.skin_data || preset.username || '').trim();
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
@@ -60,9 +59,7 @@ export class SkinsPageState {
   #lastAccountId = '';
   #nicknameRequest = 0;
   #sessionRequest = 0;
-  // Pending lookups, kept only to be cancelled: nothing shows them.
-  // eslint-disable-next-line svelte/prefer-svelte-reactivity
-  #timers = new Set<ReturnType<typeof setTimeout>>();
+  #pendingLookup: ReturnType<typeof setTimeout> | undefined;
 
   get presets(): SkinPreset[] {
     return this.profiles.skin_presets ?? [];
@@ -102,6 +99,12 @@ export class SkinsPageState {
       sameName(this.previewNickname, this.account.username)
     );
   }
+
+  /** What decides which skin the preview must look up; typing a preset's name changes none of it. */
+  readonly lookupKey = $derived.by(() => {
+    const preview = this.preview;
+    return preview ? `${preview.skin_type}|${this.previewNickname}|${this.isOwnSkin}|${this.kind}` : '';
+  });
 
   get textureSource(): string {
     const preview = this.preview;
@@ -174,6 +177,7 @@ export class SkinsPageState {
     const kind = this.kind;
     const sessionTicket = ++this.#sessionRequest;
     const nicknameTicket = ++this.#nicknameRequest;
+    clearTimeout(this.#pendingLookup);
     if (!preview || preview.skin_type === 'local') return;
     if (this.isOwnSkin && account && isOnline(kind) && account.uuid) {
       this.#after(sessionDelayMs, async () => {
@@ -203,17 +207,14 @@ export class SkinsPageState {
     });
   }
 
+  /** Only the latest lookup waits: a newer one takes the place of the one not yet asked. */
   #after(delay: number, task: () => Promise<void>): void {
-    const timer = setTimeout(() => {
-      this.#timers.delete(timer);
-      void task();
-    }, delay);
-    this.#timers.add(timer);
+    clearTimeout(this.#pendingLookup);
+    this.#pendingLookup = setTimeout(() => void task(), delay);
   }
 
   dispose(): void {
-    for (const timer of this.#timers) clearTimeout(timer);
-    this.#timers.clear();
+    clearTimeout(this.#pendingLookup);
     this.#sessionRequest++;
     this.#nicknameRequest++;
   }
@@ -337,7 +338,7 @@ export class SkinsPageState {
       const nickname = presetNickname(preset);
       const slim = preset.model === 'slim';
       if (kind === 'elyby') {
-        await openUrl(elybyProfilePage);
+        await openUrl(await invoke('elyby_account_page'));
         showToast(
           'Ely.by: смена скина только на сайте (открыта страница аккаунта). В лаунчере сохранён выбранный пресет для превью.',
         );

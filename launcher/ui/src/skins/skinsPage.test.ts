@@ -1,7 +1,7 @@
-import { expect, test } from 'vitest';
+import { expect, test, vi } from 'vitest';
 import type { Profiles } from '../lib/types';
 import { FakeHost } from '../test/fakeHost';
-import { SkinsPageState } from './skinsPage.svelte';
+import { nicknameDelayMs, SkinsPageState } from './skinsPage.svelte';
 
 // The bridge keeps the channel it met first, so the file shares one host.
 const host = new FakeHost();
@@ -92,4 +92,31 @@ test('deleting the worn preset takes it off only the active account', async () =
   await answer('plugin:event|emit', null);
   await answer('load_profiles', saved);
   await removing;
+});
+
+test('typing a nickname asks for its skin once, a pause after the last key', async () => {
+  vi.useFakeTimers();
+  try {
+    const page = new SkinsPageState();
+    page.profiles = { ...opened, skin_presets: [] };
+    page.openEditor(null);
+    const before = host.posted.length;
+    for (const typed of ['N', 'No', 'Not', 'Notc', 'Notch']) {
+      page.editor!.nickname = typed;
+      page.schedulePreviewLookup();
+      vi.advanceTimersByTime(nicknameDelayMs - 100);
+    }
+    expect(host.posted.length).toBe(before);
+    vi.advanceTimersByTime(100);
+    await vi.waitFor(() => expect(host.posted.length).toBe(before + 1));
+    expect(host.posted.at(-1)).toMatchObject({
+      command: 'resolve_skin_texture_by_username',
+      args: { username: 'Notch' },
+    });
+    await answer('resolve_skin_texture_by_username', { url: 'https://textures.example/notch', slim: true });
+    await vi.waitFor(() => expect(page.textureSource).toBe('https://textures.example/notch'));
+    expect(page.armModel).toBe('slim');
+  } finally {
+    vi.useRealTimers();
+  }
 });
