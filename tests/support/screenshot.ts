@@ -9,6 +9,7 @@ import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
 import { Bridge } from './bridge';
 import { launchChromium } from './browser';
 import { joinBackend, localPath, type Headless } from './headless';
+import { capeTexture, dataUrl, skinTexture } from './skins';
 
 const sizes = [
   { name: '800x600', width: 800, height: 600 },
@@ -82,6 +83,14 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
       await page.getByRole('button', { name: 'Расширенные настройки' }).click();
     },
   },
+  { name: 'advanced', show: (page) => page.getByRole('tab', { name: 'Расширенные' }).click() },
+  { name: 'skins', show: (page) => page.getByRole('tab', { name: 'Скины' }).click() },
+  { name: 'skins-3d', show: (page) => wardrobe(page, { threeD: true }) },
+  { name: 'skins-slim', show: (page) => wardrobe(page, { preset: 'Алекс' }) },
+  { name: 'skins-legacy', show: (page) => wardrobe(page, { preset: 'Старый 64x32' }) },
+  { name: 'skins-legacy-3d', show: (page) => wardrobe(page, { preset: 'Старый 64x32', threeD: true }) },
+  { name: 'skins-cape', show: (page) => wardrobe(page, { preset: 'С плащом' }) },
+  { name: 'skins-cape-3d', show: (page) => wardrobe(page, { preset: 'С плащом', threeD: true }) },
   { name: 'account', show: (page) => page.getByRole('button', { name: /^Аккаунт/ }).click() },
   {
     name: 'sign-in',
@@ -163,15 +172,50 @@ async function fillMods(launcher: Headless): Promise<void> {
   }
   writeFileSync(path.join(folder, '.data', 'mods_meta.json'), JSON.stringify(meta, null, 2));
 }
+/** The skins page, in 3D or not, with a preset open in the editor. */
+async function wardrobe(page: Page, view: { preset?: string; threeD?: boolean }): Promise<void> {
+  await page.getByRole('tab', { name: 'Скины' }).click();
+  if (view.threeD) await page.getByRole('radio', { name: '3D' }).click();
+  if (view.preset) await page.getByTestId('preset').filter({ hasText: view.preset }).click();
+  if (view.threeD) {
+    await page.getByTestId('skin-3d').waitFor();
+    // A few frames of the walk, so the model stands in the picture.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  }
+}
+
+const classic = dataUrl(skinTexture());
+const presets = [
+  { id: 'preset_1', name: 'Стив', skin_type: 'local', skin_data: classic, model: 'default' },
+  { id: 'preset_2', name: 'Алекс', skin_type: 'local', skin_data: classic, model: 'slim' },
+  {
+    id: 'preset_3',
+    name: 'Старый 64x32',
+    skin_type: 'local',
+    skin_data: dataUrl(skinTexture({ legacy: true })),
+    model: 'default',
+  },
+  {
+    id: 'preset_4',
+    name: 'С плащом',
+    skin_type: 'local',
+    skin_data: classic,
+    model: 'default',
+    cape_url: dataUrl(capeTexture()),
+    cape_type: 'local',
+  },
+];
 
 async function main(folder: string): Promise<void> {
   mkdirSync(folder, { recursive: true });
   const browser = await launchChromium();
   const bridge = await Bridge.start();
   try {
-    const account = await bridge.headless.invoke<object>('login_offline', { username: 'Strider' });
+    // An Ely.by account, whose wardrobe is open and which signs in nowhere at start.
+    const offline = await bridge.headless.invoke<{ uuid: string }>('login_offline', { username: 'Strider' });
+    const account = { ...offline, id: `elyby-${offline.uuid}`, acc_type: 'elyby', active_skin_id: 'preset_1' };
     await bridge.headless.invoke('save_profiles', {
-      profiles: { accounts: [account], active_account_id: (account as { id: string }).id },
+      profiles: { accounts: [account], active_account_id: account.id, skin_presets: presets },
     });
     await bridge.headless.invoke('create_instance', {
       name: 'Выживание',
@@ -183,7 +227,7 @@ async function main(folder: string): Promise<void> {
     await fillMods(bridge.headless);
     for (const theme of themes) {
       const settings = await bridge.headless.invoke<object>('load_settings');
-      await bridge.headless.invoke('save_settings', { settings: { ...settings, theme } });
+      await bridge.headless.invoke('save_settings', { settings: { ...settings, theme, show_advanced_tab: true } });
       for (const size of sizes) {
         const page = await browser.newPage({ viewport: { width: size.width, height: size.height } });
         await page.goto(bridge.url);

@@ -32,8 +32,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> secure_ro
     {"http://skinsystem.ely.by", "https://skinsystem.ely.by"},
 }};
 
-std::string elyby_account_page() { return address(elyby_account, "/profile"); }
-
 int base64_value(char c) {
   const auto found = base64_alphabet.find(c);
   return found == std::string_view::npos ? -1 : int(found);
@@ -145,6 +143,8 @@ std::string multipart_body(std::string_view boundary, SkinModel model, std::stri
 SkinModel model_of(bool slim) { return slim ? SkinModel::slim : SkinModel::classic; }
 
 }  // namespace
+
+std::string elyby_account_page() { return address(elyby_account, "/profile"); }
 
 std::string secure_skin_address(std::string_view url) {
   for (const auto& [plain, secure] : secure_roots)

@@ -72,6 +72,14 @@ export interface Commands {
     args: { uuid: string; accountType: string; username: string };
     result: { url: string } | null;
   };
+  upload_skin_mojang_for_account: { args: { accountId: string; pngBase64: string; slim: boolean }; result: null };
+  upload_skin_from_remote_username_for_account: {
+    args: { accountId: string; username: string; slim: boolean };
+    result: null;
+  };
+  open_launcher_data_folder: { args: None; result: null };
+  elyby_account_page: { args: None; result: string };
+  download_and_apply_update: { args: None; result: null };
 
   get_instances: { args: None; result: InstanceConfig[] };
   create_instance: {

@@ -84,6 +84,8 @@ export interface SkinPreset {
   skin_data?: string;
   username?: string;
   model?: string;
+  cape_url?: string;
+  cape_type?: string;
 }
 
 export interface Profiles {
