@@ -134,8 +134,6 @@ test('skins are found by account kind, and uploads are refused for what cannot t
     ['delete_skin_elyby_for_account', { accountId: microsoft.id }, 'Только для аккаунта Ely.by'],
   ];
   for (const [command, args, text] of refusals) expect(await launcher.error(command, args)).toEqual(text);
-  // The page sends the player there instead.
-  expect(await launcher.invoke('elyby_account_page')).toBe(accountPage);
   expect(
     await launcher.error('upload_skin_mojang_for_account', { accountId: elyAccount.id, pngBase64: image, slim: false }),
   ).toMatch(new RegExp(`${accountPage.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}$`));

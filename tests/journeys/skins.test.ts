@@ -116,7 +116,7 @@ test('wearing on an Ely.by account opens its profile page and still records the 
   await page.getByRole('status').filter({ hasText: 'Ely.by: смена скина только на сайте' }).waitFor();
   await page.getByTestId('preset').and(page.locator('[aria-current="true"]')).filter({ hasText: 'Лето' }).waitFor();
 
-  expect(bridge.opened).toEqual([{ kind: 'url', target: `${place.world.base}/elyby-account/profile` }]);
+  expect(bridge.opened).toEqual([{ kind: 'url', target: 'https://account.ely.by/profile' }]);
   expect(place.world.uploads).toEqual([]);
   const stored = await launcher.invoke<Stored>('load_profiles');
   expect(stored.accounts[0]?.active_skin_id).toBe('preset_1');

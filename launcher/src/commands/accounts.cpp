@@ -59,7 +59,6 @@ void add_account_commands(webhost::CommandTable& table) {
   table.async("upload_skin_from_remote_username_for_account", auth::upload_skin_from_remote_username_for_account,
               "accountId", "username", "slim");
   table.async("delete_skin_elyby_for_account", auth::delete_skin_elyby_for_account, "accountId");
-  table.sync("elyby_account_page", auth::elyby_account_page);
 }
 
 }  // namespace commands

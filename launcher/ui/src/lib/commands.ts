@@ -78,7 +78,6 @@ export interface Commands {
     result: null;
   };
   open_launcher_data_folder: { args: None; result: null };
-  elyby_account_page: { args: None; result: string };
   download_and_apply_update: { args: None; result: null };
 
   get_instances: { args: None; result: InstanceConfig[] };

@@ -10,6 +10,9 @@ import { errorText, showToast } from '../lib/toast';
 import type { AccountInfo, Profiles, SkinPreset } from '../lib/types';
 import type { ArmModel } from './frontView';
 
+// Ely.by takes no skin from launchers: the player changes it on the account's own page.
+const elybyAccountPage = 'https://account.ely.by/profile';
+
 export type CapeKind = 'none' | 'url' | 'local';
 
 export interface SkinTexture {
@@ -338,7 +341,7 @@ export class SkinsPageState {
       const nickname = presetNickname(preset);
       const slim = preset.model === 'slim';
       if (kind === 'elyby') {
-        await openUrl(await invoke('elyby_account_page'));
+        await openUrl(elybyAccountPage);
         showToast(
           'Ely.by: смена скина только на сайте (открыта страница аккаунта). В лаунчере сохранён выбранный пресет для превью.',
         );
