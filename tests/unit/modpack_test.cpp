@@ -230,6 +230,14 @@ TEST(PackUpdate, DecidesEachFileByItsRecordAndWhatIsOnDisk) {
   }
 }
 
+TEST(PackUpdate, RemovesOnlyDroppedFilesThatAreStillAsThePackLeftThem) {
+  Disk disk{{{"mods/old.jar", "o1"}, {"config/mine.txt", "user"}, {"mods/untracked.jar", "u"}}};
+  const std::vector<config::InstalledFile> recorded = {
+      {"mods/old.jar", "O1"}, {"config/mine.txt", "m1"}, {"mods/untracked.jar", ""}, {"mods/gone.jar", "g1"}};
+  const auto plan = plan_update(recorded, {}, std::cref(disk));
+  EXPECT_EQ(plan.stale, (std::vector<std::string>{"mods/old.jar", "mods/untracked.jar"}));
+}
+
 TEST(PackUpdate, AnUnreadableFileIsFetchedAgain) {
   const auto unreadable = [](const IndexFile&) { return OnDisk{true, std::nullopt}; };
   const auto plan = plan_update({{"a", "aa"}}, version({{"a", "bb"}}), unreadable);
