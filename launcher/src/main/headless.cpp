@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "webhost/headless.hpp"
 #include "commands/commands.hpp"
 #include "main/startup.hpp"
+#include "webhost/headless.hpp"
 
 int main() {
   launcher::setup_app();
