@@ -14,6 +14,7 @@
 #include "core/modpack/custom_lists.hpp"
 #include "core/modpack/index.hpp"
 #include "core/modpack/pack_files.hpp"
+#include "core/modpack/temporary_file.hpp"
 #include "core/modpack/update_plan.hpp"
 #include "core/modrinth/client.hpp"
 #include "core/mods/content.hpp"
@@ -170,14 +171,8 @@ base::Result<std::string> update_pack(game::Progress& progress, std::string_view
   progress.send("Скачивание обновления...", 0, 1);
 
   const auto root = config::data_root_dir();
-  const auto archive = root / base::to_path("temp_update_" + platform::random_uuid() + ".mrpack");
-  struct Removal {
-    fs::path path;
-    ~Removal() {
-      std::error_code error;
-      fs::remove(path, error);
-    }
-  } const removal{archive};
+  const TemporaryFile download(root / base::to_path("temp_update_" + platform::random_uuid() + ".mrpack"));
+  const auto& archive = download.path();
   TRY_VOID(download_to_file(update_url, archive, std::nullopt, {}, base::Flush::left_to_system));
   const auto archive_sha1 = TRY(mods::file_sha1(archive));
   const auto files = index_files(TRY(read_index(archive)));
