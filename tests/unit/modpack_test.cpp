@@ -52,8 +52,8 @@ TEST(PackIndex, KeepsOnlyPathsThatStayInsideAndAreNotTheLaunchersRecords) {
                     file_entry("mods/../../escape.jar"), file_entry("/etc/passwd"), file_entry("\\\\server\\share\\x"),
                     file_entry("C:/x.jar"), file_entry("overrides/D:/x.jar"), file_entry("mods/a:b.jar"),
                     file_entry("instance.json"), file_entry("Pack_Source.JSON"), file_entry("./instance.json"),
-                    file_entry("mods/CON"), file_entry(". ./x"), file_entry("config/instance.json"),
-                    file_entry(std::string("mods/nul\0.jar", 13))})}};
+                    file_entry("instance.json. ."), file_entry("mods/CON"), file_entry(". ./x"),
+                    file_entry("config/instance.json"), file_entry(std::string("mods/nul\0.jar", 13))})}};
   EXPECT_EQ(paths_of(index_files(index)),
             (std::vector<std::string>{"mods/ok.jar", "mods\\back.jar", "config/instance.json"}));
 }

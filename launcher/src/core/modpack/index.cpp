@@ -77,11 +77,19 @@ GameSetup game_setup_of(const base::Json& index) {
   return setup;
 }
 
+LauncherRecord launcher_record(std::string_view relative) {
+  // Windows takes either letter case for the same file, and drops dots and blanks at a name's end.
+  auto name = base::ascii_lower(relative);
+  while (name.starts_with("./")) name.erase(0, 2);
+  while (name.ends_with('.') || name.ends_with(' ')) name.pop_back();
+  if (name == "instance.json") return LauncherRecord::instance;
+  if (name == "pack_source.json") return LauncherRecord::pack_source;
+  return LauncherRecord::none;
+}
+
 base::Result<fs::path> pack_target(const fs::path& folder, std::string_view path) {
   const auto target = TRY(base::contained_join(folder, path));
-  // Windows takes either letter case for the same file.
-  const auto inside = base::ascii_lower(base::to_text(target.lexically_relative(folder)));
-  if (inside == "instance.json" || inside == "pack_source.json")
+  if (launcher_record(base::to_text(target.lexically_relative(folder))) != LauncherRecord::none)
     return base::fail(base::Error::custom("Файл лаунчера в паке: " + std::string(path)));
   return target;
 }

@@ -49,7 +49,8 @@ struct InstallPlacement {
         }
     if (!name.starts_with("overrides/")) return std::nullopt;
     auto inside = name.substr(std::string_view("overrides/").size());
-    if (base::ascii_lower(inside) == "pack_source.json") return std::nullopt;
+    // An overrides/instance.json stands, made local below; pack_source.json is the launcher's alone.
+    if (launcher_record(inside) == LauncherRecord::pack_source) return std::nullopt;
     return inside;
   }
 };
