@@ -20,6 +20,7 @@
 #include "core/mods/content.hpp"
 #include "core/mods/metadata.hpp"
 #include "platform/digest.hpp"
+#include "platform/files.hpp"
 
 namespace core::modpack {
 
@@ -127,9 +128,7 @@ class Staging {
 
 base::Result<void> move_into_place(const fs::path& from, const fs::path& to) {
   TRY_VOID(base::create_folders(to.parent_path()));
-  std::error_code error;
-  fs::rename(from, to, error);
-  if (error) return base::fail(base::io_error(error, to));
+  if (const auto error = platform::move_replacing(from, to)) return base::fail(base::io_error(error, to));
   return {};
 }
 
