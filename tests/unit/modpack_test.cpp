@@ -62,11 +62,12 @@ TEST(PackIndex, TakesOnlyTheFirstDownloadAndOnlyWhenItIsText) {
   const Json index = {{"files", Json::array({file_entry("a.jar", "", Json::array()),
                                              file_entry("b.jar", "", Json::array({5, "https://files.invalid/b"})),
                                              file_entry("c.jar", "ABC"),
+                                             file_entry("../d.jar", "DD"),
                                              {{"downloads", Json::array({"x"})}}})}};
   const auto files = index_files(index);
   ASSERT_EQ(paths_of(files), std::vector<std::string>{"c.jar"});
   EXPECT_EQ(files[0].sha1, "ABC");
-  // The record keeps every entry with a path, downloadable or not, with the index's digest.
+  // The record keeps every entry with a path inside, downloadable or not, with the index's digest.
   const auto installed = installed_files_of(index);
   ASSERT_EQ(installed.size(), 3u);
   EXPECT_EQ(installed[0], (config::InstalledFile{"a.jar", ""}));

@@ -94,18 +94,19 @@ base::Result<fs::path> pack_target(const fs::path& folder, std::string_view path
   return target;
 }
 
+// Any folder shows whether a path is acceptable; the check does not touch the disk.
+bool is_pack_path(std::string_view path) { return pack_target("instance", path).has_value(); }
+
 std::vector<IndexFile> index_files(const base::Json& index) {
   std::vector<IndexFile> files;
   const auto* entries = member(index, "files");
   if (!entries || !entries->is_array()) return files;
-  // Any folder shows whether a path is acceptable; the check does not touch the disk.
-  const fs::path probe = "instance";
   for (const auto& entry : *entries) {
     auto path = text_member(entry, "path");
     const auto* downloads = member(entry, "downloads");
     if (!path || !downloads || !downloads->is_array() || downloads->empty() || !downloads->front().is_string())
       continue;
-    if (!pack_target(probe, *path)) continue;
+    if (!is_pack_path(*path)) continue;
     files.push_back({std::move(*path), downloads->front().get<std::string>(), sha1_of_entry(entry)});
   }
   return files;
@@ -116,7 +117,8 @@ std::vector<config::InstalledFile> installed_files_of(const base::Json& index) {
   const auto* entries = member(index, "files");
   if (!entries || !entries->is_array()) return installed;
   for (const auto& entry : *entries)
-    if (auto path = text_member(entry, "path")) installed.push_back({std::move(*path), sha1_of_entry(entry)});
+    if (auto path = text_member(entry, "path"); path && is_pack_path(*path))
+      installed.push_back({std::move(*path), sha1_of_entry(entry)});
   return installed;
 }
 

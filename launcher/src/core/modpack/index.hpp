@@ -49,7 +49,7 @@ LauncherRecord launcher_record(std::string_view relative);
 // (instance.json, pack_source.json), which only the launcher writes.
 base::Result<fs::path> pack_target(const fs::path& folder, std::string_view path);
 
-// What an install records of the index: every entry with a text path, hash or not.
+// What an install records of the index: every entry with a text path that stays inside, hash or not.
 std::vector<config::InstalledFile> installed_files_of(const base::Json& index);
 
 // Hex digests are compared without regard to letter case.
