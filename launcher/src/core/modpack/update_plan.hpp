@@ -20,8 +20,9 @@ struct OnDisk {
 
 struct UpdatePlan {
   std::vector<IndexFile> downloads;
-  std::vector<IndexFile> kept;     // changed by the user, or there before the pack knew them
-  std::vector<std::string> stale;  // recorded by the last install, gone from the new index
+  std::vector<IndexFile> kept;  // changed by the user, or there before the pack knew them
+  // Recorded by the last install, gone from the new index, and still as the pack left them.
+  std::vector<std::string> stale;
 };
 
 // `look` is asked only about files whose recorded digest differs from the new one.
