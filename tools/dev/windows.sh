@@ -43,8 +43,12 @@ build_windows() {
   say "building for Windows"
   local deps
   deps=$(windows_deps_dir)
-  if [ ! -f build/windows/build.ninja ] || ! grep -qx "PELLISAR_WINDOWS_DEPS:PATH=$deps" build/windows/CMakeCache.txt; then
-    cmake --preset windows -DPELLISAR_WINDOWS_DEPS:PATH="$deps" >/dev/null
+  # The browser view is built when WEBVIEW2_SDK names the unpacked SDK; a change of it configures anew.
+  local sdk=${WEBVIEW2_SDK:-}
+  if [ ! -f build/windows/build.ninja ] || ! grep -qx "PELLISAR_WINDOWS_DEPS:PATH=$deps" build/windows/CMakeCache.txt ||
+    ! grep -qx "WEBVIEW2_SDK:PATH=$sdk" build/windows/CMakeCache.txt; then
+    cmake --preset windows -DPELLISAR_WINDOWS_DEPS:PATH="$deps" -DWEBVIEW2_SDK:PATH="$sdk" \
+      -DPELLISAR_EMBED_PAGES="$ROOT/build/linux/tools/pellisar-embed-pages" >/dev/null
   fi
   cmake --build build/windows -j "$JOBS"
 }
@@ -100,7 +104,8 @@ run_windows_tests() {
   record_ctest "$log"
   if declare -F run_command_tests >/dev/null; then
     say "command tests: windows (Wine)"
-    PELLISAR_HEADLESS="wine $ROOT/build/windows/bin/pellisar-launcher-headless.exe" run_command_tests || status=1
+    PELLISAR_HEADLESS="wine $ROOT/build/windows/bin/pellisar-launcher-headless.exe" \
+      PELLISAR_TEST_JAVA="$ROOT/build/windows/bin/stand_in_game.exe" run_command_tests || status=1
   fi
   return $status
 }
