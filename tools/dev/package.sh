@@ -36,7 +36,9 @@ stage_pair() {
 }
 
 write_sums() {
-  (cd "$PACKAGE_DIR" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | sort | xargs sha256sum >SHA256SUMS)
+  local sums
+  sums=$(cd "$PACKAGE_DIR" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | sort | xargs sha256sum)
+  echo "$sums" >"$PACKAGE_DIR/SHA256SUMS"
   say "release in $PACKAGE_DIR:"
   cat "$PACKAGE_DIR/SHA256SUMS" >&2
 }

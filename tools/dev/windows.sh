@@ -106,6 +106,10 @@ run_windows_tests() {
     say "command tests: windows (Wine)"
     PELLISAR_HEADLESS="wine $ROOT/build/windows/bin/pellisar-launcher-headless.exe" \
       PELLISAR_TEST_JAVA="$ROOT/build/windows/bin/stand_in_game.exe" run_command_tests || status=1
+    # The Windows installer's own cases, alone: they too write the one uninstall entry of the prefix.
+    PELLISAR_HEADLESS="wine $ROOT/build/windows/bin/pellisar-launcher-headless.exe" \
+      PELLISAR_INSTALLER_HEADLESS="wine $ROOT/build/windows/bin/pellisar-installer-headless.exe" \
+      run_vitest "installer tests: windows (Wine)" --project commands tests/commands/installer-windows.test.ts || status=1
   fi
   return $status
 }
