@@ -1,6 +1,6 @@
 # The Windows cross-build and its tests under Wine.
 
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev googletest nlohmann-json3-dev libfmt-dev)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb dpkg-dev googletest nlohmann-json3-dev libfmt-dev)
 
 # The dependency prefix is named after its recipe and the compiler, so that a change to either builds a new one.
 windows_deps_dir() {
@@ -93,6 +93,16 @@ run_windows_tests() {
   local -x WINEPREFIX WINEDEBUG=-all PELLISAR_TEST_PROFILES
   WINEPREFIX=$(windows_test_prefix)
   PELLISAR_TEST_PROFILES=$(default_test_profiles)
+  # One X server for the window tests of the whole run: the Wine server below keeps its desktop on the
+  # display it first saw, so each test having its own would leave the later ones without one.
+  local display_file xvfb_pid
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  until [ -s "$display_file" ]; do sleep 0.1; done
+  local -x DISPLAY
+  DISPLAY=:$(cat "$display_file")
+  rm -f "$display_file"
   # One server for the whole run, started before the tests, so that parallel first starts never race for it.
   wineserver -p10
   say "unit tests: windows (Wine)"
@@ -111,5 +121,6 @@ run_windows_tests() {
       PELLISAR_INSTALLER_HEADLESS="wine $ROOT/build/windows/bin/pellisar-installer-headless.exe" \
       run_vitest "installer tests: windows (Wine)" --project commands tests/commands/installer-windows.test.ts || status=1
   fi
+  kill "$xvfb_pid"
   return $status
 }

@@ -6,6 +6,7 @@
 
 #include <WebView2.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
