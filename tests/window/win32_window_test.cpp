@@ -94,6 +94,13 @@ class StandInView final : public BrowserView {
 
 std::string echo(std::string text) { return text; }
 
+Json pick(webhost::App& app) {
+  const base::DialogRequest request{
+      base::DialogKind::save_file, "Сохранить сборку", "сборка.zip", {{"Архив", {"zip"}}}};
+  const auto chosen = app.ask(request);
+  return chosen ? Json(platform::windows::to_utf8(chosen->wstring())) : Json(nullptr);
+}
+
 void close_main(webhost::App& app) { app.window_action("main", webhost::WindowAction::close); }
 
 webhost::AppConfig test_config() {
@@ -137,6 +144,30 @@ void send_keys(std::initializer_list<WORD> keys, DWORD flags) {
 }
 void press_keys(std::initializer_list<WORD> keys) { send_keys(keys, 0); }
 void release_keys(std::initializer_list<WORD> keys) { send_keys(keys, KEYEVENTF_KEYUP); }
+
+// The file dialogs are modal: the next one to open on this thread is answered with `button` as soon
+// as it is active.
+HHOOK dialog_hook = nullptr;
+WPARAM dialog_button = IDCANCEL;
+
+LRESULT CALLBACK answer_dialog(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_ACTIVATE) {
+    const auto hwnd = reinterpret_cast<HWND>(wparam);
+    wchar_t name[16] = {};
+    GetClassNameW(hwnd, name, 16);
+    if (std::wstring_view(name) == L"#32770") {
+      PostMessageW(hwnd, WM_COMMAND, dialog_button, 0);
+      UnhookWindowsHookEx(dialog_hook);
+      dialog_hook = nullptr;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+void answer_next_dialog(WPARAM button) {
+  dialog_button = button;
+  dialog_hook = SetWindowsHookExW(WH_CBT, answer_dialog, nullptr, GetCurrentThreadId());
+}
 
 LRESULT hit_at(HWND hwnd, int x, int y) {
   RECT frame{};
@@ -232,6 +263,17 @@ void on_message(Run& run, StandInView& view, const Json& message) {
     release_keys({VK_OEM_3, VK_MENU});
   } else if (kind == "shortcut" && message["state"] == "Released") {
     check(message["shortcut"] == "Alt+Backquote", "and so does its release", message.dump());
+    answer_next_dialog(IDCANCEL);
+    main->invoke(10, "pick");
+  } else if (kind == "reply" && message["id"] == 10) {
+    check(message["ok"] == true && message["value"].is_null(), "a cancelled file dialog answers nothing",
+          message.dump());
+    answer_next_dialog(IDOK);
+    main->invoke(11, "pick");
+  } else if (kind == "reply" && message["id"] == 11) {
+    const auto chosen = message.value("value", Json()).is_string() ? message["value"].get<std::string>() : "";
+    check(chosen.ends_with("\\сборка.zip") && std::filesystem::path(chosen).is_absolute(),
+          "a save dialog answers the full path of the offered name", message.dump());
     // A hidden overlay does not keep the program alive once the main window has closed.
     main->invoke(8, "plugin:window|hide", {{"label", "qv-overlay"}});
   } else if (kind == "reply" && message["id"] == 8) {
@@ -250,6 +292,7 @@ int main() {
   webhost::CommandTable table;
   table.sync("echo", echo, "text");
   table.sync("close", close_main);
+  table.async("pick", pick);
 
   check(run_app(config, table, {}, {}, missing_view) == 101, "a program whose view cannot be made ends with 101");
 
@@ -265,7 +308,7 @@ int main() {
   };
   const int code = run_app(config, table, {}, {}, made);
   check(code == 0, "closing the main window ends the program with 0", std::to_string(code));
-  check(passed == 18, "every step ran", std::to_string(passed) + " passed");
+  check(passed == 20, "every step ran", std::to_string(passed) + " passed");
   std::filesystem::remove(run.dropped);
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
