@@ -99,7 +99,11 @@ run_windows_tests() {
   display_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
-  until [ -s "$display_file" ]; do sleep 0.1; done
+  until [ -s "$display_file" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; do sleep 0.1; done
+  if [ ! -s "$display_file" ]; then
+    say "the X server for the Windows window tests did not start"
+    return 1
+  fi
   local -x DISPLAY
   DISPLAY=:$(cat "$display_file")
   rm -f "$display_file"
