@@ -133,9 +133,9 @@ async function playtime(session: GameSession, instanceId: string): Promise<numbe
   return instances.find((instance) => instance.id === instanceId)?.playtime ?? -1;
 }
 
-// Under Wine the Windows program would start the Linux JVM; these cases wait for the small Windows
-// program that is to stand in for Java there.
-describe.skipIf(backendSystem() === 'windows')('launching a game', () => {
+// Under Wine a small Windows program stands in for Java and prints what the class above prints
+// (tests/support/java/stand_in_game.cpp): a change to one is a change to both.
+describe('launching a game', () => {
   test.each(['1.20.1', '1.8.9'])(
     '%s starts with its arguments and class path, and its output and play time are kept',
     async (gameVersion) => {

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { dataFile, writeFile, type GameSession } from './game';
+import { backendPath } from './headless';
 
 /** Compiles `body` as the main method of `mainClass` into versions/<jarId>/<jarId>.jar. */
 export function installStandIn(session: GameSession, jarId: string, mainClass: string, body: string): void {
@@ -34,12 +35,17 @@ ${body}
   }
 }
 
-/** The Java the stand-in runs on: PELLISAR_TEST_JAVA (a Windows program under Wine), else the system's. */
+/**
+ * The Java the stand-in runs on: PELLISAR_TEST_JAVA, else the system's. Under Wine that is the Windows
+ * program of tests/support/java/stand_in_game.cpp, which prints what the stand-in class prints.
+ */
 export function testJava(): string {
   return process.env.PELLISAR_TEST_JAVA ?? execFileSync('which', ['java'], { encoding: 'utf8' }).trim();
 }
 
 export async function useTestJava(session: GameSession): Promise<void> {
   const settings = await session.launcher.invoke<Record<string, unknown>>('load_settings');
-  await session.launcher.invoke('save_settings', { settings: { ...settings, custom_java_path: testJava() } });
+  await session.launcher.invoke('save_settings', {
+    settings: { ...settings, custom_java_path: backendPath(testJava()) },
+  });
 }

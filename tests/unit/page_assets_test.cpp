@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
-
 #include <string>
 #include <vector>
 
+#include "page_support.hpp"
 #include "webhost/assets.hpp"
 
 namespace {
 
-std::string brotli(std::string_view bytes) {
-  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
-  auto size = out.size();
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                        reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
+using testing_support::brotli;
 
 // A page build in miniature, its keys sorted as the generated table keeps them.
 class PageAssets : public ::testing::Test {

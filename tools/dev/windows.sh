@@ -1,6 +1,6 @@
 # The Windows cross-build and its tests under Wine.
 
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev googletest nlohmann-json3-dev libfmt-dev)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb dpkg-dev googletest nlohmann-json3-dev libfmt-dev)
 
 # The dependency prefix is named after its recipe and the compiler, so that a change to either builds a new one.
 windows_deps_dir() {
@@ -43,8 +43,12 @@ build_windows() {
   say "building for Windows"
   local deps
   deps=$(windows_deps_dir)
-  if [ ! -f build/windows/build.ninja ] || ! grep -qx "PELLISAR_WINDOWS_DEPS:PATH=$deps" build/windows/CMakeCache.txt; then
-    cmake --preset windows -DPELLISAR_WINDOWS_DEPS:PATH="$deps" >/dev/null
+  # The browser view is built when WEBVIEW2_SDK names the unpacked SDK; a change of it configures anew.
+  local sdk=${WEBVIEW2_SDK:-}
+  if [ ! -f build/windows/build.ninja ] || ! grep -qx "PELLISAR_WINDOWS_DEPS:PATH=$deps" build/windows/CMakeCache.txt ||
+    ! grep -qx "WEBVIEW2_SDK:PATH=$sdk" build/windows/CMakeCache.txt; then
+    cmake --preset windows -DPELLISAR_WINDOWS_DEPS:PATH="$deps" -DWEBVIEW2_SDK:PATH="$sdk" \
+      -DPELLISAR_EMBED_PAGES="$ROOT/build/linux/tools/pellisar-embed-pages" >/dev/null
   fi
   cmake --build build/windows -j "$JOBS"
 }
@@ -89,6 +93,20 @@ run_windows_tests() {
   local -x WINEPREFIX WINEDEBUG=-all PELLISAR_TEST_PROFILES
   WINEPREFIX=$(windows_test_prefix)
   PELLISAR_TEST_PROFILES=$(default_test_profiles)
+  # One X server for the window tests of the whole run: the Wine server below keeps its desktop on the
+  # display it first saw, so each test having its own would leave the later ones without one.
+  local display_file xvfb_pid
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  until [ -s "$display_file" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; do sleep 0.1; done
+  if [ ! -s "$display_file" ]; then
+    say "the X server for the Windows window tests did not start"
+    return 1
+  fi
+  local -x DISPLAY
+  DISPLAY=:$(cat "$display_file")
+  rm -f "$display_file"
   # One server for the whole run, started before the tests, so that parallel first starts never race for it.
   wineserver -p10
   say "unit tests: windows (Wine)"
@@ -100,7 +118,13 @@ run_windows_tests() {
   record_ctest "$log"
   if declare -F run_command_tests >/dev/null; then
     say "command tests: windows (Wine)"
-    PELLISAR_HEADLESS="wine $ROOT/build/windows/bin/pellisar-launcher-headless.exe" run_command_tests || status=1
+    PELLISAR_HEADLESS="wine $ROOT/build/windows/bin/pellisar-launcher-headless.exe" \
+      PELLISAR_TEST_JAVA="$ROOT/build/windows/bin/stand_in_game.exe" run_command_tests || status=1
+    # The Windows installer's own cases, alone: they too write the one uninstall entry of the prefix.
+    PELLISAR_HEADLESS="wine $ROOT/build/windows/bin/pellisar-launcher-headless.exe" \
+      PELLISAR_INSTALLER_HEADLESS="wine $ROOT/build/windows/bin/pellisar-installer-headless.exe" \
+      run_vitest "installer tests: windows (Wine)" --project commands tests/commands/installer-windows.test.ts || status=1
   fi
+  kill "$xvfb_pid"
   return $status
 }

@@ -8,6 +8,7 @@
 
 #include "platform/process.hpp"
 #include "webhost/bridge.hpp"
+#include "webhost/window_host.hpp"
 
 namespace webhost::gtk {
 
@@ -30,15 +31,9 @@ void queue_on_main(std::function<void()> work) {
       new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
 }
 
-// The promise is shared with the main loop's side: the waiting thread may wake and return while
-// set_value is still finishing there.
 template <typename T>
 T on_main_and_wait(std::function<T()> work) {
-  if (on_main_thread()) return work();
-  auto done = std::make_shared<std::promise<T>>();
-  auto result = done->get_future();
-  on_main([done, &work] { done->set_value(work()); });
-  return result.get();
+  return webhost::on_main_and_wait<T>(on_main_thread(), on_main, work);
 }
 
 std::optional<GdkWindowEdge> edge_at(GtkWindow* window, int x, int y) {
@@ -82,30 +77,6 @@ const char* cursor_for(GdkWindowEdge edge) {
 bool resizes_by_edges(GtkWindow* window) {
   return !gtk_window_get_decorated(window) && gtk_window_get_resizable(window) && !gtk_window_is_maximized(window);
 }
-
-class PageReply final : public Reply {
- public:
-  PageReply(GtkHost& host, std::string label, Json id) : host_(host), label_(std::move(label)), id_(std::move(id)) {}
-  ~PageReply() override {
-    if (!answered_.exchange(true)) send(rejection_message(id_, "command ended without an answer"));
-  }
-  void resolve(const Json& value) override {
-    if (!answered_.exchange(true)) send(reply_message(id_, value));
-  }
-  void reject(const Json& value) override {
-    if (!answered_.exchange(true)) send(rejection_message(id_, value));
-  }
-
- private:
-  void send(std::string message) {
-    if (!id_.is_null()) host_.deliver(label_, std::move(message));
-  }
-
-  GtkHost& host_;
-  std::string label_;
-  Json id_;
-  std::atomic<bool> answered_{false};
-};
 
 }  // namespace
 
@@ -361,6 +332,12 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
   if (options.center) gtk_window_set_position(window->window, GTK_WIN_POS_CENTER);
   if (options.x && options.y)
     gtk_window_move(window->window, static_cast<int>(*options.x), static_cast<int>(*options.y));
+  if (options.ignore_cursor_events) {
+    // An empty input shape: every click goes to what lies beneath.
+    auto* nowhere = cairo_region_create();
+    gtk_widget_input_shape_combine_region(widget, nowhere);
+    cairo_region_destroy(nowhere);
+  }
   if (options.transparent) {
     if (auto* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) gtk_widget_set_visual(widget, visual);
     gtk_widget_set_app_paintable(widget, TRUE);
@@ -388,12 +365,9 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
 }
 
 void GtkHost::create_window(const WindowOptions& options) {
-  auto opened = open_window(options);
-  Json payload = {{"label", options.label}};
-  if (!opened) payload["error"] = opened.error().inner();
   // After the create call's own answer, so that a page that awaits the call before it listens still hears it.
-  const std::string event(opened ? window_created_event : window_error_event);
-  queue_on_main([this, event, payload = payload.dump()] { emit_json(event, payload); });
+  auto [event, payload] = creation_notice(options.label, open_window(options));
+  queue_on_main([this, event, payload] { emit_json(event, payload); });
 }
 
 void GtkHost::forget(GtkWidget* widget) {
@@ -412,14 +386,11 @@ void GtkHost::forget(GtkWidget* widget) {
   end_when_no_window_shows();
 }
 
-// Once `main` is gone the program lives only while a window still shows; hidden ones (a hidden
-// overlay) do not keep it alive.
 void GtkHost::end_when_no_window_shows() {
   if (!running_) return;
-  if (!main_closed_ && !windows_.empty()) return;
-  for (const auto& [label, window] : windows_)
-    if (gtk_widget_get_visible(GTK_WIDGET(window->window))) return;
-  exit(0);
+  bool shows = false;
+  for (const auto& [label, window] : windows_) shows = shows || gtk_widget_get_visible(GTK_WIDGET(window->window));
+  if (program_should_end(main_closed_, !windows_.empty(), shows)) exit(0);
 }
 
 void GtkHost::deliver(std::string_view label, std::string message) {
@@ -443,7 +414,8 @@ void GtkHost::emit_to(std::string_view label, std::string_view event, std::strin
 }
 
 std::shared_ptr<Reply> GtkHost::reply_to(std::string_view label, const Json& id) {
-  return std::make_shared<PageReply>(*this, std::string(label), id);
+  return std::make_shared<PageReply>(
+      id, [this, label = std::string(label)](std::string message) { deliver(label, std::move(message)); });
 }
 
 std::optional<std::filesystem::path> GtkHost::ask(const base::DialogRequest& request) {

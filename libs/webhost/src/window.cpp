@@ -89,6 +89,7 @@ base::Result<WindowOptions> read_window_options(const Json& options) {
   TRY_VOID(read_member(options, "maximized", out.maximized));
   TRY_VOID(read_member(options, "fullscreen", out.fullscreen));
   TRY_VOID(read_member(options, "shadow", out.shadow));
+  TRY_VOID(read_member(options, "ignoreCursorEvents", out.ignore_cursor_events));
   if (out.width <= 0 || out.height <= 0) return base::fail(invalid("window options", "the size must be positive"));
   return out;
 }

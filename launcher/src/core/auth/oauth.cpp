@@ -22,13 +22,6 @@ std::string url_safe_base64(std::string_view bytes) {
   return text;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The request line's pieces, split at runs of Unicode white space.
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> out;
@@ -79,23 +72,6 @@ std::string ms_authorize_url(const AuthorizeRequest& request) {
       address(microsoft_login, "/consumers/oauth2/v2.0/authorize"), base::percent_encode(request.client_id),
       base::percent_encode(request.redirect_uri), base::percent_encode(microsoft_scope), request.code_challenge,
       base::percent_encode(request.state));
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
 }
 
 base::Result<Redirect> parse_oauth_redirect(std::string_view request_line, std::string_view expected_state) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/text.hpp"
 
 namespace core::auth {
 
@@ -42,8 +43,7 @@ struct Redirect {
 // callback without a usable code, is an error; anything that is not our callback is stray.
 base::Result<Redirect> parse_oauth_redirect(std::string_view request_line, std::string_view expected_state);
 
-// "%" and two hexadecimal digits become their byte; everything else, "+" included, stays.
-std::string percent_decode(std::string_view text);
+using base::percent_decode;
 
 // An application/x-www-form-urlencoded body, fields in the given order.
 std::string form_body(const std::vector<std::pair<std::string_view, std::string_view>>& fields);

@@ -58,4 +58,7 @@ std::optional<std::string> base64_decode(std::string_view text);
 // Percent-encodes everything but unreserved characters and the bytes listed in `keep`.
 std::string percent_encode(std::string_view text, std::string_view keep = "");
 
+// "%" and two hexadecimal digits become their byte; everything else, "+" included, stays.
+std::string percent_decode(std::string_view text);
+
 }  // namespace base

@@ -47,6 +47,8 @@ inline constexpr std::string_view window_destroyed_event = "pellisar://window-de
 inline constexpr std::string_view window_loaded_event = "pellisar://window-loaded";
 // Sent to a window whose top frame was kept from leaving for `url`, with payload {label, url}.
 inline constexpr std::string_view navigation_refused_event = "pellisar://navigation-refused";
+// Sent to a window when files were dropped on it, with payload {paths, position: {x, y}}.
+inline constexpr std::string_view drag_drop_event = "pellisar://drag-drop";
 
 struct BridgeSetup {
   std::string secret;  // random, per window

@@ -32,11 +32,12 @@ struct WindowOptions {
   bool maximized = false;
   bool fullscreen = false;
   bool shadow = true;
+  bool ignore_cursor_events = false;  // clicks pass through to what lies beneath
 };
 
 // The options of a page's create call: {label, url, title, width, height, x, y, center, resizable,
-// decorations, transparent, alwaysOnTop, skipTaskbar, visible, focus, maximized, fullscreen, shadow}.
-// Unknown keys are ignored, as the page's interface carries more than a window host acts on.
+// decorations, transparent, alwaysOnTop, skipTaskbar, visible, focus, maximized, fullscreen, shadow,
+// ignoreCursorEvents}. Unknown keys are ignored, as the page's interface carries more than a window host acts on.
 base::Result<WindowOptions> read_window_options(const Json& options);
 
 enum class PixelUnit { logical, physical };

@@ -1,0 +1,54 @@
+#pragma once
+// What a browser view that leaves these decisions to its host is told: which requests the application
+// answers itself, which messages reach the commands, where a top frame may go, what a page may use,
+// and where the view keeps its profile. All of it is plain code, so it is tried without the view.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json.hpp"
+#include "webhost/config.hpp"
+
+namespace webhost {
+
+struct WebResponse {
+  int status = 200;
+  std::string reason = "OK";
+  std::vector<std::pair<std::string, std::string>> headers;  // Content-Type among them
+  std::string body;                                          // when `file` is empty
+  std::filesystem::path file;                                // a local file to stream instead
+};
+
+// The answer to a request for our pages (under own_origin()) or for a local file (under asset_base()),
+// or nullopt when the address is neither and the view should treat it as any web address.
+// `from_own_page` is whether the top frame of one of our pages asked.
+std::optional<WebResponse> answer_request(const AppConfig& config, std::string_view url, bool from_own_page);
+
+// The headers as one block of "Name: value" lines joined by CR LF, as views that take them as text want.
+std::string header_block(const WebResponse& response);
+
+// The command text a message carries, or nullopt when it is to be dropped: the top frame that sent it
+// must show one of our pages, and the message must begin with the window's secret.
+std::optional<std::string_view> accepted_message(std::string_view source_url, bool from_top_frame,
+                                                 std::string_view message, std::string_view secret);
+
+// A window opened on our pages never leaves them, and one opened on the web never shows them.
+enum class Navigation { allow, refuse };
+Navigation top_frame_navigation(std::string_view url, bool stays_on_own_pages);
+
+enum class PagePermission { microphone, camera, clipboard_read, notifications, geolocation, other };
+bool permission_allowed(PagePermission permission, bool shows_own_page);
+
+// The view's profile (cookies, local storage, caches) lives in the user's local data folder: the
+// install folder may be read-only, and an uninstall must not take the pages' storage with it.
+std::filesystem::path view_data_folder(const std::filesystem::path& local_data, std::string_view identifier);
+
+// The payload of drag_drop_event: the dropped files' absolute paths and where they fell, in physical
+// pixels of the window's client area.
+Json dropped_files_payload(const std::vector<std::filesystem::path>& paths, int x, int y);
+
+}  // namespace webhost

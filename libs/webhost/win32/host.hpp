@@ -1,0 +1,159 @@
+#pragma once
+// The Win32 back end: one top-level window per label, each holding one browser view, all on the
+// thread that runs the message loop.
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "view.hpp"
+#include "webhost/backend.hpp"
+#include "webhost/bridge.hpp"
+#include "webhost/config.hpp"
+#include "webhost/run.hpp"
+
+namespace webhost::win32 {
+
+class Win32Host;
+class GlobalShortcuts;
+
+// Runs `work` on the main thread: at once when called there, else queued to the message loop.
+void on_main(std::function<void()> work);
+// Runs `work` at the loop's next turn, after the message being handled now.
+void queue_on_main(std::function<void()> work);
+bool on_main_thread();
+
+struct Window final : ViewEvents {
+  Win32Host* host = nullptr;
+  std::string label;
+  HWND hwnd = nullptr;
+  std::unique_ptr<BrowserView> view;
+  bool view_ready_ = false;
+  std::string first_url;  // loaded once the view is ready
+  std::string secret;
+  WindowOptions options;
+  // Opened on the application's pages: the top frame may not navigate elsewhere.
+  bool stays_on_own_pages = false;
+
+  bool shows_own_page() const;
+
+  // ViewEvents
+  void view_ready() override;
+  void view_failed(std::string why) override;
+  void message(std::string_view source_url, bool from_top_frame, std::string_view text) override;
+  Navigation navigation_starting(std::string_view url) override;
+  void new_window_requested(std::string_view url, bool user_gesture) override;
+  std::optional<WebResponse> request(std::string_view url) override;
+  bool permission(PagePermission permission) override;
+  void loaded() override;
+  void title_changed(std::string_view title) override;
+};
+
+class Win32Host final : public Backend {
+ public:
+  Win32Host(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands,
+            ViewFactory make_view);
+  ~Win32Host() override;
+
+  // Opens the configured windows, runs the setup hook and the loop. Fails when a configured window, or
+  // its view, cannot be made; otherwise gives the exit code.
+  base::Result<int> run(const SetupHook& setup);
+
+  // App
+  void emit_json(std::string_view event, std::string_view payload) override;
+  std::optional<std::filesystem::path> ask(const base::DialogRequest& request) override;
+  bool has_window(std::string_view label) override;
+  void window_action(std::string_view label, WindowAction action) override;
+  bool is_maximized(std::string_view label) override;
+  void exit(int code) override;
+
+  // Backend
+  std::shared_ptr<Reply> reply_to(std::string_view label, const Json& id) override;
+  void create_window(const WindowOptions& options) override;
+  std::vector<std::string> window_labels() override;
+  base::Result<Json> window_state(std::string_view label, WindowState state) override;
+  base::Result<void> set_size(std::string_view label, const Extent& size) override;
+  base::Result<void> set_position(std::string_view label, const Point& position) override;
+  void emit_to(std::string_view label, std::string_view event, std::string_view payload) override;
+  base::Result<void> register_shortcut(const Accelerator& accelerator, std::string text, std::string label) override;
+  base::Result<void> unregister_shortcut(const Accelerator& accelerator) override;
+  bool is_shortcut_registered(const Accelerator& accelerator) override;
+
+  // Hands a message to the page of `label`, from any thread; dropped when that window shows no page of ours.
+  void deliver(std::string_view label, std::string message);
+
+  const AppConfig& config() const { return config_; }
+  Window* find(std::string_view label);
+  Window* find(HWND hwnd);
+
+  // From the window procedure.
+  void on_message(Window& window, std::string_view text);
+  void on_files_dropped(Window& window, HDROP drop);
+  void on_view_failed(Window& window, const std::string& why);
+  void forget(HWND hwnd);
+  void end_when_no_window_shows();
+
+ private:
+  base::Result<void> open_window(const WindowOptions& options);
+
+  const AppConfig& config_;
+  const CommandTable& table_;
+  const HostCommands& host_commands_;
+  ViewFactory make_view_;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
+  std::string failure_;  // a configured window's view that failed before the loop ended
+  int exit_code_ = 0;
+  bool running_ = false;
+  bool main_closed_ = false;
+  bool exit_requested_ = false;
+};
+
+// The frameless window: no caption, the system's resize borders kept where they are invisible, and
+// the shadow of the desktop compositor. Sizes scale with the monitor's DPI.
+double scale_of(HWND hwnd);
+void apply_frame(HWND hwnd, const WindowOptions& options);
+bool is_frameless(const WindowOptions& options);
+// WM_NCCALCSIZE of a frameless window: the client area takes the caption's place.
+void remove_caption(HWND hwnd, NCCALCSIZE_PARAMS& sizes);
+// WM_NCHITTEST of a frameless window: the resize edges along its top, where no border is left.
+LRESULT frame_hit_test(HWND hwnd, POINT screen_point, const WindowOptions& options);
+// Where the view sits in the client area: all of it, but the band along the top edge of a frameless
+// resizable window, which is left to the resize.
+RECT view_bounds(HWND hwnd, const WindowOptions& options);
+
+// Shows a native file dialog, modal to `parent`, on the main thread; nullopt when cancelled.
+std::optional<std::filesystem::path> show_file_dialog(HWND parent, const base::DialogRequest& request);
+
+// System-wide hotkeys. A hotkey's press comes as WM_HOTKEY; its release is seen by a low-level
+// keyboard hook that exists only while one of them is held.
+class GlobalShortcuts {
+ public:
+  using Notify = std::function<void(const std::string& label, const std::string& text, ShortcutState state)>;
+  explicit GlobalShortcuts(Notify notify);
+  ~GlobalShortcuts();
+
+  base::Result<void> add(const Accelerator& accelerator, std::string text, std::string label);
+  base::Result<void> remove(const Accelerator& accelerator);
+  bool has(const Accelerator& accelerator) const;
+
+  struct Hotkey;
+  void pressed(int id);
+  void released(unsigned virtual_key);
+
+ private:
+  Notify notify_;
+  HWND sink_ = nullptr;                                     // a message-only window that receives WM_HOTKEY
+  std::map<std::string, std::unique_ptr<Hotkey>> hotkeys_;  // by canonical text
+  int next_id_ = 1;
+};
+
+// The virtual key of an accelerator's key name, 0 for a name Windows has no key for.
+unsigned virtual_key_for(std::string_view key);
+
+}  // namespace webhost::win32

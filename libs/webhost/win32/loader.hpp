@@ -1,0 +1,18 @@
+#pragma once
+// The browser view's loader library travels inside the program as a resource, so that the program
+// stays one file; it is written out beside the view's profile and loaded from there.
+
+#include <windows.h>
+
+#include <filesystem>
+
+#include "base/result.hpp"
+
+namespace webhost::win32 {
+
+// The resource's name, as the program's resource script declares it.
+inline constexpr wchar_t view_loader_resource[] = L"PELLISAR_VIEW_LOADER";
+
+base::Result<HMODULE> load_view_loader(const std::filesystem::path& folder);
+
+}  // namespace webhost::win32

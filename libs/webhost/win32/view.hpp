@@ -1,0 +1,70 @@
+#pragma once
+// The browser view inside a Win32 window. The view only moves text, requests and notices between the
+// browser and the host; every decision is the host's (webhost/view_rules.hpp), so that the one file
+// that speaks to the browser's own interfaces holds no logic of its own.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "webhost/commands.hpp"
+#include "webhost/run.hpp"
+#include "webhost/view_rules.hpp"
+
+namespace webhost::win32 {
+
+// What the view tells its host. All of it arrives on the main thread.
+class ViewEvents {
+ public:
+  virtual ~ViewEvents() = default;
+  // The view exists and takes navigations; before that, the host holds them back.
+  virtual void view_ready() = 0;
+  virtual void view_failed(std::string why) = 0;
+  virtual void message(std::string_view source_url, bool from_top_frame, std::string_view text) = 0;
+  // A top-frame navigation about to start; refused ones never commit.
+  virtual Navigation navigation_starting(std::string_view url) = 0;
+  // A page asked for a window of its own (a link with a target, window.open); the view opens none.
+  virtual void new_window_requested(std::string_view url, bool user_gesture) = 0;
+  // Requests under the origins of ViewSetup::answered_origins.
+  virtual std::optional<WebResponse> request(std::string_view url) = 0;
+  virtual bool permission(PagePermission permission) = 0;
+  virtual void loaded() = 0;
+  virtual void title_changed(std::string_view title) = 0;
+};
+
+struct ViewSetup {
+  std::string bridge_script;  // runs at the start of every top-frame document
+  std::vector<std::string> answered_origins;
+  std::filesystem::path data_folder;
+  bool transparent = false;
+  bool devtools = false;
+};
+
+class BrowserView {
+ public:
+  virtual ~BrowserView() = default;
+  virtual void navigate(const std::string& url) = 0;
+  virtual void run_script(const std::string& script) = 0;
+  // The address of the top frame's document, empty before the first one.
+  virtual std::string current_url() = 0;
+  virtual void set_bounds(const RECT& bounds) = 0;
+  virtual void focus() = 0;
+};
+
+using ViewFactory =
+    std::function<base::Result<std::unique_ptr<BrowserView>>(HWND parent, const ViewSetup& setup, ViewEvents& events)>;
+
+// The system's browser view, or the failure that says this build has none.
+base::Result<std::unique_ptr<BrowserView>> create_browser_view(HWND parent, const ViewSetup& setup, ViewEvents& events);
+
+// The window program with a view of the caller's making; run_window_app passes the system's.
+int run_app(const AppConfig& config, const CommandTable& table, const SetupHook& setup,
+            const HostCommands& host_commands, const ViewFactory& make_view);
+
+}  // namespace webhost::win32

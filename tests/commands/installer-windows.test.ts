@@ -1,0 +1,71 @@
+// The Windows installer under Wine: its shortcuts are shell links and its uninstall entry a registry
+// key, so both are read back as Windows keeps them, after the install and after the uninstall.
+
+import { existsSync, mkdirSync } from 'node:fs';
+import { userInfo } from 'node:os';
+import path from 'node:path';
+import { backendPath } from '../support/headless';
+import { describe, expect, installerCommand, run, test } from '../support/installer';
+import { readRegistryKey, readShellLink } from '../support/windows-records';
+import { writeZip } from '../support/zip';
+
+const uninstallKey = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PellisarLauncher';
+const onWindows = installerCommand().some((part) => part.toLowerCase().endsWith('.exe'));
+
+describe.runIf(onWindows)('the Windows installer', () => {
+  test('writes shell links and the uninstall entry, and takes both away again', async ({ machine }) => {
+    // The profile the test prefix gives this home; a fresh one has no desktop until a user makes one.
+    const profile = path.join(machine.home, 'profiles', userInfo().username);
+    mkdirSync(path.join(profile, 'Desktop'), { recursive: true });
+    const archive = path.join(machine.home, 'Загрузки', 'Пеллисар.zip');
+    mkdirSync(path.dirname(archive));
+    writeZip(archive, [{ name: 'pellisar-launcher.exe', data: 'MZ', method: 'deflate' }]);
+    // Wine writes a link's target in the system's code page only, so the folder of the links' target
+    // has a name that survives it; the entry's values are read back in a Cyrillic one below.
+    const folder = path.join(machine.home, 'Games', 'Pellisar Launcher');
+    const installer = machine.start(['--payload', backendPath(archive)]);
+    const outcome = await run(installer, 'run_install', { installPath: backendPath(folder) });
+    expect(outcome.errors).toEqual([]);
+
+    const menu = path.join(profile, 'AppData', 'Roaming', 'Microsoft', 'Windows', 'Start Menu', 'Programs');
+    const links = [
+      path.join(profile, 'Desktop', 'Pellisar Launcher.lnk'),
+      path.join(menu, 'Pellisar Launcher', 'Pellisar Launcher.lnk'),
+    ];
+    for (const link of links) {
+      expect(readShellLink(link), link).toMatchObject({
+        localBasePath: backendPath(path.join(folder, 'pellisar-launcher.exe')),
+        workingDirectory: backendPath(folder),
+      });
+    }
+    expect(readRegistryKey(uninstallKey)).toEqual({
+      DisplayName: 'Pellisar Launcher',
+      UninstallString: `"${backendPath(path.join(folder, 'pellisar-installer.exe'))}" --uninstall`,
+      InstallLocation: backendPath(folder),
+      DisplayIcon: backendPath(path.join(folder, 'pellisar-launcher.exe')),
+      Publisher: 'Vindral',
+      DisplayVersion: '0.1.0',
+      NoModify: 1,
+      NoRepair: 1,
+    });
+
+    const removal = await run(machine.start(['--uninstall']), 'run_uninstall');
+    expect(removal.errors).toEqual([]);
+    for (const gone of [...links, path.join(menu, 'Pellisar Launcher')]) expect(existsSync(gone), gone).toBe(false);
+    expect(readRegistryKey(uninstallKey)).toBeUndefined();
+  });
+
+  test('keeps a Cyrillic install folder whole in the uninstall entry', async ({ machine }) => {
+    const archive = path.join(machine.home, 'payload.zip');
+    writeZip(archive, [{ name: 'pellisar-launcher.exe', data: 'MZ', method: 'store' }]);
+    const folder = path.join(machine.home, 'Мои игры', 'Пеллисар');
+    const installer = machine.start(['--payload', backendPath(archive)]);
+    expect((await run(installer, 'run_install', { installPath: backendPath(folder) })).errors).toEqual([]);
+    expect(readRegistryKey(uninstallKey)).toMatchObject({
+      InstallLocation: backendPath(folder),
+      UninstallString: `"${backendPath(path.join(folder, 'pellisar-installer.exe'))}" --uninstall`,
+    });
+    expect((await run(machine.start(['--uninstall']), 'run_uninstall')).errors).toEqual([]);
+    expect(readRegistryKey(uninstallKey)).toBeUndefined();
+  });
+});
