@@ -1,0 +1,151 @@
+// The launcher answers exactly the commands its pages send, each with the kind the pages expect:
+// a command missing here is a page that fails, a synchronous one made asynchronous changes what
+// the pages may rely on about order.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "commands/commands.hpp"
+
+namespace {
+
+using webhost::CommandKind;
+
+const std::set<std::string> asynchronous = {
+    "add_launcher_active_ms",
+    "check_launcher_update",
+    "check_mod_updates",
+    "check_modpack_update",
+    "copy_background",
+    "create_instance",
+    "delete_background",
+    "delete_instance",
+    "delete_mod",
+    "delete_skin_elyby_for_account",
+    "download_and_apply_update",
+    "download_game_files",
+    "download_java_build",
+    "download_java_major",
+    "download_mod_to_user_folder",
+    "export_instance",
+    "export_mrpack",
+    "export_velkpack",
+    "export_velkpack_to_temp",
+    "extract_natives",
+    "fetch_custom_packs",
+    "fetch_launcher_news",
+    "fetch_vanilla_versions",
+    "get_backgrounds",
+    "get_curseforge_file_details",
+    "get_curseforge_project",
+    "get_curseforge_versions",
+    "get_hybrid_versions",
+    "get_installed_content",
+    "get_installed_mods",
+    "get_instances",
+    "get_loader_versions",
+    "get_modrinth_project",
+    "get_modrinth_version_details",
+    "get_modrinth_versions",
+    "get_pack_source_info",
+    "get_specific_loader_versions",
+    "import_instance",
+    "import_velkpack_from_url",
+    "install_curseforge_mod_file",
+    "install_datapack",
+    "install_fabric",
+    "install_forge",
+    "install_mod_with_dependencies",
+    "install_modrinth_file",
+    "install_mrpack",
+    "install_mrpack_from_url",
+    "install_quilt",
+    "install_version",
+    "launch_game",
+    "list_detected_java_runtimes",
+    "list_instance_folders",
+    "list_java_build_options",
+    "list_worlds",
+    "load_custom_packs_config",
+    "load_profiles",
+    "load_settings",
+    "login_elyby",
+    "login_offline",
+    "ms_init_device_code",
+    "ms_login_poll",
+    "ms_oauth_prepare_interactive",
+    "open_folder",
+    "open_launcher_data_folder",
+    "pick_data_root_folder",
+    "pick_image_file",
+    "ping_server",
+    "refresh_account_for_launch",
+    "refresh_custom_packs",
+    "refresh_microsoft_sessions_startup",
+    "refresh_mod_metadata",
+    "repair_core",
+    "resolve_session_skin",
+    "resolve_skin_texture_by_username",
+    "save_instance_settings",
+    "save_profiles",
+    "save_settings",
+    "search_curseforge",
+    "search_hybrid",
+    "search_modrinth",
+    "toggle_mod",
+    "update_instance_core",
+    "update_modpack",
+    "upload_skin_from_remote_username_for_account",
+    "upload_skin_mojang_for_account",
+};
+
+const std::set<std::string> synchronous = {
+    "add_recent_server",
+    "apply_data_root_override",
+    "backup_instance_zip",
+    "clear_data_root_override",
+    "get_custom_packs",
+    "get_data_dir",
+    "get_data_root_override_path_json",
+    "get_default_data_dir_path",
+    "get_game_overlay_stats",
+    "get_instance_content_counts",
+    "get_last_world",
+    "get_overlay_target_rect",
+    "get_running_instance_ids",
+    "get_system_ram",
+    "import_servers_from_dat",
+    "install_dropped_content_file",
+    "is_game_session_running",
+    "list_data_subdir_entries",
+    "load_servers",
+    "ms_oauth_try_take_account",
+    "read_data_tmp_file_base64",
+    "rename_instance",
+    "runtime_os",
+    "set_java_default_for_major",
+    "stop_instance",
+    "unlink_modpack",
+    "update_last_world",
+    "update_server_last_played",
+    "window_close",
+    "window_drag",
+    "window_is_maximized",
+    "window_maximize",
+    "window_minimize",
+};
+
+TEST(LauncherCommandTable, HoldsEveryCommandOnceWithItsKind) {
+  const auto& table = commands::launcher_commands();
+  std::set<std::string> unexpected;
+  for (const auto& name : table.names())
+    if (!asynchronous.contains(name) && !synchronous.contains(name)) unexpected.insert(name);
+  EXPECT_TRUE(unexpected.empty()) << testing::PrintToString(unexpected);
+  for (const auto& name : asynchronous) EXPECT_EQ(table.kind(name), CommandKind::async) << name;
+  for (const auto& name : synchronous) EXPECT_EQ(table.kind(name), CommandKind::sync) << name;
+  EXPECT_EQ(asynchronous.size() + synchronous.size(), table.names().size());
+}
+
+}  // namespace
