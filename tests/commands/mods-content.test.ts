@@ -58,7 +58,24 @@ test('dropped files are recognised by SHA-1 at Modrinth and by fingerprint at Cu
     });
   await launcher.invoke('toggle_mod', { instanceId: instance.id, filename: 'create.jar', enable: false });
 
+  const from = launcher.events.items.length;
   expect(await launcher.invoke('refresh_mod_metadata', { instanceId: instance.id })).toBe('Метаданные обновлены');
+  // Modrinth knows one of the three files; CurseForge is asked about the other two.
+  expect(
+    launcher.events.items
+      .slice(from)
+      .filter((event) => event.event === 'download_progress')
+      .map((event) => event.payload),
+  ).toEqual(
+    [
+      ['Загрузка метаданных модов...', 0, 3],
+      ['Загрузка метаданных модов...', 3, 3],
+      ['Метаданные модов (CurseForge)…', 2, 2],
+      ['Метаданные загружены', 1, 1],
+    ].map(([task_name, downloaded, total]) =>
+      expect.objectContaining({ task_name, downloaded, total, instance_id: instance.id }),
+    ),
+  );
   const rows = await launcher.invoke<Record<string, unknown>[]>('get_installed_mods', { instanceId: instance.id });
   const byName = Object.fromEntries(rows.map((row) => [row.filename, row]));
   expect(byName['my-sodium.jar']).toMatchObject({
