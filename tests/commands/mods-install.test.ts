@@ -219,11 +219,12 @@ test('a CurseForge file is checked against its published hash and recorded', asy
   });
   const launcher = current.start();
   const instance = await fabricInstance(launcher);
-  const install = (fileId: string) =>
+  const install = (fileId: string, projectId = '238222', filename?: string) =>
     launcher.call('install_curseforge_mod_file', {
       instanceId: instance.id,
-      curseforgeProjectId: '238222',
+      curseforgeProjectId: projectId,
       curseforgeFileId: fileId,
+      filename,
       projectType: 'mod',
     });
 
@@ -241,4 +242,22 @@ test('a CurseForge file is checked against its published hash and recorded', asy
       version_name: 'JEI 15.2',
     },
   });
+
+  const before = current.world.requests.length;
+  for (const [projectId, fileId, error] of [
+    ['-238222', '5101', 'Custom: Некорректный CurseForge project id'],
+    [' 238222', '5101', 'Custom: Некорректный CurseForge project id'],
+    ['+', '5101', 'Custom: Некорректный CurseForge project id'],
+    ['238222', '1'.repeat(21), 'Custom: Некорректный CurseForge file id'],
+  ] as const)
+    expect(await install(fileId, projectId)).toEqual({ ok: false, error });
+  expect(current.world.requests.length).toBe(before);
+
+  // A failed update names the status, and the installed file stays.
+  current.world.failFile('jei.jar', ['missing']);
+  expect(await install('5101', '+238222', '  jei.jar  ')).toEqual({
+    ok: false,
+    error: 'Custom: Скачивание файла: HTTP 404 Not Found',
+  });
+  expect(readFileSync(path.join(instance.folder, 'mods', 'jei.jar')).equals(bytes)).toBe(true);
 });

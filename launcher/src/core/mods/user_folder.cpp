@@ -1,7 +1,5 @@
 #include "core/mods/user_folder.hpp"
 
-#include <algorithm>
-
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "core/api/download_file.hpp"
@@ -19,10 +17,6 @@ struct Source {
 };
 
 std::string trimmed(const std::optional<std::string>& text) { return text ? std::string(base::trim(*text)) : ""; }
-
-bool is_decimal(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // The last piece of the address's path, without its query.
 std::string name_in_url(std::string_view url) {
@@ -43,9 +37,11 @@ base::Result<Source> resolve_source(const UserDownload& download) {
   const auto file_id = trimmed(download.curseforge_file_id);
   if (project.empty() || file_id.empty())
     return base::fail(base::Error::custom("Укажите ссылку, версию Modrinth или пару CurseForge project/file id"));
-  if (!is_decimal(project)) return base::fail(base::Error::custom("Некорректный CurseForge project id"));
-  if (!is_decimal(file_id)) return base::fail(base::Error::custom("Некорректный CurseForge file id"));
-  const auto file = TRY(curseforge::file(project, file_id));
+  const auto project_number = curseforge::decimal_id(project);
+  if (!project_number) return base::fail(base::Error::custom("Некорректный CurseForge project id"));
+  const auto file_number = curseforge::decimal_id(file_id);
+  if (!file_number) return base::fail(base::Error::custom("Некорректный CurseForge file id"));
+  const auto file = TRY(curseforge::file(std::to_string(*project_number), std::to_string(*file_number)));
   const auto url = curseforge::download_url(file);
   if (!url) return base::fail(base::Error::custom("CurseForge: сервер не вернул ссылку скачивания"));
   return Source{*url, file.value("fileName", std::string())};
@@ -54,14 +50,15 @@ base::Result<Source> resolve_source(const UserDownload& download) {
 }  // namespace
 
 base::Result<std::string> download_to_user_folder(base::Dialogs& dialogs, const UserDownload& download) {
-  const auto folder = dialogs.ask({.kind = base::DialogKind::open_folder, .title = "Куда сохранить файл"});
+  const auto folder =
+      dialogs.ask({.kind = base::DialogKind::open_folder, .title = "Выберите папку для сохранения файла"});
   if (!folder) return base::fail(base::Error::message("Папка не выбрана"));
   const auto source = TRY(resolve_source(download));
   auto name = trimmed(download.filename_hint);
   if (name.empty()) name = source.name.empty() ? "mod.jar" : source.name;
   if (!base::is_plain_name(name)) return base::fail(base::Error::custom("Недопустимое имя: " + name));
   const auto target = *folder / base::to_path(name);
-  TRY_VOID(download_to_file(source.url, target, std::nullopt));
+  TRY_VOID(download_to_file_telling_status("Скачивание", source.url, target, std::nullopt));
   return base::to_text(target);
 }
 
