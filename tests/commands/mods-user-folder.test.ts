@@ -111,6 +111,10 @@ test('a refused or failed download writes nothing', async () => {
       error: 'Custom: Укажите ссылку, версию Modrinth или пару CurseForge project/file id',
     },
     {
+      sources: { modrinthVersionId: 'gone' },
+      error: 'Custom: Modrinth версия: HTTP 404 Not Found',
+    },
+    {
       sources: { curseforgeProjectId: '-238222', curseforgeFileId: '5101' },
       error: 'Custom: Некорректный CurseForge project id',
     },

@@ -1,11 +1,12 @@
 #include "core/mods/user_folder.hpp"
 
+#include <algorithm>
+
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "core/api/download_file.hpp"
 #include "core/curseforge/client.hpp"
 #include "core/modrinth/client.hpp"
-#include "core/mods/dependencies.hpp"
 
 namespace core::mods {
 
@@ -28,10 +29,15 @@ std::string name_in_url(std::string_view url) {
 base::Result<Source> resolve_source(const UserDownload& download) {
   if (const auto url = trimmed(download.url); !url.empty()) return Source{url, name_in_url(url)};
   if (const auto id = trimmed(download.modrinth_version_id); !id.empty()) {
-    const auto version = TRY(modrinth::checked_version(id));
-    const auto file = TRY(planned_file(id, version));
-    if (file.url.empty()) return base::fail(base::Error::custom("Modrinth: пустой URL файла"));
-    return Source{file.url, file.filename};
+    const auto version = TRY(modrinth::version_telling_status(id));
+    const auto files = version.is_object() ? version.value("files", base::Json()) : base::Json();
+    if (!files.is_array() || files.empty()) return base::fail(base::Error::custom("Modrinth: нет файлов у версии"));
+    const auto primary = std::ranges::find_if(
+        files, [](const auto& file) { return file.is_object() && file.value("primary", base::Json()) == true; });
+    const auto& file = primary != files.end() ? *primary : files.front();
+    const auto url = base::text_at(file, "url");
+    if (url.empty()) return base::fail(base::Error::custom("Modrinth: пустой URL файла"));
+    return Source{url, base::text_at(file, "filename")};
   }
   const auto project = trimmed(download.curseforge_project_id);
   const auto file_id = trimmed(download.curseforge_file_id);
