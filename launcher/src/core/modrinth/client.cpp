@@ -128,6 +128,10 @@ base::Result<base::Json> versions_by_sha1(const std::vector<std::string>& hashes
   return post_json(label, api("/v2/version_files"), {{"hashes", hashes}, {"algorithm", "sha1"}}, ErrorStatus::refused);
 }
 
+base::Result<base::Json> version_by_sha1(std::string_view hash) {
+  return get_json(label, id_path("/v2/version_file/", hash, "?algorithm=sha1"), ErrorStatus::refused);
+}
+
 base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, std::string_view loader,
                                        std::string_view game_version) {
   const base::Json body = {{"hashes", hashes},

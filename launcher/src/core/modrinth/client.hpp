@@ -37,6 +37,8 @@ base::Result<base::Json> versions_for(std::string_view project_id, std::string_v
                                       std::string_view loader);
 // Versions keyed by the SHA-1 of one of their files.
 base::Result<base::Json> versions_by_sha1(const std::vector<std::string>& hashes);
+// The version of one file by its SHA-1, when the lookup of many at once has failed.
+base::Result<base::Json> version_by_sha1(std::string_view hash);
 // The newest version for each SHA-1 that fits the loader and game version.
 base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, std::string_view loader,
                                        std::string_view game_version);

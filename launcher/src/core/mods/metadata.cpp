@@ -98,6 +98,17 @@ void title_from_modrinth(config::ModMeta& record, std::string_view clean_name) {
   }
 }
 
+// The version of one file: from its chunk's answer, or asked alone when Modrinth refused the chunk.
+std::optional<base::Json> version_in(const base::Result<base::Json>& chunk_answer, const std::string& sha1) {
+  if (chunk_answer && chunk_answer->is_object()) {
+    const auto found = chunk_answer->find(sha1);
+    return found == chunk_answer->end() ? std::nullopt : std::optional(*found);
+  }
+  auto single = modrinth::version_by_sha1(sha1);
+  if (!single || !single->is_object()) return std::nullopt;
+  return std::move(*single);
+}
+
 void resolve_at_modrinth(std::vector<Unknown>& unknown, MetaMap& meta, const Yield& yield,
                          const FolderProgress& progress) {
   for (std::size_t start = 0; start < unknown.size() && !yield.stopped(); start += modrinth_chunk) {
@@ -105,14 +116,10 @@ void resolve_at_modrinth(std::vector<Unknown>& unknown, MetaMap& meta, const Yie
     std::vector<std::string> hashes;
     for (auto i = start; i < handled; ++i) hashes.push_back(unknown[i].sha1);
     const auto answer = modrinth::versions_by_sha1(hashes);
-    if (!answer || !answer->is_object()) {
-      progress.at_modrinth(handled, unknown.size());
-      continue;
-    }
     for (auto i = start; i < handled && !yield.stopped(); ++i) {
-      const auto found = answer->find(unknown[i].sha1);
-      if (found == answer->end()) continue;
-      auto record = modrinth_fields(*found);
+      const auto version = version_in(answer, unknown[i].sha1);
+      if (!version) continue;
+      auto record = modrinth_fields(*version);
       if (record.project_id.empty() && record.version_id.empty()) continue;
       title_from_modrinth(record, unknown[i].clean_name);
       meta[unknown[i].clean_name] = std::move(record);
