@@ -35,7 +35,6 @@ base::Result<JsonAnswer> send_for_json(HttpClient& client, const HttpRequest& re
 // The parser's complaint without the bytes it last read.
 std::string json_complaint(const base::Error& error);
 
-
 base::Result<config::DeviceCodeResponse> request_device_code(HttpClient& client, std::string_view client_id);
 
 // POST to the token endpoint; the answer as JSON whatever its status.
