@@ -165,6 +165,7 @@ test('a single file or data pack that answers with an error page is never saved'
   const good = `${current.world.base}/files/pack-1/pack.zip`;
   const missing = `${current.world.base}/files/pack-1/nothing.zip`;
 
+  const from = launcher.events.items.length;
   expect(
     await launcher.invoke('install_modrinth_file', {
       instanceId: instance.id,
@@ -173,6 +174,11 @@ test('a single file or data pack that answers with an error page is never saved'
       projectType: 'shader',
     }),
   ).toBe('Успешно установлено в папку shaderpacks');
+  expect(launcher.events.items.slice(from).map((event) => event.payload)).toEqual(
+    [0, 1].map((downloaded) =>
+      expect.objectContaining({ task_name: 'Скачивание: pack.zip', downloaded, total: 1, instance_id: instance.id }),
+    ),
+  );
   expect(
     await launcher.error('install_modrinth_file', {
       instanceId: instance.id,

@@ -179,12 +179,13 @@ base::Result<std::string> install_file(base::Events& events, std::string_view in
   const auto folder = TRY(content_folder(instance_id, folder_name));
   InstallProgress progress(events, std::string(instance_id));
   return progress.finish([&]() -> base::Result<std::string> {
-    progress.report(std::string(filename), 0, 1);
+    const auto task = fmt::format("Скачивание: {}", filename);
+    progress.report(task, 0, 1);
     TRY_VOID(base::create_folders(folder));
     TRY_VOID(download_to_file(url, folder / base::to_path(filename), std::nullopt));
     const auto meta_file = TRY(meta_path(instance_id, folder_name));
     TRY_VOID(forget_record(meta_file, filename));
-    progress.report(std::string(filename), 1, 1);
+    progress.report(task, 1, 1);
     return fmt::format("Успешно установлено в папку {}", folder_name);
   }());
 }
