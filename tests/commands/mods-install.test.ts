@@ -66,6 +66,7 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
     JSON.stringify({ 'kept.jar': record('kept', 'kept-1'), 'gone.jar': record('gone', 'gone-1') }),
   );
 
+  const from = launcher.events.items.length;
   expect(
     await launcher.invoke('install_mod_with_dependencies', {
       instanceId: instance.id,
@@ -74,6 +75,19 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
       loader: 'fabric',
     }),
   ).toBe('Мод и зависимости установлены!');
+  // Each download counts itself, so the bar is full with the last file.
+  const steps = launcher.events.items.slice(from).map((event) => event.payload as Record<string, unknown>);
+  expect(
+    steps
+      .filter((step) => String(step.task_name).startsWith('Скачивание: '))
+      .map((step) => [step.downloaded, step.total]),
+  ).toEqual([
+    [1, 4],
+    [2, 4],
+    [3, 4],
+    [4, 4],
+  ]);
+  expect(steps.at(-1)).toMatchObject({ task_name: 'Готово', downloaded: 1, total: 1 });
 
   expect(namesIn(mods)).toEqual(['app.jar', 'core.jar', 'gone.jar', 'kept.jar', 'lib-1.jar']);
   expect(readFileSync(path.join(mods, 'kept.jar'), 'utf8')).toBe('the player keeps this one');

@@ -115,7 +115,7 @@ base::Result<std::string> install_planned(InstallProgress& progress, std::string
   const auto meta_file = TRY(meta_path(instance_id, "mods"));
   for (std::size_t i = 0; i < plan.size(); ++i) {
     const auto& file = plan[i];
-    progress.report(fmt::format("Скачивание: {}", file.filename), i, plan.size());
+    progress.report(fmt::format("Скачивание: {}", file.filename), i + 1, plan.size());
     TRY_VOID(download_to_file(file.url, folder / base::to_path(file.filename), sha1_digest(file.sha1)));
     TRY_VOID(settle_records(folder, meta_file, file.filename, modrinth_record(file)));
   }
