@@ -58,7 +58,24 @@ test('dropped files are recognised by SHA-1 at Modrinth and by fingerprint at Cu
     });
   await launcher.invoke('toggle_mod', { instanceId: instance.id, filename: 'create.jar', enable: false });
 
+  const from = launcher.events.items.length;
   expect(await launcher.invoke('refresh_mod_metadata', { instanceId: instance.id })).toBe('Метаданные обновлены');
+  // Modrinth knows one of the three files; CurseForge is asked about the other two.
+  expect(
+    launcher.events.items
+      .slice(from)
+      .filter((event) => event.event === 'download_progress')
+      .map((event) => event.payload),
+  ).toEqual(
+    [
+      ['Загрузка метаданных модов...', 0, 3],
+      ['Загрузка метаданных модов...', 3, 3],
+      ['Метаданные модов (CurseForge)…', 2, 2],
+      ['Метаданные загружены', 1, 1],
+    ].map(([task_name, downloaded, total]) =>
+      expect.objectContaining({ task_name, downloaded, total, instance_id: instance.id }),
+    ),
+  );
   const rows = await launcher.invoke<Record<string, unknown>[]>('get_installed_mods', { instanceId: instance.id });
   const byName = Object.fromEntries(rows.map((row) => [row.filename, row]));
   expect(byName['my-sodium.jar']).toMatchObject({
@@ -79,17 +96,36 @@ test('dropped files are recognised by SHA-1 at Modrinth and by fingerprint at Cu
   expect(byName['unknown.jar']).toMatchObject({ title: 'unknown', version_name: 'Неизвестно', project_id: '' });
 });
 
-test('what Modrinth found is kept when CurseForge then fails, and the failure is told', async () => {
-  const sodium = jar('sodium.jar');
-  current = await platformBench({
+/** A Modrinth that knows one mod by these bytes. */
+function sodiumBench(bytes: Buffer): Promise<PlatformBench> {
+  return platformBench({
     modrinth: [
       {
         id: 'AANobbMI',
         title: 'Sodium',
-        versions: [{ id: 'v-sod', versionNumber: '0.5.3', filename: 's.jar', bytes: sodium }],
+        versions: [{ id: 'v-sod', versionNumber: '0.5.3', filename: 's.jar', bytes }],
       },
     ],
   });
+}
+
+test('files are looked up one by one when Modrinth refuses to look up many at once', async () => {
+  const sodium = jar('sodium.jar');
+  current = await sodiumBench(sodium);
+  current.world.refuseBatchLookup = true;
+  const launcher = current.start();
+  const instance = await fabricInstance(launcher);
+  mkdirSync(path.join(instance.folder, 'mods'), { recursive: true });
+  writeFileSync(path.join(instance.folder, 'mods', 'sodium.jar'), sodium);
+
+  expect(await launcher.invoke('refresh_mod_metadata', { instanceId: instance.id })).toBe('Метаданные обновлены');
+  expect(metadata(instance.folder)['sodium.jar']).toMatchObject({ project_id: 'AANobbMI', version_id: 'v-sod' });
+  expect(current.world.requests).toContain(`GET /modrinth/v2/version_file/${sha1(sodium)}?algorithm=sha1`);
+});
+
+test('what Modrinth found is kept when CurseForge then fails, and the failure is told', async () => {
+  const sodium = jar('sodium.jar');
+  current = await sodiumBench(sodium);
   const launcher = current.start({ services: { curseforge_api_key: 'a key CurseForge refuses' } });
   const instance = await fabricInstance(launcher);
   mkdirSync(path.join(instance.folder, 'mods'), { recursive: true });

@@ -66,6 +66,7 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
     JSON.stringify({ 'kept.jar': record('kept', 'kept-1'), 'gone.jar': record('gone', 'gone-1') }),
   );
 
+  const from = launcher.events.items.length;
   expect(
     await launcher.invoke('install_mod_with_dependencies', {
       instanceId: instance.id,
@@ -74,6 +75,19 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
       loader: 'fabric',
     }),
   ).toBe('Мод и зависимости установлены!');
+  // Each download counts itself, so the bar is full with the last file.
+  const steps = launcher.events.items.slice(from).map((event) => event.payload as Record<string, unknown>);
+  expect(
+    steps
+      .filter((step) => String(step.task_name).startsWith('Скачивание: '))
+      .map((step) => [step.downloaded, step.total]),
+  ).toEqual([
+    [1, 4],
+    [2, 4],
+    [3, 4],
+    [4, 4],
+  ]);
+  expect(steps.at(-1)).toMatchObject({ task_name: 'Готово', downloaded: 1, total: 1 });
 
   expect(namesIn(mods)).toEqual(['app.jar', 'core.jar', 'gone.jar', 'kept.jar', 'lib-1.jar']);
   expect(readFileSync(path.join(mods, 'kept.jar'), 'utf8')).toBe('the player keeps this one');
@@ -165,6 +179,7 @@ test('a single file or data pack that answers with an error page is never saved'
   const good = `${current.world.base}/files/pack-1/pack.zip`;
   const missing = `${current.world.base}/files/pack-1/nothing.zip`;
 
+  const from = launcher.events.items.length;
   expect(
     await launcher.invoke('install_modrinth_file', {
       instanceId: instance.id,
@@ -173,6 +188,11 @@ test('a single file or data pack that answers with an error page is never saved'
       projectType: 'shader',
     }),
   ).toBe('Успешно установлено в папку shaderpacks');
+  expect(launcher.events.items.slice(from).map((event) => event.payload)).toEqual(
+    [0, 1].map((downloaded) =>
+      expect.objectContaining({ task_name: 'Скачивание: pack.zip', downloaded, total: 1, instance_id: instance.id }),
+    ),
+  );
   expect(
     await launcher.error('install_modrinth_file', {
       instanceId: instance.id,
@@ -219,11 +239,12 @@ test('a CurseForge file is checked against its published hash and recorded', asy
   });
   const launcher = current.start();
   const instance = await fabricInstance(launcher);
-  const install = (fileId: string) =>
+  const install = (fileId: string, projectId = '238222', filename?: string) =>
     launcher.call('install_curseforge_mod_file', {
       instanceId: instance.id,
-      curseforgeProjectId: '238222',
+      curseforgeProjectId: projectId,
       curseforgeFileId: fileId,
+      filename,
       projectType: 'mod',
     });
 
@@ -241,4 +262,22 @@ test('a CurseForge file is checked against its published hash and recorded', asy
       version_name: 'JEI 15.2',
     },
   });
+
+  const before = current.world.requests.length;
+  for (const [projectId, fileId, error] of [
+    ['-238222', '5101', 'Custom: Некорректный CurseForge project id'],
+    [' 238222', '5101', 'Custom: Некорректный CurseForge project id'],
+    ['+', '5101', 'Custom: Некорректный CurseForge project id'],
+    ['238222', '1'.repeat(21), 'Custom: Некорректный CurseForge file id'],
+  ] as const)
+    expect(await install(fileId, projectId)).toEqual({ ok: false, error });
+  expect(current.world.requests.length).toBe(before);
+
+  // A failed update names the status, and the installed file stays.
+  current.world.failFile('jei.jar', ['missing']);
+  expect(await install('5101', '+238222', '  jei.jar  ')).toEqual({
+    ok: false,
+    error: 'Custom: Скачивание файла: HTTP 404 Not Found',
+  });
+  expect(readFileSync(path.join(instance.folder, 'mods', 'jei.jar')).equals(bytes)).toBe(true);
 });

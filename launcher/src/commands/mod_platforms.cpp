@@ -85,14 +85,12 @@ base::Result<Json> get_modrinth_version_details(std::string id) { return core::m
 base::Result<Json> get_curseforge_project(std::string id) { return core::curseforge::project_view(id); }
 base::Result<Json> get_curseforge_versions(std::string id) { return core::curseforge::versions_view(id); }
 
-bool is_decimal(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 base::Result<Json> get_curseforge_file_details(std::string mod_id, std::string file_id) {
-  if (!is_decimal(mod_id)) return base::fail(base::Error::custom("Некорректный CurseForge mod id"));
-  if (!is_decimal(file_id)) return base::fail(base::Error::custom("Некорректный CurseForge file id"));
-  return core::curseforge::file_details(mod_id, file_id);
+  const auto mod = core::curseforge::decimal_id(mod_id);
+  if (!mod) return base::fail(base::Error::custom("Некорректный CurseForge mod id"));
+  const auto file = core::curseforge::decimal_id(file_id);
+  if (!file) return base::fail(base::Error::custom("Некорректный CurseForge file id"));
+  return core::curseforge::file_details(std::to_string(*mod), std::to_string(*file));
 }
 
 void append_tagged(Json& list, const Json& versions, std::string_view source) {

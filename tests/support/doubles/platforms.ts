@@ -7,6 +7,7 @@
 //   world.failFile('lithium.jar', ['missing', 'wrong'])   the next downloads of that file answer 404,
 //                                                        then other bytes, then the right ones
 //   world.requests                                      "GET /modrinth/v2/version/abc" as sent, in order
+//   world.refuseBatchLookup = true                      the lookup of many files by SHA-1 answers 502
 //   world.publish('pack-v1.mrpack', bytes)              serves any file at world.fileUrl(name) (pack
 //                                                        archives, the files a pack index names); a
 //                                                        later publish under the name replaces it
@@ -101,6 +102,7 @@ export function fingerprint(bytes: Buffer): number {
 export class PlatformWorld {
   readonly requests: string[] = [];
   readonly key: string;
+  refuseBatchLookup = false;
   readonly #faults = new Map<string, FileFault[]>();
   readonly #published = new Map<string, Buffer>();
 
@@ -324,7 +326,14 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
       return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
     return sendJson(response, 200, modrinthVersionJson(world, found.project, found.version));
   }
+  if (kind === 'version_file' && id !== undefined) {
+    const found = byHash([id]).get(id);
+    if (!found)
+      return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
+    return sendJson(response, 200, modrinthVersionJson(world, found.project, found.version));
+  }
   if (method === 'POST' && kind === 'version_files' && id === undefined) {
+    if (world.refuseBatchLookup) return sendText(response, 502, '<html><body>Bad Gateway</body></html>');
     const answer: Record<string, unknown> = {};
     for (const [hash, entry] of byHash(jsonOf(routed).hashes))
       answer[hash] = modrinthVersionJson(world, entry.project, entry.version);

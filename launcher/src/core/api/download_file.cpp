@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+
+#include <fmt/format.h>
 
 #include "base/files.hpp"
 #include "base/text.hpp"
@@ -16,11 +19,7 @@ namespace {
 // A large file on a slow line may take any time; one that stops arriving is given up.
 constexpr auto stall_limit = std::chrono::seconds(60);
 
-base::Result<void> accept_status(long status, std::string_view url) {
-  if (is_missing(status)) return base::fail(file_not_found_error());
-  if (!is_success(status)) return base::fail(status_error(status, url));
-  return {};
-}
+using StatusCheck = std::function<base::Result<void>(long status)>;
 
 // The size the server announced, when the bytes received will add up to it.
 std::uint64_t announced_size(const HttpResponse& head) {
@@ -28,11 +27,9 @@ std::uint64_t announced_size(const HttpResponse& head) {
   return std::strtoull(head.header("content-length").c_str(), nullptr, 10);
 }
 
-}  // namespace
-
-base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
-                                    const std::optional<ExpectedDigest>& expected,
-                                    const DownloadProgressCallback& progress, base::Flush flush) {
+base::Result<void> stream_to_file(std::string_view url, const std::filesystem::path& target,
+                                  const std::optional<ExpectedDigest>& expected, const StatusCheck& accept_status,
+                                  const DownloadProgressCallback& progress, base::Flush flush) {
   if (target.has_parent_path()) TRY_VOID(base::create_folders(target.parent_path()));
   auto file = TRY(base::PendingFile::create(target));
   std::optional<platform::Hasher> hasher;
@@ -40,7 +37,7 @@ base::Result<void> download_to_file(std::string_view url, const std::filesystem:
   std::uint64_t downloaded = 0;
 
   const auto write_chunk = [&](const HttpResponse& head, std::string_view chunk) -> base::Result<void> {
-    TRY_VOID(accept_status(head.status, url));
+    TRY_VOID(accept_status(head.status));
     if (hasher) hasher->update(chunk);
     TRY_VOID(file.write(chunk));
     downloaded += chunk.size();
@@ -50,9 +47,33 @@ base::Result<void> download_to_file(std::string_view url, const std::filesystem:
   const HttpRequest request{
       .url = std::string(url), .timeout = std::chrono::milliseconds::zero(), .stall_limit = stall_limit};
   const auto response = TRY(api_client()->stream(request, write_chunk));
-  TRY_VOID(accept_status(response.status, url));
+  TRY_VOID(accept_status(response.status));
   if (expected && !base::iequals_ascii(hasher->finish_hex(), expected->hex)) return base::fail(wrong_digest_error(url));
   return file.commit(flush);
+}
+
+}  // namespace
+
+base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
+                                    const std::optional<ExpectedDigest>& expected,
+                                    const DownloadProgressCallback& progress, base::Flush flush) {
+  const auto accept_status = [&](long status) -> base::Result<void> {
+    if (is_missing(status)) return base::fail(file_not_found_error());
+    if (!is_success(status)) return base::fail(status_error(status, url));
+    return {};
+  };
+  return stream_to_file(url, target, expected, accept_status, progress, flush);
+}
+
+base::Result<void> download_to_file_telling_status(std::string_view label, std::string_view url,
+                                                   const std::filesystem::path& target,
+                                                   const std::optional<ExpectedDigest>& expected) {
+  const auto accept_status = [&](long status) -> base::Result<void> {
+    if (!is_success(status))
+      return base::fail(base::Error::custom(fmt::format("{}: HTTP {}", label, status_text(status))));
+    return {};
+  };
+  return stream_to_file(url, target, expected, accept_status, {}, base::Flush::to_disk);
 }
 
 }  // namespace core

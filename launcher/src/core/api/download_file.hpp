@@ -32,4 +32,10 @@ base::Result<void> download_to_file(std::string_view url, const std::filesystem:
                                     const DownloadProgressCallback& progress = {},
                                     base::Flush flush = base::Flush::to_disk);
 
+// The same for a file the user asked for by hand, whose page tells the status in words: an error status
+// fails with Custom "{label}: HTTP 404 Not Found".
+base::Result<void> download_to_file_telling_status(std::string_view label, std::string_view url,
+                                                   const std::filesystem::path& target,
+                                                   const std::optional<ExpectedDigest>& expected);
+
 }  // namespace core

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <utility>
 
 #include <fmt/format.h>
@@ -91,6 +93,16 @@ base::Json dependencies_with(const base::Json& file, std::optional<int> relation
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> decimal_id(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())) || error != std::errc() ||
+      end != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
 
 std::optional<int> class_id(std::string_view project_type) { return lookup(classes, project_type); }
 std::optional<int> mod_loader_type(std::string_view loader) { return lookup(loaders, base::to_lower(loader)); }

@@ -33,6 +33,9 @@ struct GameVersionTags {
 };
 GameVersionTags split_game_versions(const base::Json& tags);
 
+// An id as the pages send it: decimal digits, one leading "+" allowed, within 64 bits.
+std::optional<std::uint64_t> decimal_id(std::string_view text);
+
 // The key requests carry, or nullopt when neither the user nor the distributor has one.
 std::optional<std::string> api_key();
 

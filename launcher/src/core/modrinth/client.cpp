@@ -6,7 +6,9 @@
 
 #include "base/text.hpp"
 #include "config/services.hpp"
+#include "core/api/fetch_json.hpp"
 #include "core/api/json_request.hpp"
+#include "core/api/status.hpp"
 #include "core/instance/orderings.hpp"
 
 namespace core::modrinth {
@@ -103,6 +105,13 @@ base::Result<base::Json> checked_version(std::string_view id) {
   return get_json(label, id_path("/v2/version/", id), ErrorStatus::refused);
 }
 
+base::Result<base::Json> version_telling_status(std::string_view id) {
+  const auto response = TRY(api_client()->send({.url = id_path("/v2/version/", id)}));
+  if (!is_success(response.status))
+    return base::fail(base::Error::custom(fmt::format("Modrinth версия: HTTP {}", status_text(response.status))));
+  return fetch_json_labelled(label, response);
+}
+
 base::Result<base::Json> checked_project(std::string_view id) {
   return get_json(label, id_path("/v2/project/", id), ErrorStatus::refused);
 }
@@ -121,6 +130,10 @@ base::Result<base::Json> versions_for(std::string_view project_id, std::string_v
 
 base::Result<base::Json> versions_by_sha1(const std::vector<std::string>& hashes) {
   return post_json(label, api("/v2/version_files"), {{"hashes", hashes}, {"algorithm", "sha1"}}, ErrorStatus::refused);
+}
+
+base::Result<base::Json> version_by_sha1(std::string_view hash) {
+  return get_json(label, id_path("/v2/version_file/", hash, "?algorithm=sha1"), ErrorStatus::refused);
 }
 
 base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, std::string_view loader,

@@ -29,6 +29,8 @@ base::Result<base::Json> version(std::string_view id);
 
 // These refuse an error status: an install or an update check must not read one as an answer.
 base::Result<base::Json> checked_version(std::string_view id);
+// A version the user asked for by hand: an error status fails with Custom "Modrinth версия: HTTP 404 Not Found".
+base::Result<base::Json> version_telling_status(std::string_view id);
 base::Result<base::Json> checked_project(std::string_view id);
 base::Result<base::Json> checked_project_versions(std::string_view id);
 // The project's versions for one game version and loader, newest first.
@@ -36,6 +38,8 @@ base::Result<base::Json> versions_for(std::string_view project_id, std::string_v
                                       std::string_view loader);
 // Versions keyed by the SHA-1 of one of their files.
 base::Result<base::Json> versions_by_sha1(const std::vector<std::string>& hashes);
+// The version of one file by its SHA-1, when the lookup of many at once has failed.
+base::Result<base::Json> version_by_sha1(std::string_view hash);
 // The newest version for each SHA-1 that fits the loader and game version.
 base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, std::string_view loader,
                                        std::string_view game_version);

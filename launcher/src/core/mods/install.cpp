@@ -6,6 +6,7 @@
 
 #include "base/files.hpp"
 #include "base/paths.hpp"
+#include "base/text.hpp"
 #include "config/settings.hpp"
 #include "core/api/download_file.hpp"
 #include "core/curseforge/client.hpp"
@@ -114,7 +115,7 @@ base::Result<std::string> install_planned(InstallProgress& progress, std::string
   const auto meta_file = TRY(meta_path(instance_id, "mods"));
   for (std::size_t i = 0; i < plan.size(); ++i) {
     const auto& file = plan[i];
-    progress.report(fmt::format("Скачивание: {}", file.filename), i, plan.size());
+    progress.report(fmt::format("Скачивание: {}", file.filename), i + 1, plan.size());
     TRY_VOID(download_to_file(file.url, folder / base::to_path(file.filename), sha1_digest(file.sha1)));
     TRY_VOID(settle_records(folder, meta_file, file.filename, modrinth_record(file)));
   }
@@ -122,26 +123,39 @@ base::Result<std::string> install_planned(InstallProgress& progress, std::string
   return std::string("Мод и зависимости установлены!");
 }
 
+// The name the page chose, when it chose one, else the file record's.
+std::string filename_or(const std::optional<std::string>& chosen, std::string recorded) {
+  if (const auto trimmed = chosen ? base::trim(*chosen) : std::string_view(); !trimmed.empty())
+    return std::string(trimmed);
+  return recorded;
+}
+
 base::Result<std::string> install_curseforge(InstallProgress& progress, std::string_view instance_id,
                                              std::string_view project_id, std::string_view file_id,
                                              const std::optional<std::string>& filename,
                                              std::string_view project_type) {
-  const auto found = TRY(curseforge::file(project_id, file_id));
+  const auto project_number = curseforge::decimal_id(project_id);
+  if (!project_number) return base::fail(base::Error::custom("Некорректный CurseForge project id"));
+  const auto file_number = curseforge::decimal_id(file_id);
+  if (!file_number) return base::fail(base::Error::custom("Некорректный CurseForge file id"));
+  const auto found = TRY(curseforge::file(std::to_string(*project_number), std::to_string(*file_number)));
   const auto url = curseforge::download_url(found);
   if (!url) return base::fail(base::Error::custom("CurseForge не позволяет скачать этот файл"));
-  const auto name = filename && !filename->empty() ? *filename : base::text_at(found, "fileName");
+  const auto name = filename_or(filename, base::text_at(found, "fileName"));
+  if (name.empty()) return base::fail(base::Error::custom("Не удалось определить имя файла CurseForge"));
   if (!base::is_plain_name(name)) return base::fail(refused_name(name));
   const auto folder_name = folder_for_project_type(project_type);
   const auto folder = TRY(prepared_folder(instance_id, folder_name));
   const auto meta_file = TRY(meta_path(instance_id, folder_name));
 
   progress.report(fmt::format("Скачивание: {}", name), 0, 1);
-  TRY_VOID(download_to_file(*url, folder / base::to_path(name), sha1_digest(curseforge::sha1_of(found))));
+  TRY_VOID(download_to_file_telling_status("Скачивание файла", *url, folder / base::to_path(name),
+                                           sha1_digest(curseforge::sha1_of(found))));
   config::ModMeta record{.project_id = std::string(project_id),
                          .version_id = std::string(file_id),
                          .title = name,
                          .version_name = base::text_at(found, "displayName")};
-  if (const auto mod = curseforge::mod(project_id); mod && mod->is_object()) {
+  if (const auto mod = curseforge::mod(std::to_string(*project_number)); mod && mod->is_object()) {
     if (auto title = base::text_at(*mod, "name"); !title.empty()) record.title = std::move(title);
     record.icon_url = base::text_at(mod->value("logo", base::Json::object()), "thumbnailUrl");
   }
@@ -165,12 +179,13 @@ base::Result<std::string> install_file(base::Events& events, std::string_view in
   const auto folder = TRY(content_folder(instance_id, folder_name));
   InstallProgress progress(events, std::string(instance_id));
   return progress.finish([&]() -> base::Result<std::string> {
-    progress.report(std::string(filename), 0, 1);
+    const auto task = fmt::format("Скачивание: {}", filename);
+    progress.report(task, 0, 1);
     TRY_VOID(base::create_folders(folder));
     TRY_VOID(download_to_file(url, folder / base::to_path(filename), std::nullopt));
     const auto meta_file = TRY(meta_path(instance_id, folder_name));
     TRY_VOID(forget_record(meta_file, filename));
-    progress.report(std::string(filename), 1, 1);
+    progress.report(task, 1, 1);
     return fmt::format("Успешно установлено в папку {}", folder_name);
   }());
 }

@@ -22,6 +22,36 @@ constexpr std::array<std::string_view, 3> resolved_folders = {"mods", "resourcep
 constexpr std::size_t modrinth_chunk = 64;
 constexpr std::size_t curseforge_chunk = 40;
 
+// A record whose ids are both empty tells nothing about the file, which is looked up again.
+bool has_ids(const MetaMap& meta, const std::string& clean_name) {
+  const auto found = meta.find(clean_name);
+  return found != meta.end() && (!found->second.project_id.empty() || !found->second.version_id.empty());
+}
+
+// The progress of the page's refresh, folder by folder; the background refresh shows none.
+class FolderProgress {
+ public:
+  FolderProgress(InstallProgress* progress, std::string_view folder) : progress_(progress) {
+    label_ = folder == "resourcepacks" ? "ресурспаков" : folder == "shaderpacks" ? "шейдеров" : "модов";
+  }
+
+  void at_modrinth(std::size_t done, std::size_t total) const {
+    report(fmt::format("Загрузка метаданных {}...", label_), done, total);
+  }
+  void at_curseforge(std::size_t done, std::size_t total) const {
+    report(fmt::format("Метаданные {} (CurseForge)…", label_), done, total);
+  }
+  void written() const { report("Метаданные загружены", 1, 1); }
+
+ private:
+  void report(std::string task, std::size_t done, std::size_t total) const {
+    if (progress_) progress_->report(std::move(task), done, total);
+  }
+
+  InstallProgress* progress_;
+  std::string_view label_;
+};
+
 struct Unknown {
   std::string clean_name;
   fs::path file;
@@ -36,7 +66,7 @@ std::vector<Unknown> unrecorded_files(std::string_view instance_id, std::string_
   const auto directory = *content_folder(instance_id, folder);
   std::map<std::string, std::size_t> by_digest;
   for (const auto& row : *rows) {
-    if (row.hash.empty() || meta.contains(row.clean_name)) continue;
+    if (row.hash.empty() || has_ids(meta, row.clean_name)) continue;
     if (const auto seen = by_digest.find(row.hash); seen != by_digest.end()) {
       out[seen->second].clean_name = row.clean_name;
       continue;
@@ -68,20 +98,33 @@ void title_from_modrinth(config::ModMeta& record, std::string_view clean_name) {
   }
 }
 
-void resolve_at_modrinth(std::vector<Unknown>& unknown, MetaMap& meta, const Yield& yield) {
+// The version of one file: from its chunk's answer, or asked alone when Modrinth refused the chunk.
+std::optional<base::Json> version_in(const base::Result<base::Json>& chunk_answer, const std::string& sha1) {
+  if (chunk_answer && chunk_answer->is_object()) {
+    const auto found = chunk_answer->find(sha1);
+    return found == chunk_answer->end() ? std::nullopt : std::optional(*found);
+  }
+  auto single = modrinth::version_by_sha1(sha1);
+  if (!single || !single->is_object()) return std::nullopt;
+  return std::move(*single);
+}
+
+void resolve_at_modrinth(std::vector<Unknown>& unknown, MetaMap& meta, const Yield& yield,
+                         const FolderProgress& progress) {
   for (std::size_t start = 0; start < unknown.size() && !yield.stopped(); start += modrinth_chunk) {
+    const auto handled = std::min(unknown.size(), start + modrinth_chunk);
     std::vector<std::string> hashes;
-    for (auto i = start; i < std::min(unknown.size(), start + modrinth_chunk); ++i) hashes.push_back(unknown[i].sha1);
+    for (auto i = start; i < handled; ++i) hashes.push_back(unknown[i].sha1);
     const auto answer = modrinth::versions_by_sha1(hashes);
-    if (!answer || !answer->is_object()) continue;
-    for (auto i = start; i < std::min(unknown.size(), start + modrinth_chunk) && !yield.stopped(); ++i) {
-      const auto found = answer->find(unknown[i].sha1);
-      if (found == answer->end()) continue;
-      auto record = modrinth_fields(*found);
+    for (auto i = start; i < handled && !yield.stopped(); ++i) {
+      const auto version = version_in(answer, unknown[i].sha1);
+      if (!version) continue;
+      auto record = modrinth_fields(*version);
       if (record.project_id.empty() && record.version_id.empty()) continue;
       title_from_modrinth(record, unknown[i].clean_name);
       meta[unknown[i].clean_name] = std::move(record);
     }
+    progress.at_modrinth(handled, unknown.size());
   }
 }
 
@@ -90,6 +133,7 @@ config::ModMeta curseforge_record(const base::Json& file, std::string_view clean
                          .version_id = base::id_text(file.value("id", base::Json())),
                          .title = std::string(clean_name),
                          .version_name = base::text_at(file, "displayName")};
+  if (record.version_name.empty()) record.version_name = std::string(clean_name);
   if (const auto mod = curseforge::mod(record.project_id); mod && mod->is_object()) {
     if (auto title = base::text_at(*mod, "name"); !title.empty()) record.title = std::move(title);
     record.icon_url = base::text_at(mod->value("logo", base::Json::object()), "thumbnailUrl");
@@ -97,11 +141,12 @@ config::ModMeta curseforge_record(const base::Json& file, std::string_view clean
   return record;
 }
 
-base::Result<void> resolve_at_curseforge(const std::vector<Unknown>& unknown, MetaMap& meta, const Yield& yield) {
+base::Result<void> resolve_at_curseforge(const std::vector<Unknown>& unknown, MetaMap& meta, const Yield& yield,
+                                         const FolderProgress& progress) {
   if (!curseforge::api_key()) return {};
   std::vector<std::pair<const Unknown*, std::uint32_t>> leftovers;
   for (const auto& file : unknown)
-    if (!meta.contains(file.clean_name))
+    if (!has_ids(meta, file.clean_name))
       if (const auto print = curseforge::file_fingerprint(file.file)) leftovers.emplace_back(&file, *print);
   for (std::size_t start = 0; start < leftovers.size() && !yield.stopped(); start += curseforge_chunk) {
     const auto end = std::min(leftovers.size(), start + curseforge_chunk);
@@ -117,28 +162,30 @@ base::Result<void> resolve_at_curseforge(const std::vector<Unknown>& unknown, Me
       auto record = curseforge_record(found->second, leftovers[i].first->clean_name);
       if (!record.project_id.empty() && !record.version_id.empty()) meta[leftovers[i].first->clean_name] = record;
     }
+    progress.at_curseforge(end, leftovers.size());
   }
   return {};
 }
 
-base::Result<void> resolve_folder(std::string_view instance_id, std::string_view folder, const Yield& yield) {
+base::Result<void> resolve_folder(std::string_view instance_id, std::string_view folder, const Yield& yield,
+                                  const FolderProgress& progress) {
   const auto meta_file = TRY(meta_path(instance_id, folder));
   auto meta = read_meta(meta_file);
   auto unknown = unrecorded_files(instance_id, folder, meta);
   if (unknown.empty() || yield.stopped()) return {};
-  resolve_at_modrinth(unknown, meta, yield);
-  const auto curseforge = resolve_at_curseforge(unknown, meta, yield);
+  progress.at_modrinth(0, unknown.size());
+  resolve_at_modrinth(unknown, meta, yield, progress);
+  const auto curseforge = resolve_at_curseforge(unknown, meta, yield, progress);
   if (yield.stopped()) return {};
   TRY_VOID(write_meta(meta_file, meta));
+  progress.written();
   if (!curseforge)
     return base::fail(base::Error::custom(
         fmt::format("Найденное на Modrinth сохранено, но CurseForge не ответил: {}", curseforge.error().display())));
   return {};
 }
 
-}  // namespace
-
-base::Result<void> refresh_content_metadata(std::string_view instance_id, const Yield& yield) {
+base::Result<void> resolve_instance(std::string_view instance_id, const Yield& yield, InstallProgress* progress) {
   if (!base::is_plain_name(instance_id))
     return base::fail(base::Error::custom(fmt::format("Недопустимое имя: {}", instance_id)));
   std::optional<base::Error> failure;
@@ -146,18 +193,23 @@ base::Result<void> refresh_content_metadata(std::string_view instance_id, const 
     if (yield.stopped()) return {};
     std::error_code error;
     if (!fs::is_directory(*content_folder(instance_id, folder), error)) continue;
-    if (auto done = resolve_folder(instance_id, folder, yield); !done && !failure) failure = done.error();
+    const auto done = resolve_folder(instance_id, folder, yield, FolderProgress(progress, folder));
+    if (!done && !failure) failure = done.error();
   }
   if (failure) return base::fail(*failure);
   return {};
 }
 
+}  // namespace
+
+base::Result<void> refresh_content_metadata(std::string_view instance_id, const Yield& yield) {
+  return resolve_instance(instance_id, yield, nullptr);
+}
+
 base::Result<std::string> refresh_mod_metadata(base::Events& events, std::string_view instance_id) {
   InstallProgress progress(events, std::string(instance_id));
   return progress.finish([&]() -> base::Result<std::string> {
-    progress.report("Поиск метаданных", 0, 1);
-    TRY_VOID(refresh_content_metadata(instance_id, {}));
-    progress.report("Метаданные загружены", 1, 1);
+    TRY_VOID(resolve_instance(instance_id, {}, &progress));
     return std::string("Метаданные обновлены");
   }());
 }
