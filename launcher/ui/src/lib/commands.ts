@@ -58,6 +58,10 @@ export interface Commands {
   rename_instance: { args: { id: string; newName: string }; result: null };
   list_worlds: { args: { instanceId: string }; result: string[] };
   open_folder: { args: { id: string }; result: null };
+
+  get_chat_token: { args: None; result: string };
+  set_chat_token: { args: { token: string }; result: null };
+  delete_chat_token: { args: None; result: null };
 }
 
 export type CommandName = keyof Commands;
