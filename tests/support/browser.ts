@@ -4,11 +4,14 @@ import { chromium, type Browser } from 'playwright-core';
 
 export const chromiumPath = process.env.PELLISAR_CHROMIUM ?? '/usr/bin/chromium';
 
-export function launchChromium(): Promise<Browser> {
+// Fake media gives every page a microphone that plays a tone, and grants it without asking.
+export const fakeMedia = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'];
+
+export function launchChromium(extraArgs: string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: chromiumPath,
     headless: true,
     // The sandbox refuses to start for root, which CI machines often are.
-    args: ['--no-sandbox'],
+    args: ['--no-sandbox', ...extraArgs],
   });
 }

@@ -6,6 +6,7 @@
 //   const ann = site.chat.addUser({ handle: 'ann', password: 'secret', display_name: 'Анна' });
 //   site.chat.befriend(ann, bob);                  // or let the pages send and accept the request
 //   site.chat.revoke(token)                        // the next request with it is answered 401
+//   site.chat.issued                               // every token handed out
 //   site.chat.down = true                          // every request is cut: the network fails
 //   site.chat.messages(conversationId)             // what the service holds, deleted ones included
 //
@@ -71,6 +72,8 @@ export class ChatService {
   // Every request as "METHOD /api/v1/…" (query included), in order of arrival.
   readonly requests: string[] = [];
   readonly uploads: Media[] = [];
+  // Every token handed out, for a look through the files the launcher wrote.
+  readonly issued: string[] = [];
   down = false;
   readonly #tokens = new Map<string, string>();
   readonly #friends = new Set<string>();
@@ -104,6 +107,7 @@ export class ChatService {
   issueToken(user: ChatUser): string {
     const token = `tok-${randomBytes(16).toString('hex')}`;
     this.#tokens.set(token, user.id);
+    this.issued.push(token);
     return token;
   }
 

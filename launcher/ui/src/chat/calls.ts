@@ -19,8 +19,8 @@ export interface CallOptions extends CallCallbacks {
   sessionId: string;
   role: 'caller' | 'callee';
   micDeviceId?: string;
-  /** Left out in tests on one machine, where candidates of the loopback are all there is. */
-  iceServers?: RTCIceServer[];
+  /** The public servers that tell each side its outside address; the services table names them. */
+  stunServers: string[];
 }
 
 export interface CallControls {
@@ -28,10 +28,6 @@ export interface CallControls {
   hangup(): Promise<void>;
 }
 
-const publicStunServers: RTCIceServer[] = [
-  { urls: 'stun:stun.l.google.com:19302' },
-  { urls: 'stun:stun.cloudflare.com:3478' },
-];
 const pollEvery = 380;
 const failGrace = 1200;
 const dropGrace = 1500;
@@ -86,7 +82,9 @@ class CallSession {
       }
       this.setMuted(this.#muted);
       await this.#startLevels();
-      const connection = new RTCPeerConnection({ iceServers: this.options.iceServers ?? publicStunServers });
+      const connection = new RTCPeerConnection({
+        iceServers: this.options.stunServers.map((urls) => ({ urls })),
+      });
       this.#connection = connection;
       connection.onconnectionstatechange = () => this.#stateChanged();
       for (const track of this.#local.getTracks()) connection.addTrack(track, this.#local);

@@ -34,8 +34,6 @@ export type ChatTab = 'chats' | 'site' | 'friends' | 'profile';
 export interface ChatOptions {
   apiBaseUrl: () => string;
   chromeVisible: () => boolean;
-  /** Calls between two launchers on one machine need no public servers. */
-  iceServers?: RTCIceServer[];
 }
 
 const pollEvery = 2000;
@@ -83,6 +81,8 @@ export class ChatState {
   outputs = $state<MediaDeviceInfo[]>([]);
   acceptingInvite = $state(false);
 
+  /** The other outside services the chat reaches, as the back end names them. */
+  outside = { server_status: '', call_stun_servers: [] as string[] };
   readonly service: ChatService;
   readonly #seen = new SeenMessages();
   /** Invitations to calls that were answered or declined, for the life of the view. */
@@ -123,6 +123,7 @@ export class ChatState {
   // ---- start, sign-in and sign-out
 
   async start(): Promise<void> {
+    this.outside = await invoke('chat_services').catch(() => this.outside);
     this.token = await loadChatToken();
     await this.loadMe();
     if (this.token) await this.#afterSignIn();
@@ -706,7 +707,7 @@ export class ChatState {
       sessionId,
       role,
       micDeviceId: this.inputDeviceId || undefined,
-      iceServers: this.options.iceServers,
+      stunServers: this.outside.call_stun_servers,
       onRemoteStream: (stream) => (this.remoteStream = new MediaStream(stream.getAudioTracks())),
       onPeerHangup: () => {
         showToast('Собеседник завершил звонок');

@@ -9,9 +9,7 @@ export interface ServerStatusAnswer {
 
 export type ServerStatus = { loading: true } | { error: string } | { status: ServerStatusAnswer };
 
-export const serverStatusBase = 'https://api.mcsrvstat.us';
-
-export async function serverStatus(host: string, base = serverStatusBase): Promise<ServerStatus> {
+export async function serverStatus(host: string, base: string): Promise<ServerStatus> {
   try {
     const response = await fetch(`${base}/3/${encodeURIComponent(host)}`);
     if (!response.ok) return { error: 'Не удалось запросить сервер' };

@@ -62,6 +62,7 @@ export interface Commands {
   get_chat_token: { args: None; result: string };
   set_chat_token: { args: { token: string }; result: null };
   delete_chat_token: { args: None; result: null };
+  chat_services: { args: None; result: { server_status: string; call_stun_servers: string[] } };
 }
 
 export type CommandName = keyof Commands;

@@ -1,0 +1,164 @@
+// Two players of the chat against the in-memory service: friends, messages and their edits, and
+// what survives a restart.
+
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import { launchChromium } from '../support/browser';
+import { chatBench, type ChatBench, type ChatPlayer } from '../support/chat';
+
+let browser: Browser;
+let place: ChatBench | undefined;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser.close();
+});
+afterEach(async () => {
+  await place?.dispose();
+  place = undefined;
+});
+
+// A tiny PNG: one red pixel.
+const picture = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+function messages(page: Page) {
+  return page.getByTestId('message');
+}
+
+async function messageMenu(page: Page, text: string) {
+  // The first: a reply further down quotes the text it answers.
+  const message = messages(page).filter({ hasText: text }).first();
+  await message.hover();
+  await message.getByRole('button', { name: 'Меню сообщения' }).click();
+  return page.getByRole('menu', { name: 'Действия с сообщением' });
+}
+
+async function choose(page: Page, text: string, action: string) {
+  await (await messageMenu(page, text)).getByRole('menuitem', { name: action }).click();
+}
+
+async function befriend(ann: ChatPlayer, bob: ChatPlayer) {
+  await ann.page.getByRole('tab', { name: 'Друзья' }).click();
+  await ann.page.getByLabel('Ник друга').fill('@bob');
+  await ann.page.getByRole('button', { name: 'Добавить в друзья' }).click();
+  await ann.page.getByRole('list', { name: 'Ожидают ответа' }).getByText('Боб').waitFor();
+
+  await bob.page.getByRole('tab', { name: 'Друзья' }).click();
+  await bob.page.getByRole('button', { name: 'Принять Анна' }).click();
+  await bob.page.getByRole('list', { name: 'Друзья' }).getByText('Анна').waitFor();
+}
+
+function filesUnder(folder: string): string[] {
+  return readdirSync(folder).flatMap((name) => {
+    const file = path.join(folder, name);
+    return statSync(file).isDirectory() ? filesUnder(file) : [file];
+  });
+}
+
+test('two players befriend, then send, reply, edit, delete and upload', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  await ann.signIn();
+  await bob.signIn();
+  await befriend(ann, bob);
+
+  // A click on a friend opens the conversation with her.
+  await bob.page.getByRole('list', { name: 'Друзья' }).getByRole('button', { name: /Анна/ }).click();
+  await bob.page.getByLabel('Сообщение').fill('Привет, Анна!');
+  await bob.page.getByLabel('Сообщение').press('Enter');
+  await messages(bob.page).filter({ hasText: 'Привет, Анна!' }).waitFor();
+  await expect.poll(() => bob.page.getByLabel('Сообщение').inputValue()).toBe('');
+
+  await ann.page.getByRole('tab', { name: 'Чаты' }).click();
+  await ann.page.getByRole('complementary', { name: 'Чаты' }).getByRole('button', { name: /Боб/ }).click();
+  const greeting = messages(ann.page).filter({ hasText: 'Привет, Анна!' });
+  await greeting.waitFor();
+
+  await choose(ann.page, 'Привет, Анна!', 'Ответить');
+  await ann.page.getByText('Ответ @bob').waitFor();
+  await ann.page.getByLabel('Сообщение').fill('Привет, Боб!');
+  await ann.page.getByRole('button', { name: 'Отправить' }).click();
+  // Bob's poll brings her answer, quoting his message.
+  const answer = messages(bob.page).filter({ hasText: 'Привет, Боб!' });
+  await answer.waitFor();
+  await expect.poll(() => answer.textContent()).toContain('@bob');
+
+  // Only one's own messages can be edited or deleted for everyone.
+  const foreign = await messageMenu(ann.page, 'Привет, Анна!');
+  await expect.poll(() => foreign.getByRole('menuitem').allTextContents()).not.toContain('Редактировать');
+  await ann.page.keyboard.press('Escape');
+
+  await choose(bob.page, 'Привет, Анна!', 'Редактировать');
+  await bob.page.getByLabel('Текст сообщения').fill('Привет, Анна! Сыграем?');
+  await bob.page.getByLabel('Текст сообщения').press('Control+Enter');
+  await messages(ann.page).filter({ hasText: 'Сыграем?' }).waitFor();
+
+  await choose(ann.page, 'Привет, Боб!', 'Удалить у всех');
+  await messages(bob.page).filter({ hasText: 'Сообщение удалено' }).waitFor();
+  await expect.poll(() => messages(bob.page).filter({ hasText: 'Привет, Боб!' }).count()).toBe(0);
+
+  await bob.page.getByTestId('chat-file').setInputFiles({ name: 'screen.png', mimeType: 'image/png', buffer: picture });
+  const shown = messages(ann.page).locator('img[alt="Изображение"]');
+  await shown.waitFor();
+  expect(await shown.getAttribute('src')).toContain('/api/v1/media/');
+  expect(place.site.chat.uploads.map((upload) => [upload.name, upload.bytes.equals(picture)])).toEqual([
+    ['screen.png', true],
+  ]);
+  await expect.poll(() => shown.evaluate((image: HTMLImageElement) => image.naturalWidth)).toBe(1);
+});
+
+test('a message that cannot be sent shows why and keeps its text', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  await ann.signIn();
+  await ann.page.getByRole('tab', { name: 'Друзья' }).click();
+  await ann.page.getByRole('list', { name: 'Друзья' }).getByRole('button', { name: /Боб/ }).click();
+  await ann.page.getByLabel('Сообщение').waitFor();
+
+  place.site.chat.down = true;
+  await ann.page.getByLabel('Сообщение').fill('Не пропади');
+  await ann.page.getByLabel('Сообщение').press('Enter');
+  await ann.page.getByRole('alert').filter({ hasText: 'Не отправилось' }).waitFor();
+  expect(await ann.page.getByLabel('Сообщение').inputValue()).toBe('Не пропади');
+
+  place.site.chat.down = false;
+  await ann.page.getByLabel('Сообщение').press('Enter');
+  await messages(ann.page).filter({ hasText: 'Не пропади' }).waitFor();
+  await expect.poll(() => ann.page.getByLabel('Сообщение').inputValue()).toBe('');
+});
+
+test('a restart stays signed in with no token in the clear; only a refusal signs out', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  await ann.signIn();
+
+  // A network that fails at the start is no reason to forget the token.
+  place.site.chat.down = true;
+  await ann.restart();
+  await ann.page.getByRole('alert').waitFor();
+  expect(await ann.launcher.invoke('get_chat_token')).not.toBe('');
+
+  place.site.chat.down = false;
+  await ann.restart();
+  await ann.page.getByRole('button', { name: 'Выйти' }).waitFor();
+  const [token] = place.site.chat.issued;
+  expect(token).toBeDefined();
+  const leaks = filesUnder(ann.home).filter((file) => readFileSync(file).toString('latin1').includes(token!));
+  expect(leaks).toEqual([]);
+
+  place.site.chat.revoke(token!);
+  await ann.restart();
+  await ann.page.getByRole('alert').filter({ hasText: 'Error: HTTP 401' }).waitFor();
+  await ann.page.getByRole('form', { name: 'Вход' }).waitFor();
+  expect(await ann.launcher.invoke('get_chat_token')).toBe('');
+});
