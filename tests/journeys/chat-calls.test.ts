@@ -1,0 +1,144 @@
+// An audio call between two players, in Chromium with fake microphones that play a tone. The pages'
+// peer connections and captured streams are watched from outside, as a listener would hear them.
+
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import { fakeMedia, launchChromium } from '../support/browser';
+import { chatBench, type ChatBench, type ChatPlayer } from '../support/chat';
+
+let browser: Browser;
+let place: ChatBench | undefined;
+
+beforeAll(async () => {
+  browser = await launchChromium(fakeMedia);
+});
+afterAll(async () => {
+  await browser.close();
+});
+afterEach(async () => {
+  await place?.dispose();
+  place = undefined;
+});
+
+interface Watched {
+  __peers: RTCPeerConnection[];
+  __captured: MediaStream[];
+}
+
+// Runs in the page before its own scripts.
+function watchMedia() {
+  const watched = window as unknown as Watched;
+  watched.__peers = [];
+  watched.__captured = [];
+  const Original = window.RTCPeerConnection;
+  window.RTCPeerConnection = class extends Original {
+    constructor(configuration?: RTCConfiguration) {
+      super(configuration);
+      watched.__peers.push(this);
+    }
+  };
+  const capture = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+  navigator.mediaDevices.getUserMedia = async (constraints) => {
+    const stream = await capture(constraints);
+    watched.__captured.push(stream);
+    return stream;
+  };
+}
+
+/** Bytes of sound the page's last connection has received so far. */
+function audioReceived(page: Page): Promise<number> {
+  return page.evaluate(async () => {
+    const peer = (window as unknown as Watched).__peers.at(-1);
+    if (!peer) return 0;
+    let bytes = 0;
+    (await peer.getStats()).forEach((report: { type: string; kind?: string; bytesReceived?: number }) => {
+      if (report.type === 'inbound-rtp' && report.kind === 'audio') bytes += report.bytesReceived ?? 0;
+    });
+    return bytes;
+  });
+}
+
+/** The state of every microphone track the page has captured. */
+function microphones(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    (window as unknown as Watched).__captured.flatMap((stream) => stream.getTracks().map((track) => track.readyState)),
+  );
+}
+
+async function openConversation(player: ChatPlayer, peer: string) {
+  await player.page.getByRole('tab', { name: 'Друзья' }).click();
+  await player.page
+    .getByRole('list', { name: 'Друзья' })
+    .getByRole('button', { name: new RegExp(peer) })
+    .click();
+  await player.page.getByLabel('Сообщение').waitFor();
+}
+
+async function twoFriends(): Promise<[ChatPlayer, ChatPlayer]> {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  for (const player of [ann, bob]) {
+    await player.page.addInitScript(watchMedia);
+    await player.page.reload();
+    await player.page.getByRole('tab', { name: 'Чат' }).click();
+    await player.signIn();
+  }
+  await openConversation(ann, 'Боб');
+  await openConversation(bob, 'Анна');
+  return [ann, bob];
+}
+
+test('a call connects with sound both ways, mutes, and hangs up releasing the microphone', async () => {
+  const [ann, bob] = await twoFriends();
+
+  await ann.page.getByRole('button', { name: 'Аудиозвонок' }).click();
+  const ringing = bob.page.getByRole('dialog', { name: 'Входящий звонок' });
+  await ringing.getByRole('button', { name: 'Принять' }).click();
+
+  for (const player of [ann, bob])
+    await expect
+      .poll(() => player.page.getByTestId('call-state').textContent(), { timeout: 20_000 })
+      .toContain('connected');
+  // Sound keeps arriving on both sides.
+  for (const player of [ann, bob]) {
+    const before = await audioReceived(player.page);
+    await expect.poll(() => audioReceived(player.page)).toBeGreaterThan(before + 500);
+  }
+
+  await ann.page.getByRole('button', { name: 'Микрофон', exact: true }).click();
+  await expect
+    .poll(() =>
+      ann.page.evaluate(() =>
+        (window as unknown as Watched).__peers
+          .at(-1)!
+          .getSenders()
+          .map((sender) => sender.track?.enabled),
+      ),
+    )
+    .toEqual([false]);
+  // Muting sends silence over the same connection.
+  expect(await ann.page.getByTestId('call-state').textContent()).toContain('connected');
+  await ann.page.getByRole('button', { name: 'Микрофон', exact: true }).click();
+
+  await ann.page.getByRole('button', { name: 'Завершить звонок' }).click();
+  await ann.page.getByTestId('call-bar').waitFor({ state: 'detached' });
+  await expect.poll(() => microphones(ann.page)).toEqual(['ended']);
+  // The other side hears the hang-up and lets go of its microphone too.
+  await bob.page.getByTestId('call-bar').waitFor({ state: 'detached' });
+  await expect.poll(() => bob.page.getByText('Собеседник завершил звонок').count()).toBeGreaterThan(0);
+  await expect.poll(() => microphones(bob.page)).toEqual(['ended']);
+});
+
+test('a view without peer connections says so and sends no invitation', async () => {
+  const [ann] = await twoFriends();
+  await ann.page.evaluate(() => {
+    // As in a browser view that was built without them.
+    delete (window as { RTCPeerConnection?: unknown }).RTCPeerConnection;
+  });
+  await ann.page.getByRole('button', { name: 'Аудиозвонок' }).click();
+  await ann.page.getByText('Звонки недоступны').waitFor();
+  const [conversation] = place!.site.chat.conversationsOf(ann.user);
+  expect(place!.site.chat.messages(conversation!).map((message) => message.kind)).toEqual([]);
+});
