@@ -142,3 +142,19 @@ test('a view without peer connections says so and sends no invitation', async ()
   const [conversation] = place!.site.chat.conversationsOf(ann.user);
   expect(place!.site.chat.messages(conversation!).map((message) => message.kind)).toEqual([]);
 });
+
+test('a voice note is recorded from the microphone and arrives as sound', async () => {
+  const [ann, bob] = await twoFriends();
+  const record = ann.page.getByRole('button', { name: 'Запись' });
+  await record.click();
+  await expect.poll(() => record.getAttribute('aria-pressed')).toBe('true');
+  await record.click();
+  await expect.poll(() => record.getAttribute('aria-pressed')).toBe('false');
+
+  const note = bob.page.getByTestId('message').and(bob.page.locator('[data-kind="voice"]')).locator('audio');
+  await note.waitFor({ state: 'attached' });
+  expect(await note.getAttribute('src')).toMatch(/\/api\/v1\/media\/.+\/voice-\d+\.webm$/);
+  const [upload] = place!.site.chat.uploads;
+  expect([upload?.type, (upload?.bytes.length ?? 0) > 0]).toEqual(['audio/webm', true]);
+  await expect.poll(() => microphones(ann.page)).toEqual(['ended']);
+});

@@ -162,3 +162,96 @@ test('a restart stays signed in with no token in the clear; only a refusal signs
   await ann.page.getByRole('form', { name: 'Вход' }).waitFor();
   expect(await ann.launcher.invoke('get_chat_token')).toBe('');
 });
+
+test('a new message notifies once while another tab is in front, never while the chat is shown', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  await bob.page.addInitScript(() => {
+    const shown: { title: string; body?: string; tag?: string }[] = [];
+    (window as unknown as { __notified: typeof shown }).__notified = shown;
+    window.Notification = class {
+      static permission = 'granted';
+      static requestPermission = () => Promise.resolve('granted');
+      constructor(title: string, options: NotificationOptions = {}) {
+        shown.push({ title, body: options.body, tag: options.tag });
+      }
+    } as unknown as typeof Notification;
+  });
+  await bob.page.reload();
+  await bob.page.getByRole('tab', { name: 'Чат' }).click();
+  for (const player of [ann, bob]) {
+    await player.signIn();
+    await player.page.getByRole('tab', { name: 'Друзья' }).click();
+    await player.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click();
+    await player.page.getByLabel('Сообщение').waitFor();
+  }
+  const notified = () => bob.page.evaluate(() => (window as unknown as { __notified: unknown[] }).__notified);
+
+  async function send(text: string) {
+    await ann.page.getByLabel('Сообщение').fill(text);
+    await ann.page.getByLabel('Сообщение').press('Enter');
+    await messages(bob.page).filter({ hasText: text }).waitFor({ state: 'attached' });
+  }
+  await send('Ты тут?');
+  await bob.page.getByRole('tab', { name: 'Сборки' }).click();
+  await send('Заходи играть');
+  await expect
+    .poll(notified)
+    .toEqual([{ title: 'Чат — Pellisar', body: '@ann: Заходи играть', tag: expect.stringMatching(/^qv-msg-/) }]);
+});
+
+test('profiles, cards, groups and an invitation without a pack', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  await ann.signIn();
+  await bob.signIn();
+
+  await ann.page.getByRole('tab', { name: 'Профиль' }).click();
+  await ann.page.getByLabel('О себе').fill('Строю замки');
+  await ann.page.getByRole('button', { name: 'Сохранить профиль' }).click();
+  await expect.poll(() => ann.user.profile_bio).toBe('Строю замки');
+  await ann.page.getByRole('button', { name: 'PAT' }).click();
+  await expect.poll(() => place!.site.chat.issued.length).toBe(3);
+  await ann.page.getByText(place.site.chat.issued[2]!).waitFor();
+
+  await bob.page.getByRole('tab', { name: 'Друзья' }).click();
+  await bob.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click({ button: 'right' });
+  const card = bob.page.getByRole('dialog', { name: 'Профиль' });
+  await card.getByText('Строю замки').waitFor();
+  await card.getByText(`Публичный ID: ${ann.user.public_id}`).waitFor();
+  await card.getByRole('button', { name: 'Написать' }).click();
+  await bob.page.getByLabel('Сообщение').waitFor();
+
+  await ann.page.getByRole('tab', { name: 'Чаты' }).click();
+  await ann.page.getByLabel('Название группы').fill('Клан');
+  await ann.page.getByLabel('Участники').fill('@bob, nobody');
+  await ann.page.getByRole('button', { name: 'Создать группу' }).click();
+  await ann.page.getByRole('alert').filter({ hasText: 'Не найден: nobody' }).waitFor();
+  await ann.page.getByLabel('Участники').fill('@bob');
+  await ann.page.getByRole('button', { name: 'Создать группу' }).click();
+  await ann.page.getByRole('button', { name: 'Клан' }).waitFor();
+  // The call button is for direct conversations only.
+  expect(await ann.page.getByRole('button', { name: 'Аудиозвонок' }).isDisabled()).toBe(true);
+
+  await ann.page.getByRole('complementary', { name: 'Чаты' }).getByRole('button', { name: /Боб/ }).click();
+  await ann.page.getByRole('button', { name: 'Сервер' }).click();
+  const dialog = ann.page.getByRole('dialog', { name: 'Приглашение на сервер' });
+  await dialog.getByRole('button', { name: 'Только версия MC' }).click();
+  await dialog.getByRole('button', { name: 'Отправить' }).click();
+  await dialog.getByRole('alert').filter({ hasText: 'Укажите адрес сервера и название приглашения' }).waitFor();
+  await dialog.getByLabel('Адрес сервера').fill('mc.example.org');
+  await dialog.getByLabel('Название приглашения').fill('Ванилла');
+  await dialog.getByLabel('Версия Minecraft').fill('1.20.1');
+  await dialog.getByRole('button', { name: 'Отправить' }).click();
+  await dialog.waitFor({ state: 'detached' });
+
+  const invitation = messages(bob.page).filter({ hasText: 'Ванилла' });
+  await invitation.getByText('Версия MC: 1.20.1').waitFor();
+  await invitation.getByRole('button', { name: 'Принять и зайти' }).click();
+  await bob.page.getByText('В приглашении нет файла .velkpack. Версия для ручной сборки: 1.20.1.').waitFor();
+  await expect.poll(() => bob.page.getByRole('tab', { name: 'Сборки' }).getAttribute('aria-selected')).toBe('true');
+});
