@@ -15,6 +15,8 @@ export interface ZipEntry {
   folder?: boolean;
   /** Records a checksum that does not match the data. */
   wrongCrc?: boolean;
+  /** A symbolic link whose target is `data`, as Unix archivers store one. */
+  link?: boolean;
 }
 
 const methodCodes: Record<Method, number> = { store: 0, deflate: 8, bzip2: 12, zstd: 93 };
@@ -75,7 +77,8 @@ export function writeZip(file: string, entries: ZipEntry[]): void {
     central.writeUInt32LE(0x02014b50, 0);
     central.writeUInt16LE(0x031e, 4);
     fields(central, 6);
-    central.writeUInt32LE((entry.folder ? 0o40755 : 0o100644) * 0x10000 + (entry.folder ? 0x10 : 0), 38);
+    const mode = entry.folder ? 0o40755 : entry.link ? 0o120777 : 0o100644;
+    central.writeUInt32LE(mode * 0x10000 + (entry.folder ? 0x10 : 0), 38);
     central.writeUInt32LE(offset, 42);
     centrals.push(central, name);
     offset += local.length + name.length + packed.length;
