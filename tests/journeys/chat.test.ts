@@ -1,12 +1,13 @@
 // Two players of the chat against the in-memory service: friends, messages and their edits, and
 // what survives a restart.
 
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
 import { launchChromium } from '../support/browser';
 import { chatBench, type ChatBench, type ChatPlayer } from '../support/chat';
+import { joinBackend, localPath } from '../support/headless';
 
 let browser: Browser;
 let place: ChatBench | undefined;
@@ -254,4 +255,48 @@ test('profiles, cards, groups and an invitation without a pack', async () => {
   await invitation.getByRole('button', { name: 'Принять и зайти' }).click();
   await bob.page.getByText('В приглашении нет файла .velkpack. Версия для ручной сборки: 1.20.1.').waitFor();
   await expect.poll(() => bob.page.getByRole('tab', { name: 'Сборки' }).getAttribute('aria-selected')).toBe('true');
+});
+
+test('an invitation carries an instance as a pack, which the friend installs and opens', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  const id = await ann.launcher.invoke<string>('create_instance', {
+    name: 'Выживание',
+    gameVersion: '1.20.1',
+    loader: 'vanilla',
+    loaderVersion: '',
+    icon: null,
+  });
+  const folder = localPath(joinBackend(await ann.launcher.invoke<string>('get_data_dir'), 'instances', id));
+  mkdirSync(path.join(folder, 'config'), { recursive: true });
+  writeFileSync(path.join(folder, 'config', 'пример.toml'), 'key = 1\n');
+  for (const player of [ann, bob]) {
+    await player.signIn();
+    await player.page.getByRole('tab', { name: 'Друзья' }).click();
+    await player.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click();
+    await player.page.getByLabel('Сообщение').waitFor();
+  }
+
+  await ann.page.getByRole('button', { name: 'Сервер' }).click();
+  const dialog = ann.page.getByRole('dialog', { name: 'Приглашение на сервер' });
+  await dialog.getByLabel('Адрес сервера').fill('mc.example.org:25565');
+  await dialog.getByLabel('Название приглашения').fill('Наш сервер');
+  await expect.poll(() => dialog.getByLabel('Конфигурация').isChecked()).toBe(true);
+  await dialog.getByRole('button', { name: 'Отправить' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  expect(place.site.chat.uploads.map((upload) => upload.name)).toEqual(['invite.velkpack']);
+
+  const invitation = messages(bob.page).filter({ hasText: 'Наш сервер' });
+  await invitation.getByText('Сборка: Выживание').waitFor();
+  bob.page.once('dialog', (question) => void question.accept());
+  await invitation.getByRole('button', { name: 'Принять и зайти' }).click();
+  await bob.page.getByTestId('instance-title').filter({ hasText: 'Выживание' }).waitFor();
+  const [installed] = await bob.launcher.invoke<{ id: string; game_version: string }[]>('get_instances');
+  expect(installed?.game_version).toBe('1.20.1');
+  const copied = localPath(
+    joinBackend(await bob.launcher.invoke<string>('get_data_dir'), 'instances', installed!.id, 'config', 'пример.toml'),
+  );
+  expect(readFileSync(copied, 'utf8')).toBe('key = 1\n');
 });
