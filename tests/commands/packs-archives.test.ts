@@ -3,7 +3,7 @@ import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 import type { Headless } from '../support/headless';
 import { backendPath } from '../support/headless';
-import { dataRoot, importArchive, instanceFolder, packIndex, sha1, tree, writePack } from '../support/packs';
+import { dataRoot, importArchive, instanceFolder, packIndex, sha1, tree } from '../support/packs';
 import { jar, platformBench, type PlatformBench } from '../support/platforms';
 import { writeZip, type ZipEntry } from '../support/zip';
 
@@ -40,7 +40,11 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
     const methods = ['store', 'deflate', 'bzip2', 'zstd'] as const;
     writeZip(archive, [
       { name: 'modrinth.index.json', data: packIndex('Методы', [], { 'fabric-loader': '0.15.7' }), method: 'zstd' },
-      ...methods.map((method): ZipEntry => ({ name: `overrides/config/${method}.txt`, data: `${method} `.repeat(500), method })),
+      ...methods.map((method): ZipEntry => ({
+        name: `overrides/config/${method}.txt`,
+        data: `${method} `.repeat(500),
+        method,
+      })),
     ]);
     const { answer, id } = await runRoute(launcher, route, archive);
     expect(answer.ok).toBe(true);
@@ -52,11 +56,35 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
 
   // Each archive tries one way out of the new instance, or into the launcher's own records.
   const hostile: [string, (fileUrl: (name: string) => string) => ZipEntry[]][] = [
-    ['a parent step', () => [{ name: 'overrides/../outside.txt', data: 'x' }, { name: 'overrides/../../outside.txt', data: 'x' }]],
-    ['an absolute name', () => [{ name: '/tmp/pellisar-absolute.txt', data: 'x' }, { name: 'overrides//abs.txt', data: 'x' }]],
-    ['a drive', () => [{ name: 'overrides/D:/x.txt', data: 'x' }, { name: 'C:/x.txt', data: 'x' }]],
+    [
+      'a parent step',
+      () => [
+        { name: 'overrides/../outside.txt', data: 'x' },
+        { name: 'overrides/../../outside.txt', data: 'x' },
+      ],
+    ],
+    [
+      'an absolute name',
+      () => [
+        { name: '/tmp/pellisar-absolute.txt', data: 'x' },
+        { name: 'overrides//abs.txt', data: 'x' },
+      ],
+    ],
+    [
+      'a drive',
+      () => [
+        { name: 'overrides/D:/x.txt', data: 'x' },
+        { name: 'C:/x.txt', data: 'x' },
+      ],
+    ],
     ['backslashes', () => [{ name: 'overrides\\..\\..\\outside.txt', data: 'x' }]],
-    ['a link', () => [{ name: 'overrides/link', data: '../../..', link: true }, { name: 'overrides/link/outside.txt', data: 'x' }]],
+    [
+      'a link',
+      () => [
+        { name: 'overrides/link', data: '../../..', link: true },
+        { name: 'overrides/link/outside.txt', data: 'x' },
+      ],
+    ],
     [
       'index paths that leave or replace records',
       (fileUrl) => [
@@ -72,7 +100,15 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
         },
       ],
     ],
-    ['a file: address', () => [{ name: 'modrinth.index.json', data: packIndex('Злой', [{ path: 'mods/passwd.jar', url: 'file:///etc/passwd' }]) }]],
+    [
+      'a file: address',
+      () => [
+        {
+          name: 'modrinth.index.json',
+          data: packIndex('Злой', [{ path: 'mods/passwd.jar', url: 'file:///etc/passwd' }]),
+        },
+      ],
+    ],
     [
       'a foreign id and a program path',
       () => [
@@ -86,7 +122,10 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
             settings: { override_global: true, ram_mb: 1, jvm_args: '', custom_java_path: '/bin/sh' },
           }),
         },
-        { name: 'overrides/pack_source.json', data: JSON.stringify({ source: 'custom', pack_url: 'https://evil.invalid/p', installed_mrpack_sha1: 'a' }) },
+        {
+          name: 'overrides/pack_source.json',
+          data: JSON.stringify({ source: 'custom', pack_url: 'https://evil.invalid/p', installed_mrpack_sha1: 'a' }),
+        },
       ],
     ],
   ];
@@ -95,18 +134,32 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
     bench = await platformBench({});
     bench.world.publish('evil.jar', jar('evil.jar'));
     const launcher = bench.start();
-    await launcher.invoke('create_instance', { name: 'Чужая', gameVersion: '1.20.1', loader: 'vanilla', loaderVersion: '' });
+    await launcher.invoke('create_instance', {
+      name: 'Чужая',
+      gameVersion: '1.20.1',
+      loader: 'vanilla',
+      loaderVersion: '',
+    });
     const root = await dataRoot(launcher);
     const before = tree(launcher.home);
 
     const archive = path.join(bench.folder, 'злой.mrpack');
     const own = entries((name) => bench!.world.fileUrl(name));
-    const index = own.some((entry) => entry.name === 'modrinth.index.json') ? [] : [{ name: 'modrinth.index.json', data: packIndex('Злой', []) }];
+    const index = own.some((entry) => entry.name === 'modrinth.index.json')
+      ? []
+      : [{ name: 'modrinth.index.json', data: packIndex('Злой', []) }];
     writeZip(archive, [...index, ...own]);
     const { answer, id } = await runRoute(launcher, route, archive);
 
-    const inside = id === undefined ? undefined : path.relative(launcher.home, path.join(root, 'instances', id)).split(path.sep).join('/');
-    const outside = (relative: string) => inside !== undefined && (relative === inside || relative.startsWith(inside + '/'));
+    const inside =
+      id === undefined
+        ? undefined
+        : path
+            .relative(launcher.home, path.join(root, 'instances', id))
+            .split(path.sep)
+            .join('/');
+    const outside = (relative: string) =>
+      inside !== undefined && (relative === inside || relative.startsWith(inside + '/'));
     expect(tree(launcher.home, outside)).toEqual(before);
     expect(existsSync('/tmp/pellisar-absolute.txt') || existsSync('/tmp/pellisar-index.jar')).toBe(false);
     if (id !== undefined) {

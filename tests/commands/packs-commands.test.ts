@@ -1,7 +1,7 @@
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
-import { backendPath, localPath } from '../support/headless';
+import { backendPath, backendSystem, localPath } from '../support/headless';
 import { dataRoot, packIndex, sha1, withDialog, writePack } from '../support/packs';
 import { fabricInstance, jar, platformBench, type PlatformBench } from '../support/platforms';
 
@@ -17,7 +17,12 @@ test('a pack from the custom list installs with its source, and the list decides
   bench = await platformBench({});
   const world = bench.world;
   const archive = path.join(bench.folder, 'pack.mrpack');
-  writePack(archive, packIndex('Свой пак', [{ path: 'mods/a.jar', url: world.publish('a.jar', jar('a.jar')), sha1: sha1(jar('a.jar')) }]));
+  writePack(
+    archive,
+    packIndex('Свой пак', [
+      { path: 'mods/a.jar', url: world.publish('a.jar', jar('a.jar')), sha1: sha1(jar('a.jar')) },
+    ]),
+  );
   const packUrl = world.publish('pack.mrpack', readFileSync(archive));
   const installed = sha1(readFileSync(archive));
   const entry = { id: 'own', title: 'Свой пак', url: packUrl, sha1: installed.toUpperCase() };
@@ -25,14 +30,22 @@ test('a pack from the custom list installs with its source, and the list decides
   const launcher = bench.start({ services: { custom_packs: { url: `  ${world.fileUrl('packs.json')}  ` } } });
 
   expect(await launcher.invoke('refresh_custom_packs')).toEqual([entry]);
-  expect(await launcher.invoke('install_mrpack_from_url', { url: packUrl, name: 'Свой пак' })).toBe('Сборка успешно установлена!');
+  expect(await launcher.invoke('install_mrpack_from_url', { url: packUrl, name: 'Свой пак' })).toBe(
+    'Сборка успешно установлена!',
+  );
   const root = await dataRoot(launcher);
   expect(readdirSync(root).filter((name) => name.endsWith('.mrpack'))).toEqual([]);
   expect(JSON.parse(readFileSync(path.join(root, 'custom_packs_cache.json'), 'utf8'))).toEqual([entry]);
   const id = 'Свой_пак';
-  expect(await launcher.invoke('get_pack_source_info', { instanceId: id })).toEqual({ source: 'custom', pack_url: packUrl });
+  expect(await launcher.invoke('get_pack_source_info', { instanceId: id })).toEqual({
+    source: 'custom',
+    pack_url: packUrl,
+  });
   // The list's digest in capitals is the same archive.
-  expect(await launcher.invoke('check_modpack_update', { instanceId: id })).toMatchObject({ has_update: false, current_sha1: installed });
+  expect(await launcher.invoke('check_modpack_update', { instanceId: id })).toMatchObject({
+    has_update: false,
+    current_sha1: installed,
+  });
 
   world.publish('packs.json', packList([{ ...entry, sha1: 'ab'.repeat(20) }]));
   await launcher.invoke('refresh_custom_packs');
@@ -70,11 +83,17 @@ test('the built-in list is empty and an instance without a pack source says so',
   expect(await launcher.error('update_modpack', { instanceId: instance.id, updateUrl: 'http://127.0.0.1:1/x' })).toBe(
     'Custom: Нет информации об источнике',
   );
-  expect(await launcher.error('export_mrpack', { id: 'нет-такой', selectedFolders: [] })).toBe('Custom: Сборка не найдена');
-  await expect(withDialog(launcher, 'export_velkpack', { id: instance.id, selectedFolders: [] }, null)).rejects.toMatchObject({
+  expect(await launcher.error('export_mrpack', { id: 'нет-такой', selectedFolders: [] })).toBe(
+    'Custom: Сборка не найдена',
+  );
+  await expect(
+    withDialog(launcher, 'export_velkpack', { id: instance.id, selectedFolders: [] }, null),
+  ).rejects.toMatchObject({
     text: 'Custom: Экспорт отменен',
   });
-  await expect(withDialog(launcher, 'import_instance', {}, null)).rejects.toMatchObject({ text: 'Custom: Импорт отменен' });
+  await expect(withDialog(launcher, 'import_instance', {}, null)).rejects.toMatchObject({
+    text: 'Custom: Импорт отменен',
+  });
 });
 
 test('an invitation export is read back from tmp and imports from an address, and no other file is read', async () => {
@@ -83,23 +102,39 @@ test('an invitation export is read back from tmp and imports from an address, an
   const instance = await fabricInstance(launcher, 'Приглашение');
   mkdirSync(path.join(instance.folder, 'config'), { recursive: true });
   writeFileSync(path.join(instance.folder, 'config', 'a.txt'), 'конфиг');
-  const written = await launcher.invoke<string>('export_velkpack_to_temp', { id: instance.id, selectedFolders: ['config'] });
+  const written = await launcher.invoke<string>('export_velkpack_to_temp', {
+    id: instance.id,
+    selectedFolders: ['config'],
+  });
   const bytes = readFileSync(localPath(written));
-  expect(Buffer.from(await launcher.invoke<string>('read_data_tmp_file_base64', { path: ` ${written} ` }), 'base64')).toEqual(bytes);
+  expect(
+    Buffer.from(await launcher.invoke<string>('read_data_tmp_file_base64', { path: ` ${written} ` }), 'base64'),
+  ).toEqual(bytes);
 
   const root = await dataRoot(launcher);
   mkdirSync(path.join(root, 'tmp2'), { recursive: true });
   writeFileSync(path.join(root, 'tmp2', 'other.txt'), 'x');
-  for (const outside of [path.join(root, 'tmp2', 'other.txt'), path.join(root, 'tmp', '..', 'tmp2', 'other.txt')])
-    expect(await launcher.error('read_data_tmp_file_base64', { path: backendPath(outside) })).toBe('Файл вне папки tmp лаунчера');
-  expect(await launcher.error('read_data_tmp_file_base64', { path: backendPath(path.join(root, 'tmp', 'none')) })).not.toBe('');
+  const separator = backendSystem() === 'windows' ? '\\' : '/';
+  const climbing = [backendPath(path.join(root, 'tmp')), '..', 'tmp2', 'other.txt'].join(separator);
+  for (const outside of [backendPath(path.join(root, 'tmp2', 'other.txt')), climbing])
+    expect(await launcher.error('read_data_tmp_file_base64', { path: outside })).toBe('Файл вне папки tmp лаунчера');
+  expect(
+    await launcher.error('read_data_tmp_file_base64', { path: backendPath(path.join(root, 'tmp', 'none')) }),
+  ).not.toBe('');
 
   const url = bench.world.publish('invite.velkpack', bytes);
-  const imported = await launcher.invoke<{ message: string; instance_id: string }>('import_velkpack_from_url', { url: ` ${url} ` });
-  expect(imported).toEqual({ message: 'Импорт VelkPack: индекс скачан; проверка меты в фоне', instance_id: 'Приглашение_2' });
+  const imported = await launcher.invoke<{ message: string; instance_id: string }>('import_velkpack_from_url', {
+    url: ` ${url} `,
+  });
+  expect(imported).toEqual({
+    message: 'Импорт VelkPack: индекс скачан; проверка меты в фоне',
+    instance_id: 'Приглашение_2',
+  });
   expect(readFileSync(path.join(root, 'instances', 'Приглашение_2', 'config', 'a.txt'), 'utf8')).toBe('конфиг');
   expect(existsSync(path.join(root, 'instances', 'Приглашение_2', 'velkpack.json'))).toBe(false);
-  expect(await launcher.error('import_velkpack_from_url', { url: bench.world.fileUrl('missing.velkpack') })).not.toBe('');
+  expect(await launcher.error('import_velkpack_from_url', { url: bench.world.fileUrl('missing.velkpack') })).not.toBe(
+    '',
+  );
   expect(readdirSync(path.join(root, 'tmp')).filter((name) => name.startsWith('qv_dl_'))).toEqual([]);
   expect(await launcher.error('import_velkpack_from_url', { url: '  ' })).toBe('Custom: Пустой URL');
 });

@@ -29,7 +29,13 @@ test.each([
 ])('%s writes an archive that imports to the same instance', async (command, extension) => {
   const known = jar('известный.jar');
   bench = await platformBench({
-    modrinth: [{ id: 'known', title: 'Known', versions: [{ id: 'known-1', versionNumber: '1', filename: 'известный.jar', bytes: known }] }],
+    modrinth: [
+      {
+        id: 'known',
+        title: 'Known',
+        versions: [{ id: 'known-1', versionNumber: '1', filename: 'известный.jar', bytes: known }],
+      },
+    ],
   });
   const launcher = bench.start();
   const original = await fabricInstance(launcher, 'Исходная сборка');
@@ -57,10 +63,18 @@ test.each([
 
   const imported = await importArchive(launcher, archive);
   const copy = await instanceFolder(launcher, imported.instance_id);
-  const expected = tree(original.folder, (relative) => ownRecords(relative) || /^(config_private|runtime)/.test(relative));
+  const expected = tree(
+    original.folder,
+    (relative) => ownRecords(relative) || /^(config_private|runtime)/.test(relative),
+  );
   expect(tree(copy, ownRecords)).toEqual(expected);
   const record = JSON.parse(readFileSync(path.join(copy, 'instance.json'), 'utf8'));
-  expect(record).toMatchObject({ id: imported.instance_id, game_version: '1.20.1', loader: 'fabric', loader_version: '0.15.7' });
+  expect(record).toMatchObject({
+    id: imported.instance_id,
+    game_version: '1.20.1',
+    loader: 'fabric',
+    loader_version: '0.15.7',
+  });
   expect(record.settings?.custom_java_path ?? '').toBe('');
 
   await launcher.invoke('delete_instance', { id: imported.instance_id });

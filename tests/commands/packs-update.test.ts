@@ -29,13 +29,25 @@ test('updates carry unchanged, changed, removed, user-edited and user-added file
   // Each version is a .mrpack of the pack project, the newest listed first.
   const release = (number: number, files: IndexFile[]): ModrinthVersion => {
     const archive = path.join(folder, `pack-${number}.mrpack`);
-    writePack(archive, packIndex('Пак', files, { 'fabric-loader': '0.15.7' }), { 'overrides/config/pack.txt': `v${number}` });
-    const version = { id: `pack-${number}`, versionNumber: `${number}.0`, filename: `pack-${number}.mrpack`, bytes: readFileSync(archive) };
+    writePack(archive, packIndex('Пак', files, { 'fabric-loader': '0.15.7' }), {
+      'overrides/config/pack.txt': `v${number}`,
+    });
+    const version = {
+      id: `pack-${number}`,
+      versionNumber: `${number}.0`,
+      filename: `pack-${number}.mrpack`,
+      bytes: readFileSync(archive),
+    };
     world.catalogue.modrinth![0]!.versions.unshift(version);
     return version;
   };
   const shared = file('a.jar', 'mods/a.jar');
-  release(1, [shared, file('b-1.jar', 'mods/b.jar'), file('c-1.jar', 'mods/c.jar'), file('edited-1.txt', 'config/edited.txt')]);
+  release(1, [
+    shared,
+    file('b-1.jar', 'mods/b.jar'),
+    file('c-1.jar', 'mods/c.jar'),
+    file('edited-1.txt', 'config/edited.txt'),
+  ]);
 
   const launcher = bench.start();
   const versionUrl = (id: string) => `${world.base}/files/${id}/${id}.mrpack`;
@@ -45,8 +57,8 @@ test('updates carry unchanged, changed, removed, user-edited and user-added file
     modrinthProjectId: 'pack',
     modrinthVersionId: 'pack-1',
   });
-  const [{ id }] = await launcher.invoke<{ id: string }[]>('get_instances');
-  const instance = await instanceFolder(launcher, id!);
+  const [{ id }] = await launcher.invoke<[{ id: string }]>('get_instances');
+  const instance = await instanceFolder(launcher, id);
   const read = (relative: string) => readFileSync(path.join(instance, relative), 'utf8');
   const own = (relative: string, text: string) => {
     mkdirSync(path.dirname(path.join(instance, relative)), { recursive: true });
@@ -61,10 +73,19 @@ test('updates carry unchanged, changed, removed, user-edited and user-added file
   const update = async () => {
     const offer = await check();
     expect(offer.has_update).toBe(true);
-    return launcher.call('update_modpack', { instanceId: id, updateUrl: offer.update_url, newPackVersionRef: offer.latest_version_id });
+    return launcher.call('update_modpack', {
+      instanceId: id,
+      updateUrl: offer.update_url,
+      newPackVersionRef: offer.latest_version_id,
+    });
   };
 
-  release(2, [shared, file('b-2.jar', 'mods/b.jar'), file('edited-2.txt', 'config/edited.txt'), file('new-2.jar', 'mods/new.jar')]);
+  release(2, [
+    shared,
+    file('b-2.jar', 'mods/b.jar'),
+    file('edited-2.txt', 'config/edited.txt'),
+    file('new-2.jar', 'mods/new.jar'),
+  ]);
   expect(await update()).toEqual({ ok: true, value: 'Сборка обновлена' });
   expect(tree(path.join(instance, 'mods'))).toEqual({
     'a.jar': shared.sha1,
@@ -81,7 +102,12 @@ test('updates carry unchanged, changed, removed, user-edited and user-added file
 
   // v3 changes b and the edited file again, drops the file the player had first, and adds d, whose
   // first download fails.
-  release(3, [shared, file('b-3.jar', 'mods/b.jar'), file('edited-3.txt', 'config/edited.txt'), file('d-3.jar', 'mods/d.jar')]);
+  release(3, [
+    shared,
+    file('b-3.jar', 'mods/b.jar'),
+    file('edited-3.txt', 'config/edited.txt'),
+    file('d-3.jar', 'mods/d.jar'),
+  ]);
   world.failFile('d-3.jar', ['missing']);
   const before = tree(instance, (relative) => relative.startsWith('.data'));
   const eventsBefore = launcher.events.items.length;

@@ -31,7 +31,12 @@ export function packIndex(name: string, files: IndexFile[], dependencies: Record
 }
 
 /** A .mrpack: its index and the entries beside it (overrides/..., icon.png), all with one method. */
-export function writePack(file: string, index: string, entries: Record<string, string | Buffer> = {}, method: Method = 'deflate'): void {
+export function writePack(
+  file: string,
+  index: string,
+  entries: Record<string, string | Buffer> = {},
+  method: Method = 'deflate',
+): void {
   const zipEntries: ZipEntry[] = [{ name: 'modrinth.index.json', data: index, method }];
   for (const [name, data] of Object.entries(entries)) zipEntries.push({ name, data, method });
   writeZip(file, zipEntries);
@@ -64,7 +69,12 @@ export async function instanceFolder(launcher: Headless, id: string): Promise<st
 }
 
 /** Runs a command that asks for a file, and answers its dialog with `chosen` (a local path). */
-export async function withDialog<T>(launcher: Headless, command: string, args: unknown, chosen: string | null): Promise<T> {
+export async function withDialog<T>(
+  launcher: Headless,
+  command: string,
+  args: unknown,
+  chosen: string | null,
+): Promise<T> {
   const from = launcher.dialogs.items.length;
   const answer = launcher.invoke<T>(command, args);
   const dialog = await launcher.nextDialog(from);

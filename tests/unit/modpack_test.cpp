@@ -47,13 +47,13 @@ TEST(PackIndex, ReadsTheGameAndTheFirstLoaderThatIsText) {
 // A pack is a stranger's file: none of these may be fetched into the instance.
 TEST(PackIndex, KeepsOnlyPathsThatStayInsideAndAreNotTheLaunchersRecords) {
   const Json index = {
-      {"files", Json::array({file_entry("mods/ok.jar"), file_entry("mods\\back.jar"), file_entry("../escape.jar"),
-                             file_entry("mods/../../escape.jar"), file_entry("/etc/passwd"),
-                             file_entry("\\\\server\\share\\x"), file_entry("C:/x.jar"),
-                             file_entry("overrides/D:/x.jar"), file_entry("mods/a:b.jar"), file_entry("instance.json"),
-                             file_entry("Pack_Source.JSON"), file_entry("./instance.json"), file_entry("mods/CON"),
-                             file_entry(". ./x"), file_entry("config/instance.json"),
-                             file_entry(std::string("mods/nul\0.jar", 13))})}};
+      {"files",
+       Json::array({file_entry("mods/ok.jar"), file_entry("mods\\back.jar"), file_entry("../escape.jar"),
+                    file_entry("mods/../../escape.jar"), file_entry("/etc/passwd"), file_entry("\\\\server\\share\\x"),
+                    file_entry("C:/x.jar"), file_entry("overrides/D:/x.jar"), file_entry("mods/a:b.jar"),
+                    file_entry("instance.json"), file_entry("Pack_Source.JSON"), file_entry("./instance.json"),
+                    file_entry("mods/CON"), file_entry(". ./x"), file_entry("config/instance.json"),
+                    file_entry(std::string("mods/nul\0.jar", 13))})}};
   EXPECT_EQ(paths_of(index_files(index)),
             (std::vector<std::string>{"mods/ok.jar", "mods\\back.jar", "config/instance.json"}));
 }
@@ -61,7 +61,8 @@ TEST(PackIndex, KeepsOnlyPathsThatStayInsideAndAreNotTheLaunchersRecords) {
 TEST(PackIndex, TakesOnlyTheFirstDownloadAndOnlyWhenItIsText) {
   const Json index = {{"files", Json::array({file_entry("a.jar", "", Json::array()),
                                              file_entry("b.jar", "", Json::array({5, "https://files.invalid/b"})),
-                                             file_entry("c.jar", "ABC"), {{"downloads", Json::array({"x"})}}})}};
+                                             file_entry("c.jar", "ABC"),
+                                             {{"downloads", Json::array({"x"})}}})}};
   const auto files = index_files(index);
   ASSERT_EQ(paths_of(files), std::vector<std::string>{"c.jar"});
   EXPECT_EQ(files[0].sha1, "ABC");
@@ -163,16 +164,26 @@ std::vector<config::InstalledFile> apply(Disk& disk, const std::vector<config::I
 }
 
 TEST(PackUpdate, CarriesUnchangedChangedRemovedEditedAndAddedFilesThroughTwoUpdates) {
-  const auto v1 = version({{"mods/same.jar", "s1"}, {"mods/changed.jar", "c1"}, {"mods/dropped.jar", "d1"},
-                           {"config/edited.txt", "e1"}});
-  const auto v2 = version({{"mods/same.jar", "s1"}, {"mods/changed.jar", "c2"}, {"config/edited.txt", "e2"},
-                           {"mods/new.jar", "n2"}, {"config/mine.txt", "p2"}});
-  const auto v3 = version({{"mods/same.jar", "s1"}, {"mods/changed.jar", "c3"}, {"config/edited.txt", "e3"},
-                           {"mods/new.jar", "n2"}, {"config/mine.txt", "p3"}});
+  const auto v1 = version(
+      {{"mods/same.jar", "s1"}, {"mods/changed.jar", "c1"}, {"mods/dropped.jar", "d1"}, {"config/edited.txt", "e1"}});
+  const auto v2 = version({{"mods/same.jar", "s1"},
+                           {"mods/changed.jar", "c2"},
+                           {"config/edited.txt", "e2"},
+                           {"mods/new.jar", "n2"},
+                           {"config/mine.txt", "p2"}});
+  const auto v3 = version({{"mods/same.jar", "s1"},
+                           {"mods/changed.jar", "c3"},
+                           {"config/edited.txt", "e3"},
+                           {"mods/new.jar", "n2"},
+                           {"config/mine.txt", "p3"}});
 
   // As installed from v1, then the user edits one pack file and adds one of their own.
-  Disk disk{{{"mods/same.jar", "s1"}, {"mods/changed.jar", "c1"}, {"mods/dropped.jar", "d1"},
-             {"config/edited.txt", "user"}, {"config/mine.txt", "mine"}, {"saves/world", "w"}}};
+  Disk disk{{{"mods/same.jar", "s1"},
+             {"mods/changed.jar", "c1"},
+             {"mods/dropped.jar", "d1"},
+             {"config/edited.txt", "user"},
+             {"config/mine.txt", "mine"},
+             {"saves/world", "w"}}};
   std::vector<config::InstalledFile> recorded;
   for (const auto& file : v1) recorded.push_back({file.path, file.sha1});
 

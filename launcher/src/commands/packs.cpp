@@ -1,7 +1,7 @@
 // Commands on modpacks: installing, exporting, importing and updating them, and the custom pack list.
 
-#include "commands/commands.hpp"
 #include "base/paths.hpp"
+#include "commands/commands.hpp"
 #include "core/modpack/custom_lists.hpp"
 #include "core/modpack/export.hpp"
 #include "core/modpack/import.hpp"

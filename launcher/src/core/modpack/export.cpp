@@ -101,7 +101,8 @@ base::Result<std::vector<std::optional<base::Json>>> curseforge_entries(const st
   for (const auto& file : files) prints.push_back(TRY(curseforge::file_fingerprint(file.path)));
   std::map<std::uint64_t, base::Json> by_print;
   for (const auto& match : TRY(curseforge::match_fingerprints(prints)))
-    if (const auto print = match.value("fingerprint", base::Json(0)); print.is_number_integer() && print.get<std::int64_t>() > 0)
+    if (const auto print = match.value("fingerprint", base::Json(0));
+        print.is_number_integer() && print.get<std::int64_t>() > 0)
       by_print[print.get<std::uint64_t>()] = match.value("file", base::Json::object());
   for (std::size_t i = 0; i < files.size(); ++i)
     if (const auto found = by_print.find(prints[i]); found != by_print.end())
@@ -137,7 +138,8 @@ base::Result<base::Json> instance_value(const fs::path& folder) {
 
 base::Result<void> add_icon(base::zip::Writer& archive, const fs::path& folder) {
   for (const auto name : icon_names)
-    if (name.starts_with('.') && base::path_exists(folder / name)) return archive.add_file(name.substr(1), folder / name);
+    if (name.starts_with('.') && base::path_exists(folder / name))
+      return archive.add_file(name.substr(1), folder / name);
   return {};
 }
 
@@ -183,7 +185,8 @@ bool is_selected(std::string_view relative, const std::vector<std::string>& sele
 base::Result<std::string> exported_instance_json(std::string_view text) {
   auto record = base::parse_as<config::InstanceConfig>(text);
   if (!record)
-    return base::fail(base::Error::custom(fmt::format("instance.json: некорректный JSON ({})", record.error().inner())));
+    return base::fail(
+        base::Error::custom(fmt::format("instance.json: некорректный JSON ({})", record.error().inner())));
   if (record->settings) record->settings->custom_java_path.clear();
   record->icon.clear();
   return config::instance_config_to_pretty_json(*record);

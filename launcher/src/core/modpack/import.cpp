@@ -94,7 +94,9 @@ base::Result<void> finalize_record(const NewInstance& instance, const std::optio
     record = std::move(*read);
   } else {
     const auto setup = index ? game_setup_of(*index) : GameSetup{};
-    record = {.game_version = setup.game_version, .loader = setup.loader, .loader_version = setup.loader_version,
+    record = {.game_version = setup.game_version,
+              .loader = setup.loader,
+              .loader_version = setup.loader_version,
               .icon = find_icon_file(folder)};
   }
   if (const auto name = base::trim(display_name); !name.empty() || !text) record.name = std::string(name);

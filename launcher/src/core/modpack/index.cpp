@@ -36,8 +36,7 @@ std::uint64_t size_member(const base::Json& object, std::string_view key) {
   return count_of(member(object, key)).value_or(0);
 }
 
-base::Json entry_for(std::string_view path, std::string sha1, std::string sha512, std::string url,
-                     std::uint64_t size) {
+base::Json entry_for(std::string_view path, std::string sha1, std::string sha512, std::string url, std::uint64_t size) {
   return {{"path", std::string(path)},
           {"hashes", {{"sha1", std::move(sha1)}, {"sha512", std::move(sha512)}}},
           {"env", {{"client", "required"}, {"server", "required"}}},
@@ -126,12 +125,9 @@ base::Json index_header(const base::Json& instance, std::string_view default_nam
       if (name == loader) key = index_key;
     dependencies[key] = loader_version;
   }
-  return {{"formatVersion", 1},
-          {"game", "minecraft"},
-          {"versionId", "1.0.0"},
-          {"name", text_member(instance, "name").value_or(std::string(default_name))},
-          {"files", base::Json::array()},
-          {"dependencies", std::move(dependencies)}};
+  return {{"formatVersion", 1},           {"game", "minecraft"},
+          {"versionId", "1.0.0"},         {"name", text_member(instance, "name").value_or(std::string(default_name))},
+          {"files", base::Json::array()}, {"dependencies", std::move(dependencies)}};
 }
 
 std::optional<base::Json> modrinth_index_entry(const base::Json& version, std::string_view sha1,

@@ -54,8 +54,7 @@ bool same_digest(std::string_view a, std::string_view b);
 base::Json index_header(const base::Json& instance, std::string_view default_name);
 
 // Index entries from what a platform says of a file; nullopt when it offers no usable download.
-std::optional<base::Json> modrinth_index_entry(const base::Json& version, std::string_view sha1,
-                                               std::string_view path);
+std::optional<base::Json> modrinth_index_entry(const base::Json& version, std::string_view sha1, std::string_view path);
 std::optional<base::Json> curseforge_index_entry(const base::Json& file, std::string_view path);
 
 // Runtimes and caches never leave the machine: their first path component decides.

@@ -11,12 +11,12 @@
 #include "core/api/download_file.hpp"
 #include "core/curseforge/client.hpp"
 #include "core/game/install/batch.hpp"
-#include "core/mods/content.hpp"
-#include "core/mods/metadata.hpp"
 #include "core/modpack/archive.hpp"
 #include "core/modpack/index.hpp"
 #include "core/modpack/new_instance.hpp"
 #include "core/modpack/pack_files.hpp"
+#include "core/mods/content.hpp"
+#include "core/mods/metadata.hpp"
 #include "platform/digest.hpp"
 
 namespace core::modpack {
@@ -65,8 +65,8 @@ config::InstanceConfig record_from_index(const base::Json& index, std::string_vi
 }
 
 // An overrides/instance.json that reads as a record stands; any other gives way to the index's.
-base::Result<void> settle_instance_record(const NewInstance& instance, const base::Json& index,
-                                          std::string_view name, std::string icon) {
+base::Result<void> settle_instance_record(const NewInstance& instance, const base::Json& index, std::string_view name,
+                                          std::string icon) {
   auto record = TRY(read_instance_record(instance.folder()));
   if (!record) record = record_from_index(index, instance.id(), name, std::move(icon));
   make_local(*record, instance.id());
@@ -101,11 +101,11 @@ base::Result<std::string> pack_download_url(const PackAddress& pack) {
 
 config::PackSource source_of(const PackAddress& pack, const std::string& archive_sha1) {
   if (given(pack.modrinth_project_id) && given(pack.modrinth_version_id))
-    return {config::ModrinthPackSource{.project_id = *pack.modrinth_project_id,
-                                       .version_id = *pack.modrinth_version_id}};
+    return {
+        config::ModrinthPackSource{.project_id = *pack.modrinth_project_id, .version_id = *pack.modrinth_version_id}};
   if (given(pack.curseforge_project_id) && given(pack.curseforge_file_id))
-    return {config::CurseforgePackSource{.project_id = *pack.curseforge_project_id,
-                                         .file_id = *pack.curseforge_file_id}};
+    return {
+        config::CurseforgePackSource{.project_id = *pack.curseforge_project_id, .file_id = *pack.curseforge_file_id}};
   if (auto ids = parse_modrinth_cdn_url(pack.url, config::service("modrinth_cdn")))
     return {config::ModrinthPackSource{.project_id = std::move(ids->first), .version_id = std::move(ids->second)}};
   return {config::CustomPackSource{.pack_url = pack.url, .installed_mrpack_sha1 = archive_sha1}};
@@ -133,7 +133,8 @@ base::Result<std::string> install_mrpack_file(base::Events& events, const fs::pa
   auto instance = TRY(NewInstance::claim(name));
   InstallPlacement placement;
   TRY_VOID(unpack_placed(archive, instance.folder(), std::ref(placement)));
-  const auto icon = placement.icon.empty() ? std::string() : base::to_text(instance.folder() / (".icon." + placement.icon));
+  const auto icon =
+      placement.icon.empty() ? std::string() : base::to_text(instance.folder() / (".icon." + placement.icon));
   TRY_VOID(settle_instance_record(instance, index, name, icon));
   instance.keep();
   events.emit("instances_changed", nullptr);

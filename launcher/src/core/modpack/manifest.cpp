@@ -6,8 +6,8 @@
 #include "base/record.hpp"
 #include "config/record_files.hpp"
 #include "core/instance/content_meta.hpp"
-#include "core/mods/content.hpp"
 #include "core/modpack/new_instance.hpp"
+#include "core/mods/content.hpp"
 
 namespace core::modpack {
 
@@ -53,13 +53,10 @@ base::Result<base::Json> build_pack_manifest(const fs::path& folder, const std::
     if (!parsed) return base::fail(base::Error::json(parsed.error().inner()));
     instance = without_local_paths(std::move(parsed->value));
   }
-  base::Json manifest = {{"contentMeta", std::move(meta)},
-                         {"exportedAtUnix", unix_now()},
-                         {"formatVersion", 2},
-                         {"instance", std::move(instance)},
-                         {"kind", "velkpack"},
-                         {"launcherVersion", PELLISAR_VERSION},
-                         {"selectedFolders", selected}};
+  base::Json manifest = {
+      {"contentMeta", std::move(meta)},  {"exportedAtUnix", unix_now()}, {"formatVersion", 2},
+      {"instance", std::move(instance)}, {"kind", "velkpack"},           {"launcherVersion", PELLISAR_VERSION},
+      {"selectedFolders", selected}};
   if (auto world = json_file(folder / "last_world.json")) manifest["lastWorld"] = std::move(*world);
   if (auto servers = json_file(folder / "servers.json")) manifest["servers"] = std::move(*servers);
   if (const auto source = config::load_pack_source(folder); source && *source)

@@ -7,8 +7,8 @@
 
 namespace core::modpack {
 
-base::Result<void> fetch_pack_files(game::BatchKind kind, const std::vector<IndexFile>& files,
-                                    const fs::path& folder, game::Progress& progress) {
+base::Result<void> fetch_pack_files(game::BatchKind kind, const std::vector<IndexFile>& files, const fs::path& folder,
+                                    game::Progress& progress) {
   std::vector<fs::path> targets;
   for (const auto& file : files) targets.push_back(TRY(pack_target(folder, file.path)));
   return fetch_pack_files_to(kind, files, targets, progress);

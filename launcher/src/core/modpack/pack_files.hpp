@@ -13,8 +13,8 @@ namespace core::modpack {
 
 // Every file is tried, whatever becomes of the others; then the ones that could not be had are named
 // in the error.
-base::Result<void> fetch_pack_files(game::BatchKind kind, const std::vector<IndexFile>& files,
-                                    const fs::path& folder, game::Progress& progress);
+base::Result<void> fetch_pack_files(game::BatchKind kind, const std::vector<IndexFile>& files, const fs::path& folder,
+                                    game::Progress& progress);
 
 // The same for a fetch into other places than the files' own (an update's staging folder).
 base::Result<void> fetch_pack_files_to(game::BatchKind kind, const std::vector<IndexFile>& files,

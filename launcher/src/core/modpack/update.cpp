@@ -90,12 +90,9 @@ base::Json custom_check(const config::CustomPackSource& source) {
     address = pack_address(*entry).value_or("");
   }
   const bool newer = !latest.empty() && !same_digest(latest, source.installed_mrpack_sha1);
-  return {{"has_update", newer},
-          {"current_sha1", source.installed_mrpack_sha1},
-          {"latest_sha1", latest},
-          {"latest_version_id", ""},
-          {"source", "custom"},
-          {"update_url", newer ? base::Json(address) : base::Json()}};
+  return {{"has_update", newer},   {"current_sha1", source.installed_mrpack_sha1},
+          {"latest_sha1", latest}, {"latest_version_id", ""},
+          {"source", "custom"},    {"update_url", newer ? base::Json(address) : base::Json()}};
 }
 
 std::optional<std::string> icon_of(const base::Result<base::Json>& project, std::string_view key) {
@@ -118,7 +115,8 @@ base::Result<base::Json> read_index(const fs::path& archive) {
 // The update's downloads wait beside the instance's files, on the same disk, until all are whole.
 class Staging {
  public:
-  explicit Staging(const fs::path& instance) : folder_(instance / ".data" / ("pack-update-" + platform::random_uuid())) {}
+  explicit Staging(const fs::path& instance)
+      : folder_(instance / ".data" / ("pack-update-" + platform::random_uuid())) {}
   ~Staging() { (void)base::remove_tree(folder_); }
   fs::path file(std::size_t index) const { return folder_ / std::to_string(index); }
 
@@ -147,8 +145,9 @@ config::PackSource updated_source(const config::PackSource& old, std::string_vie
             version = *reference;
           else if (auto ids = parse_modrinth_cdn_url(update_url, config::service("modrinth_cdn")))
             version = std::move(ids->second);
-          return {config::ModrinthPackSource{
-              .project_id = kind.project_id, .version_id = std::move(version), .installed_files = std::move(installed)}};
+          return {config::ModrinthPackSource{.project_id = kind.project_id,
+                                             .version_id = std::move(version),
+                                             .installed_files = std::move(installed)}};
         } else if constexpr (std::is_same_v<Kind, config::CurseforgePackSource>) {
           return {config::CurseforgePackSource{.project_id = kind.project_id,
                                                .file_id = referenced ? *reference : kind.file_id,
@@ -195,7 +194,8 @@ base::Result<std::string> update_pack(game::Progress& progress, std::string_view
   const Staging staging(folder);
   std::vector<fs::path> staged;
   for (std::size_t i = 0; i < plan.downloads.size(); ++i) staged.push_back(staging.file(i));
-  if (!plan.downloads.empty()) TRY_VOID(fetch_pack_files_to(game::BatchKind::pack_update, plan.downloads, staged, progress));
+  if (!plan.downloads.empty())
+    TRY_VOID(fetch_pack_files_to(game::BatchKind::pack_update, plan.downloads, staged, progress));
 
   for (std::size_t i = 0; i < plan.downloads.size(); ++i) {
     const auto target = TRY(pack_target(folder, plan.downloads[i].path));
