@@ -1,5 +1,5 @@
-#include "config/chat_token.hpp"
 #include "commands/commands.hpp"
+#include "config/chat_token.hpp"
 #include "config/services.hpp"
 
 namespace commands {

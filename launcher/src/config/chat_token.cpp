@@ -31,7 +31,8 @@ base::Result<void> save_chat_token(std::string_view token) {
   const auto path = chat_token_path();
   TRY_VOID(base::create_folders(path.parent_path()));
   const auto lock = base::lock_file(path);
-  return base::save_record_file<StoredChatToken>(path, base::to_pretty_text(StoredChatToken{std::move(protected_token)}));
+  return base::save_record_file<StoredChatToken>(path,
+                                                 base::to_pretty_text(StoredChatToken{std::move(protected_token)}));
 }
 
 base::Result<void> delete_chat_token() {

@@ -165,10 +165,9 @@ struct Signals {
     auto* window = static_cast<Window*>(data);
     // Media capture, the clipboard and notifications are for the application's own pages; everything
     // else is refused.
-    const bool wanted = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
-                        WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) ||
-                        WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request) ||
-                        WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request);
+    const bool wanted =
+        WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) ||
+        WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request) || WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request);
     if (wanted && window->shows_own_page())
       webkit_permission_request_allow(request);
     else
