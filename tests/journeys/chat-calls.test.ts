@@ -158,3 +158,27 @@ test('a voice note is recorded from the microphone and arrives as sound', async 
   expect([upload?.type, (upload?.bytes.length ?? 0) > 0]).toEqual(['audio/webm', true]);
   await expect.poll(() => microphones(ann.page)).toEqual(['ended']);
 });
+
+test('an invitation to a call rings only while fresh, and once declined stays quiet', async () => {
+  const [ann, bob] = await twoFriends();
+  const [conversation] = place!.site.chat.conversationsOf(ann.user);
+  const now = Date.now() / 1000;
+  const invite = (age: number) =>
+    place!.site.chat.post(conversation!, ann.user, 'call_invite', { v: 2, session_id: `s-${age}` }, now - age);
+  invite(300);
+  invite(-60);
+  const polled = () => place!.site.chat.requests.filter((request) => request.startsWith('GET /api/v1/conversations/'));
+  // A poll of Bob's open conversation has brought both once the next one is asked, and neither rang.
+  const before = polled().length;
+  await expect.poll(() => polled().length, { timeout: 10_000 }).toBeGreaterThanOrEqual(before + 2);
+  expect(await bob.page.getByRole('dialog', { name: 'Входящий звонок' }).count()).toBe(0);
+
+  invite(10);
+  const ringing = bob.page.getByRole('dialog', { name: 'Входящий звонок' });
+  await ringing.getByRole('button', { name: 'Отклонить' }).click();
+  const after = polled().length;
+  await expect.poll(() => polled().length, { timeout: 10_000 }).toBeGreaterThanOrEqual(after + 2);
+  expect(await ringing.count()).toBe(0);
+  // Declining sends the caller nothing.
+  expect(place!.site.chat.requests.filter((request) => request.includes('/signals'))).toEqual([]);
+});

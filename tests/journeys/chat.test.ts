@@ -102,6 +102,12 @@ test('two players befriend, then send, reply, edit, delete and upload', async ()
   await bob.page.getByLabel('Текст сообщения').press('Control+Enter');
   await messages(ann.page).filter({ hasText: 'Сыграем?' }).waitFor();
 
+  // A forward needs no words of its own.
+  await choose(ann.page, 'Сыграем?', 'Переслать');
+  await ann.page.getByText('Пересылка · @bob').waitFor();
+  await ann.page.getByRole('button', { name: 'Отправить' }).click();
+  await messages(bob.page).filter({ hasText: '↩ Переслано' }).filter({ hasText: 'Переслано · @bob' }).waitFor();
+
   await choose(ann.page, 'Привет, Боб!', 'Удалить у всех');
   await messages(bob.page).filter({ hasText: 'Сообщение удалено' }).waitFor();
   await expect.poll(() => messages(bob.page).filter({ hasText: 'Привет, Боб!' }).count()).toBe(0);
@@ -157,7 +163,17 @@ test('a restart stays signed in with no token in the clear; only a refusal signs
   const leaks = filesUnder(ann.home).filter((file) => readFileSync(file).toString('latin1').includes(token!));
   expect(leaks).toEqual([]);
 
-  place.site.chat.revoke(token!);
+  // A token that an earlier version left in local storage moves into the protected store.
+  const second = place.site.chat.issueToken(ann.user);
+  await ann.launcher.invoke('delete_chat_token');
+  await ann.page.evaluate((text) => localStorage.setItem('qv_social_access_token', text), second);
+  await ann.page.reload();
+  await ann.page.getByRole('tab', { name: 'Чат' }).click();
+  await ann.page.getByRole('button', { name: 'Выйти' }).waitFor();
+  expect(await ann.page.evaluate(() => localStorage.getItem('qv_social_access_token'))).toBeNull();
+  expect(await ann.launcher.invoke('get_chat_token')).toBe(second);
+
+  place.site.chat.revoke(second);
   await ann.restart();
   await ann.page.getByRole('alert').filter({ hasText: 'Error: HTTP 401' }).waitFor();
   await ann.page.getByRole('form', { name: 'Вход' }).waitFor();

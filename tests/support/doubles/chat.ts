@@ -9,6 +9,7 @@
 //   site.chat.issued                               // every token handed out
 //   site.chat.down = true                          // every request is cut: the network fails
 //   site.chat.messages(conversationId)             // what the service holds, deleted ones included
+//   site.chat.post(conversationId, ann, 'call_invite', {...}, createdAt)   // as if Ann had sent it then
 //
 // Signals of a call are told to the other participant only, so neither side hears its own.
 
@@ -117,6 +118,27 @@ export class ChatService {
 
   befriend(a: ChatUser, b: ChatUser): void {
     this.#friends.add(pair(a.id, b.id));
+  }
+
+  // A message as if a user had sent it at `created_at` (Unix seconds), for invitations of the past.
+  post(
+    conversationId: string,
+    sender: ChatUser,
+    kind: string,
+    content: Record<string, unknown>,
+    createdAt = now(),
+  ): ChatMessage {
+    const message: ChatMessage = {
+      id: randomUUID(),
+      conversation_id: conversationId,
+      sender_id: sender.id,
+      kind,
+      content,
+      created_at: createdAt,
+      hidden_for: [],
+    };
+    this.#messages.push(message);
+    return message;
   }
 
   messages(conversationId: string): ChatMessage[] {
@@ -348,17 +370,7 @@ export class ChatService {
       if (!kind || typeof content !== 'object' || content === null) return reply(400, { error: 'Пустое сообщение' });
       if (kind === 'text' && typeof (content as { text?: unknown }).text !== 'string')
         return reply(400, { error: 'Нет текста' });
-      const message: ChatMessage = {
-        id: randomUUID(),
-        conversation_id: conversation.id,
-        sender_id: me.id,
-        kind,
-        content: content as Record<string, unknown>,
-        created_at: now(),
-        hidden_for: [],
-      };
-      this.#messages.push(message);
-      return reply(200, { id: message.id });
+      return reply(200, { id: this.post(conversation.id, me, kind, content as Record<string, unknown>).id });
     }
     const message = this.#messages.find((known) => known.id === messageId && known.conversation_id === conversation.id);
     if (!message) return reply(404, { error: 'Сообщение не найдено' });
