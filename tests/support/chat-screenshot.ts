@@ -26,22 +26,25 @@ async function openWith(player: ChatPlayer, name: string) {
   await player.page.getByLabel('Сообщение').waitFor();
 }
 
-const screens: { name: string; show: (ann: ChatPlayer, bob: ChatPlayer) => Promise<void> }[] = [
-  { name: 'chat-conversation', show: (ann) => openWith(ann, 'Боб') },
+// Each screen shows on Ann's page unless it gives another one to take.
+type Players = { ann: ChatPlayer; bob: ChatPlayer; guest: ChatPlayer };
+const screens: { name: string; show: (players: Players) => Promise<Page | void> }[] = [
+  { name: 'chat-sign-in', show: async ({ guest }) => guest.page },
+  { name: 'chat-conversation', show: ({ ann }) => openWith(ann, 'Боб') },
   {
     name: 'chat-menu',
-    show: async (ann) => {
+    show: async ({ ann }) => {
       await openWith(ann, 'Боб');
       await ann.page.getByTestId('message').filter({ hasText: 'Сыграем' }).first().click({ button: 'right' });
     },
   },
-  { name: 'chat-group', show: (ann) => openWith(ann, 'Клан') },
-  { name: 'chat-friends', show: (ann) => ann.page.getByRole('tab', { name: 'Друзья' }).click() },
-  { name: 'chat-profile', show: (ann) => ann.page.getByRole('tab', { name: 'Профиль' }).click() },
-  { name: 'chat-site', show: (ann) => ann.page.getByRole('tab', { name: 'Сайт' }).click() },
+  { name: 'chat-group', show: ({ ann }) => openWith(ann, 'Клан') },
+  { name: 'chat-friends', show: ({ ann }) => ann.page.getByRole('tab', { name: 'Друзья' }).click() },
+  { name: 'chat-profile', show: ({ ann }) => ann.page.getByRole('tab', { name: 'Профиль' }).click() },
+  { name: 'chat-site', show: ({ ann }) => ann.page.getByRole('tab', { name: 'Сайт' }).click() },
   {
     name: 'chat-profile-card',
-    show: async (ann) => {
+    show: async ({ ann }) => {
       await ann.page.getByRole('tab', { name: 'Друзья' }).click();
       await ann.page.getByRole('list', { name: 'Друзья' }).getByRole('button').first().click({ button: 'right' });
       await ann.page
@@ -52,19 +55,29 @@ const screens: { name: string; show: (ann: ChatPlayer, bob: ChatPlayer) => Promi
   },
   {
     name: 'chat-invitation',
-    show: async (ann) => {
+    show: async ({ ann }) => {
       await openWith(ann, 'Боб');
       await ann.page.getByRole('button', { name: 'Сервер' }).click();
     },
   },
   {
     name: 'chat-call',
-    show: async (ann, bob) => {
+    show: async ({ ann, bob }) => {
       await openWith(ann, 'Боб');
       await openWith(bob, 'Анна');
       await ann.page.getByRole('button', { name: 'Аудиозвонок' }).click();
       await bob.page.getByRole('button', { name: 'Принять' }).click();
       await ann.page.getByTestId('call-state').filter({ hasText: 'connected' }).waitFor();
+    },
+  },
+  {
+    name: 'chat-incoming-call',
+    show: async ({ ann, bob }) => {
+      await openWith(ann, 'Боб');
+      await openWith(bob, 'Анна');
+      await ann.page.getByRole('button', { name: 'Аудиозвонок' }).click();
+      await bob.page.getByRole('dialog', { name: 'Входящий звонок' }).waitFor();
+      return bob.page;
     },
   },
 ];
@@ -81,7 +94,7 @@ async function main(folder: string): Promise<void> {
   try {
     const ann = await place.player('ann', 'Анна');
     const bob = await place.player('bob', 'Боб');
-    place.site.chat.addUser({ handle: 'cat', password: 'x', display_name: 'Кот Учёный' });
+    const guest = await place.player('cat', 'Кот Учёный');
     place.site.chat.befriend(ann.user, bob.user);
     ann.user.profile_bio = 'Строю замки и фермы.';
     await ann.signIn();
@@ -110,19 +123,23 @@ async function main(folder: string): Promise<void> {
 
     for (const theme of themes) {
       for (const size of sizes) {
-        for (const player of [ann, bob]) {
+        for (const player of [ann, bob, guest]) {
           const settings = await player.launcher.invoke<object>('load_settings');
           await player.launcher.invoke('save_settings', { settings: { ...settings, theme } });
           await player.page.setViewportSize({ width: size.width, height: size.height });
         }
         for (const screen of screens) {
           await ann.page.keyboard.press('Escape');
-          await screen.show(ann, bob);
-          await settle(ann.page);
+          const page = (await screen.show({ ann, bob, guest })) ?? ann.page;
+          await settle(page);
           const file = path.join(folder, `${screen.name}-${theme}-${size.name}.png`);
-          await ann.page.screenshot({ path: file });
+          await page.screenshot({ path: file });
           console.log(file);
           if (screen.name === 'chat-call') await ann.page.getByRole('button', { name: 'Завершить звонок' }).click();
+          if (screen.name === 'chat-incoming-call') {
+            await bob.page.getByRole('button', { name: 'Отклонить' }).click();
+            await ann.page.getByRole('button', { name: 'Завершить звонок' }).click();
+          }
         }
       }
     }
