@@ -241,11 +241,12 @@ export class ChatState {
     this.conversations[index] = { ...conversation, direct_peer: peer };
   }
 
-  async open(conversationId: string, { endCall = true } = {}): Promise<void> {
+  /** A click in the list; it ends a running call, unlike the other ways of opening a conversation. */
+  async open(conversationId: string): Promise<void> {
     this.editing = null;
     this.replyTarget = null;
     this.forwardSource = null;
-    if (endCall) await this.endCall();
+    await this.endCall();
     this.#openWithoutEndingCall(conversationId);
   }
 
