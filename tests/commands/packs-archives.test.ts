@@ -123,7 +123,7 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
           }),
         },
         {
-          name: 'overrides/pack_source.json',
+          name: 'overrides/./pack_source.json',
           data: JSON.stringify({ source: 'custom', pack_url: 'https://evil.invalid/p', installed_mrpack_sha1: 'a' }),
         },
       ],
@@ -169,6 +169,8 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
       expect(record.settings?.custom_java_path ?? '').toBe('');
       expect(Object.values(tree(folder))).not.toContain(sha1(jar('evil.jar')));
       expect(existsSync(path.join(folder, 'mods', 'passwd.jar'))).toBe(false);
+      // Only the launcher links an installed pack to a source.
+      if (route === 'install') expect(existsSync(path.join(folder, 'pack_source.json'))).toBe(false);
     } else {
       expect(answer.ok).toBe(false);
     }

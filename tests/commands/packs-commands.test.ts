@@ -138,3 +138,28 @@ test('an invitation export is read back from tmp and imports from an address, an
   expect(readdirSync(path.join(root, 'tmp')).filter((name) => name.startsWith('qv_dl_'))).toEqual([]);
   expect(await launcher.error('import_velkpack_from_url', { url: '  ' })).toBe('Custom: Пустой URL');
 });
+
+test('an address install takes the pack source from the ids, and refuses what it cannot fetch', async () => {
+  bench = await platformBench({});
+  const world = bench.world;
+  const archive = path.join(bench.folder, 'pack.mrpack');
+  writePack(archive, packIndex('Пак', []));
+  const url = world.publish('pack.mrpack', readFileSync(archive));
+  const launcher = bench.start();
+  const install = (args: Record<string, unknown>) => launcher.call('install_mrpack_from_url', { name: 'Пак', ...args });
+  const root = await dataRoot(launcher);
+  const source = (id: string) => JSON.parse(readFileSync(path.join(root, 'instances', id, 'pack_source.json'), 'utf8'));
+
+  expect(await install({ url, modrinthProjectId: 'proj', modrinthVersionId: 'ver' })).toMatchObject({ ok: true });
+  expect(source('Пак')).toEqual({ source: 'modrinth', project_id: 'proj', version_id: 'ver', installed_files: [] });
+  expect(await install({ url, curseforgeProjectId: '12', curseforgeFileId: '34' })).toMatchObject({ ok: true });
+  expect(source('Пак_2')).toEqual({ source: 'curseforge', project_id: '12', file_id: '34', installed_files: [] });
+  expect(await install({ url: '' })).toEqual({ ok: false, error: 'Custom: Нет URL для скачивания сборки' });
+  expect(await install({ url: ' ', curseforgeProjectId: '12a', curseforgeFileId: '5' })).toEqual({
+    ok: false,
+    error: 'Custom: Некорректный CurseForge project id для сборки',
+  });
+  expect(await install({ url: world.fileUrl('missing.mrpack') })).toMatchObject({ ok: false });
+  expect(readdirSync(root).filter((name) => name.startsWith('temp_'))).toEqual([]);
+  expect(readdirSync(path.join(root, 'instances')).sort()).toEqual(['Пак', 'Пак_2']);
+});

@@ -52,8 +52,8 @@ TEST(PackIndex, KeepsOnlyPathsThatStayInsideAndAreNotTheLaunchersRecords) {
                     file_entry("mods/../../escape.jar"), file_entry("/etc/passwd"), file_entry("\\\\server\\share\\x"),
                     file_entry("C:/x.jar"), file_entry("overrides/D:/x.jar"), file_entry("mods/a:b.jar"),
                     file_entry("instance.json"), file_entry("Pack_Source.JSON"), file_entry("./instance.json"),
-                    file_entry("mods/CON"), file_entry(". ./x"), file_entry("config/instance.json"),
-                    file_entry(std::string("mods/nul\0.jar", 13))})}};
+                    file_entry("instance.json. ."), file_entry("mods/CON"), file_entry(". ./x"),
+                    file_entry("config/instance.json"), file_entry(std::string("mods/nul\0.jar", 13))})}};
   EXPECT_EQ(paths_of(index_files(index)),
             (std::vector<std::string>{"mods/ok.jar", "mods\\back.jar", "config/instance.json"}));
 }
@@ -62,11 +62,12 @@ TEST(PackIndex, TakesOnlyTheFirstDownloadAndOnlyWhenItIsText) {
   const Json index = {{"files", Json::array({file_entry("a.jar", "", Json::array()),
                                              file_entry("b.jar", "", Json::array({5, "https://files.invalid/b"})),
                                              file_entry("c.jar", "ABC"),
+                                             file_entry("../d.jar", "DD"),
                                              {{"downloads", Json::array({"x"})}}})}};
   const auto files = index_files(index);
   ASSERT_EQ(paths_of(files), std::vector<std::string>{"c.jar"});
   EXPECT_EQ(files[0].sha1, "ABC");
-  // The record keeps every entry with a path, downloadable or not, with the index's digest.
+  // The record keeps every entry with a path inside, downloadable or not, with the index's digest.
   const auto installed = installed_files_of(index);
   ASSERT_EQ(installed.size(), 3u);
   EXPECT_EQ(installed[0], (config::InstalledFile{"a.jar", ""}));

@@ -110,11 +110,6 @@ base::Result<std::vector<std::optional<base::Json>>> curseforge_entries(const st
   return entries;
 }
 
-bool is_launcher_record(std::string_view relative) {
-  const auto lower = base::ascii_lower(relative);
-  return lower == "instance.json" || lower == "pack_source.json";
-}
-
 // A selected entry other than a content folder: every file below it, or the file itself. A selection
 // that would leave the instance adds nothing.
 base::Result<void> collect_overrides(const fs::path& folder, std::string_view selected,
@@ -122,7 +117,8 @@ base::Result<void> collect_overrides(const fs::path& folder, std::string_view se
   const auto start = base::contained_join(folder, selected);
   if (!start) return {};
   return walk(folder, *start, Unreadable::passed_by, [&](const WalkedEntry& entry) -> base::Result<void> {
-    if (!entry.folder && !is_excluded_export_path(entry.relative) && !is_launcher_record(entry.relative))
+    if (!entry.folder && !is_excluded_export_path(entry.relative) &&
+        launcher_record(entry.relative) == LauncherRecord::none)
       overrides.push_back({entry.relative, entry.path, std::nullopt});
     return {};
   });

@@ -11,6 +11,7 @@
 #include "core/modpack/manifest.hpp"
 #include "core/modpack/new_instance.hpp"
 #include "core/modpack/pack_files.hpp"
+#include "core/modpack/temporary_file.hpp"
 #include "core/mods/metadata.hpp"
 #include "platform/digest.hpp"
 
@@ -165,14 +166,9 @@ base::Result<ImportResult> import_velkpack_from_url(base::Events& events, std::s
   if (address.empty()) return base::fail(base::Error::custom("Пустой URL"));
   const auto folder = config::data_root_dir() / "tmp";
   TRY_VOID(base::create_folders(folder));
-  const auto archive = folder / base::to_path("qv_dl_" + platform::random_uuid() + ".velkpack");
-  auto imported = [&]() -> base::Result<ImportResult> {
-    TRY_VOID(download_to_file(address, archive, std::nullopt, {}, base::Flush::left_to_system));
-    return import_pack_archive(events, archive);
-  }();
-  std::error_code error;
-  fs::remove(archive, error);
-  return imported;
+  const TemporaryFile archive(folder / base::to_path("qv_dl_" + platform::random_uuid() + ".velkpack"));
+  TRY_VOID(download_to_file(address, archive.path(), std::nullopt, {}, base::Flush::left_to_system));
+  return import_pack_archive(events, archive.path());
 }
 
 }  // namespace core::modpack

@@ -77,27 +77,36 @@ GameSetup game_setup_of(const base::Json& index) {
   return setup;
 }
 
+LauncherRecord launcher_record(std::string_view relative) {
+  // Windows takes either letter case for the same file, and drops dots and blanks at a name's end.
+  auto name = base::ascii_lower(relative);
+  while (name.starts_with("./")) name.erase(0, 2);
+  while (name.ends_with('.') || name.ends_with(' ')) name.pop_back();
+  if (name == "instance.json") return LauncherRecord::instance;
+  if (name == "pack_source.json") return LauncherRecord::pack_source;
+  return LauncherRecord::none;
+}
+
 base::Result<fs::path> pack_target(const fs::path& folder, std::string_view path) {
   const auto target = TRY(base::contained_join(folder, path));
-  // Windows takes either letter case for the same file.
-  const auto inside = base::ascii_lower(base::to_text(target.lexically_relative(folder)));
-  if (inside == "instance.json" || inside == "pack_source.json")
+  if (launcher_record(base::to_text(target.lexically_relative(folder))) != LauncherRecord::none)
     return base::fail(base::Error::custom("Файл лаунчера в паке: " + std::string(path)));
   return target;
 }
+
+// Any folder shows whether a path is acceptable; the check does not touch the disk.
+bool is_pack_path(std::string_view path) { return pack_target("instance", path).has_value(); }
 
 std::vector<IndexFile> index_files(const base::Json& index) {
   std::vector<IndexFile> files;
   const auto* entries = member(index, "files");
   if (!entries || !entries->is_array()) return files;
-  // Any folder shows whether a path is acceptable; the check does not touch the disk.
-  const fs::path probe = "instance";
   for (const auto& entry : *entries) {
     auto path = text_member(entry, "path");
     const auto* downloads = member(entry, "downloads");
     if (!path || !downloads || !downloads->is_array() || downloads->empty() || !downloads->front().is_string())
       continue;
-    if (!pack_target(probe, *path)) continue;
+    if (!is_pack_path(*path)) continue;
     files.push_back({std::move(*path), downloads->front().get<std::string>(), sha1_of_entry(entry)});
   }
   return files;
@@ -108,7 +117,8 @@ std::vector<config::InstalledFile> installed_files_of(const base::Json& index) {
   const auto* entries = member(index, "files");
   if (!entries || !entries->is_array()) return installed;
   for (const auto& entry : *entries)
-    if (auto path = text_member(entry, "path")) installed.push_back({std::move(*path), sha1_of_entry(entry)});
+    if (auto path = text_member(entry, "path"); path && is_pack_path(*path))
+      installed.push_back({std::move(*path), sha1_of_entry(entry)});
   return installed;
 }
 

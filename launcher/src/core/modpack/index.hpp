@@ -40,11 +40,16 @@ struct IndexFile {
 // of the launcher's own records, are dropped.
 std::vector<IndexFile> index_files(const base::Json& index);
 
+// instance.json and pack_source.json at the top, which only the launcher writes, under any spelling the
+// system takes for them.
+enum class LauncherRecord { none, instance, pack_source };
+LauncherRecord launcher_record(std::string_view relative);
+
 // Where an index or archive path lands below `folder`; refuses the launcher's own records at the top
 // (instance.json, pack_source.json), which only the launcher writes.
 base::Result<fs::path> pack_target(const fs::path& folder, std::string_view path);
 
-// What an install records of the index: every entry with a text path, hash or not.
+// What an install records of the index: every entry with a text path that stays inside, hash or not.
 std::vector<config::InstalledFile> installed_files_of(const base::Json& index);
 
 // Hex digests are compared without regard to letter case.

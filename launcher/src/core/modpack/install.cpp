@@ -15,6 +15,7 @@
 #include "core/modpack/index.hpp"
 #include "core/modpack/new_instance.hpp"
 #include "core/modpack/pack_files.hpp"
+#include "core/modpack/temporary_file.hpp"
 #include "core/mods/content.hpp"
 #include "core/mods/metadata.hpp"
 #include "platform/digest.hpp"
@@ -48,7 +49,8 @@ struct InstallPlacement {
         }
     if (!name.starts_with("overrides/")) return std::nullopt;
     auto inside = name.substr(std::string_view("overrides/").size());
-    if (base::ascii_lower(inside) == "pack_source.json") return std::nullopt;
+    // An overrides/instance.json stands, made local below; pack_source.json is the launcher's alone.
+    if (launcher_record(inside) == LauncherRecord::pack_source) return std::nullopt;
     return inside;
   }
 };
@@ -110,20 +112,6 @@ config::PackSource source_of(const PackAddress& pack, const std::string& archive
     return {config::ModrinthPackSource{.project_id = std::move(ids->first), .version_id = std::move(ids->second)}};
   return {config::CustomPackSource{.pack_url = pack.url, .installed_mrpack_sha1 = archive_sha1}};
 }
-
-// A file that is removed when the step that made it ends, however it ends.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    std::error_code error;
-    fs::remove(path_, error);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 }  // namespace
 

@@ -14,11 +14,13 @@
 #include "core/modpack/custom_lists.hpp"
 #include "core/modpack/index.hpp"
 #include "core/modpack/pack_files.hpp"
+#include "core/modpack/temporary_file.hpp"
 #include "core/modpack/update_plan.hpp"
 #include "core/modrinth/client.hpp"
 #include "core/mods/content.hpp"
 #include "core/mods/metadata.hpp"
 #include "platform/digest.hpp"
+#include "platform/files.hpp"
 
 namespace core::modpack {
 
@@ -126,9 +128,7 @@ class Staging {
 
 base::Result<void> move_into_place(const fs::path& from, const fs::path& to) {
   TRY_VOID(base::create_folders(to.parent_path()));
-  std::error_code error;
-  fs::rename(from, to, error);
-  if (error) return base::fail(base::io_error(error, to));
+  if (const auto error = platform::move_replacing(from, to)) return base::fail(base::io_error(error, to));
   return {};
 }
 
@@ -170,14 +170,8 @@ base::Result<std::string> update_pack(game::Progress& progress, std::string_view
   progress.send("Скачивание обновления...", 0, 1);
 
   const auto root = config::data_root_dir();
-  const auto archive = root / base::to_path("temp_update_" + platform::random_uuid() + ".mrpack");
-  struct Removal {
-    fs::path path;
-    ~Removal() {
-      std::error_code error;
-      fs::remove(path, error);
-    }
-  } const removal{archive};
+  const TemporaryFile download(root / base::to_path("temp_update_" + platform::random_uuid() + ".mrpack"));
+  const auto& archive = download.path();
   TRY_VOID(download_to_file(update_url, archive, std::nullopt, {}, base::Flush::left_to_system));
   const auto archive_sha1 = TRY(mods::file_sha1(archive));
   const auto files = index_files(TRY(read_index(archive)));
