@@ -4,11 +4,15 @@ import { chromium, type Browser } from 'playwright-core';
 
 export const chromiumPath = process.env.PELLISAR_CHROMIUM ?? '/usr/bin/chromium';
 
-export function launchChromium(): Promise<Browser> {
+// Fake media gives every page a microphone that plays a tone, and grants it without asking.
+export const fakeMedia = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'];
+
+export function launchChromium(extraArgs: string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: chromiumPath,
     headless: true,
     // The sandbox refuses to start for root, which CI machines often are.
-    args: ['--no-sandbox'],
+    // No name but the machine's own resolves, so that no page reaches a service beyond the doubles.
+    args: ['--no-sandbox', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost', ...extraArgs],
   });
 }

@@ -137,15 +137,20 @@ const std::set<std::string> synchronous = {
     "window_minimize",
 };
 
+// The chat's own token, kept under the same protection as the accounts' tokens.
+const std::set<std::string> chat_token = {"delete_chat_token", "get_chat_token", "set_chat_token"};
+
 TEST(LauncherCommandTable, HoldsEveryCommandOnceWithItsKind) {
   const auto& table = commands::launcher_commands();
   std::set<std::string> unexpected;
   for (const auto& name : table.names())
-    if (!asynchronous.contains(name) && !synchronous.contains(name)) unexpected.insert(name);
+    if (!asynchronous.contains(name) && !synchronous.contains(name) && !chat_token.contains(name))
+      unexpected.insert(name);
   EXPECT_TRUE(unexpected.empty()) << testing::PrintToString(unexpected);
   for (const auto& name : asynchronous) EXPECT_EQ(table.kind(name), CommandKind::async) << name;
   for (const auto& name : synchronous) EXPECT_EQ(table.kind(name), CommandKind::sync) << name;
-  EXPECT_EQ(asynchronous.size() + synchronous.size(), table.names().size());
+  for (const auto& name : chat_token) EXPECT_EQ(table.kind(name), CommandKind::sync) << name;
+  EXPECT_EQ(asynchronous.size() + synchronous.size() + chat_token.size(), table.names().size());
 }
 
 }  // namespace

@@ -134,10 +134,11 @@ struct Signals {
 
   static gboolean permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
     auto* window = static_cast<Window*>(data);
-    // Media capture and the clipboard are for the application's own pages; everything else is refused.
-    const bool wanted = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
-                        WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) ||
-                        WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+    // Media capture, the clipboard and notifications are for the application's own pages; everything
+    // else is refused.
+    const bool wanted =
+        WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) ||
+        WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request) || WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request);
     if (wanted && window->shows_own_page())
       webkit_permission_request_allow(request);
     else

@@ -1,5 +1,5 @@
 // The launcher's own web service as one site per test, under "ORIGIN/web/<id>": the news list, the
-// update manifest and the release files it points to.
+// update manifest and the release files it points to, and the chat under "/api/v1" (chat.ts).
 //
 //   const site = webSite(doubles.origin);
 //   site.news = [{ id: 'a', title: '…', body: '…', date: '2024-06-01' }];
@@ -14,6 +14,7 @@
 import { createHash, randomBytes } from 'node:crypto';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { ChatService } from './chat.js';
 import type { Routed } from './router.js';
 import { sendJson, sendText } from './router.js';
 
@@ -34,6 +35,7 @@ export class WebSite {
   readonly requests: string[] = [];
   news: unknown = [];
   manifest: unknown = { version: '0.0.1', platforms: {} };
+  readonly chat: ChatService;
   readonly #files = new Map<string, Buffer>();
   readonly #answers = new Map<string, RawAnswer>();
 
@@ -42,6 +44,7 @@ export class WebSite {
     readonly id: string,
   ) {
     this.base = `${origin}/web/${id}`;
+    this.chat = new ChatService(this.base);
   }
 
   // Serves `bytes` as a release file and gives the manifest entry that names it truly.
@@ -108,7 +111,12 @@ export function webServiceHandler(routed: Routed): void {
     sendText(routed.response, 404, `no web site at ${routed.rest}`);
     return;
   }
-  const path = '/' + rest.join('/').split('?')[0];
+  const [pathPart, search] = ('/' + rest.join('/')).split('?');
+  const path = pathPart ?? '/';
+  if (path.startsWith('/api/v1/')) {
+    site.chat.handle(routed.request, routed.response, path, new URLSearchParams(search ?? ''), routed.body);
+    return;
+  }
   site.requests.push(`${routed.request.method ?? 'GET'} ${path}`);
   site.serve(routed, path);
 }

@@ -182,6 +182,9 @@ export interface Commands {
   export_mrpack: { args: { id: string; selectedFolders: string[] }; result: string };
   export_velkpack: { args: { id: string; selectedFolders: string[] }; result: string };
   import_instance: { args: None; result: { message: string; instance_id: string } };
+  get_chat_token: { args: None; result: string };
+  set_chat_token: { args: { token: string }; result: null };
+  delete_chat_token: { args: None; result: null };
 }
 
 export type CommandName = keyof Commands;

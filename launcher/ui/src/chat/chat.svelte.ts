@@ -1,0 +1,797 @@
+// The chat client's state and every step it takes against the web service. The components only
+// show it and hand the user's actions here.
+
+import { invoke } from '../lib/bridge';
+import { errorText as textOf, showToast } from '../lib/toast';
+import type { InstanceConfig } from '../lib/types';
+import { callStunServers, callsSupported, startCall, type CallControls } from './calls';
+import {
+  authorLabel,
+  directSortKey,
+  isGroup,
+  mediaKindOf,
+  messagePreview,
+  peerName,
+  sameId,
+  shortText,
+  uploadName,
+} from './display';
+import {
+  ChatService,
+  forgetChatToken,
+  loadChatToken,
+  refusesToken,
+  rememberOpenedConversation,
+  segment,
+  storeChatToken,
+  type Answer,
+} from './service';
+import { SeenMessages } from './seen';
+import type { ChatMessage, Conversation, MediaKind, Me, MessageContent, UserProfile, UserSummary } from './types';
+
+export type ChatTab = 'chats' | 'site' | 'friends' | 'profile';
+
+export interface ChatOptions {
+  apiBaseUrl: () => string;
+  chromeVisible: () => boolean;
+}
+
+const pollEvery = 2000;
+const ringWindow = { before: 30, after: 180 };
+
+export class ChatState {
+  token = $state('');
+  me = $state<Me | null>(null);
+  tab = $state<ChatTab>('chats');
+  conversations = $state<Conversation[]>([]);
+  activeConversationId = $state<string | null>(null);
+  messages = $state<ChatMessage[]>([]);
+  composerText = $state('');
+  sending = $state(false);
+  replyTarget = $state<{ id: string; preview: string; label: string } | null>(null);
+  forwardSource = $state<{ messageId: string; label: string; text: string } | null>(null);
+  editing = $state<{ id: string; text: string } | null>(null);
+  errorText = $state('');
+  signingIn = $state(false);
+  recording = $state(false);
+
+  friends = $state<UserSummary[]>([]);
+  pendingFrom = $state<UserSummary[]>([]);
+  pendingTo = $state<UserSummary[]>([]);
+  friendsBusy = $state(false);
+  instances = $state<InstanceConfig[]>([]);
+
+  profileForm = $state({ mcNick: '', bannerUrl: '', bio: '', serverHost: '' });
+  savingProfile = $state(false);
+  accessTokenShown = $state('');
+
+  call = $state<CallControls | null>(null);
+  micMuted = $state(false);
+  remoteStream = $state<MediaStream | null>(null);
+  localLevel = $state(0);
+  remoteLevel = $state(0);
+  rttMs = $state<number | null>(null);
+  connectionState = $state('');
+  iceConnectionState = $state('');
+  incomingCall = $state<{ conversationId: string; messageId: string; sessionId: string } | null>(null);
+  startingCall = $state(false);
+  inputDeviceId = $state('');
+  outputDeviceId = $state('');
+  inputs = $state<MediaDeviceInfo[]>([]);
+  outputs = $state<MediaDeviceInfo[]>([]);
+  acceptingInvite = $state(false);
+
+  readonly service: ChatService;
+  readonly #seen = new SeenMessages();
+  /** Invitations to calls that were answered or declined, for the life of the view. */
+  #dismissedCalls: string[] = [];
+  #poll: ReturnType<typeof setInterval> | undefined;
+  #notificationAsked = false;
+  #recorder: MediaRecorder | null = null;
+  /** Told when new messages came, so that the list can keep to its end. */
+  onMessagesLoaded: (scrollToEnd: boolean) => void = () => undefined;
+
+  constructor(private readonly options: ChatOptions) {
+    this.service = new ChatService(options.apiBaseUrl, () => this.token);
+  }
+
+  get baseUrl(): string {
+    return this.service.baseUrl;
+  }
+
+  get activeConversation(): Conversation | null {
+    return this.conversations.find((conversation) => conversation.id === this.activeConversationId) ?? null;
+  }
+
+  get directConversations(): Conversation[] {
+    const collator = new Intl.Collator('ru');
+    return this.conversations
+      .filter((conversation) => !isGroup(conversation))
+      .sort((a, b) => collator.compare(directSortKey(a), directSortKey(b)));
+  }
+
+  get groupConversations(): Conversation[] {
+    return this.conversations.filter(isGroup);
+  }
+
+  isOwn(message: ChatMessage): boolean {
+    return sameId(message.sender_id, this.me?.id);
+  }
+
+  // ---- start, sign-in and sign-out
+
+  async start(): Promise<void> {
+    this.token = await loadChatToken();
+    await this.loadMe();
+    if (this.token) await this.#afterSignIn();
+    void this.refreshDevices();
+  }
+
+  stop(): void {
+    this.#stopPoll();
+    void this.endCall();
+    this.#recorder?.stop();
+  }
+
+  async #afterSignIn(): Promise<void> {
+    this.#askNotificationPermission();
+    await Promise.all([this.loadFriends(), this.loadConversations(), this.loadInstances()]);
+  }
+
+  async loadMe(): Promise<void> {
+    this.errorText = '';
+    this.me = null;
+    if (!this.token) return;
+    const answer = await this.service.get<Me>('/me');
+    if (answer.ok) {
+      this.me = answer.body;
+      this.#fillProfileForm();
+      if (this.conversations.length) void this.#fillPeers();
+      return;
+    }
+    this.errorText = answer.failure ?? `Error: HTTP ${answer.status}`;
+    // Only a refusal ends the session: a network that failed leaves the token for the next start.
+    if (refusesToken(answer)) {
+      this.token = '';
+      await forgetChatToken();
+    }
+  }
+
+  async signIn(login: string, password: string): Promise<void> {
+    this.signingIn = true;
+    this.errorText = '';
+    try {
+      const answer = await this.service.signIn(login.trim(), password);
+      if (!answer.ok) {
+        this.errorText = `Error: ${answer.body.detail || answer.body.error || answer.failure || `HTTP ${answer.status}`}`;
+        return;
+      }
+      const token = typeof answer.body.access_token === 'string' ? answer.body.access_token : '';
+      if (!token) return;
+      this.token = token;
+      try {
+        await storeChatToken(token);
+      } catch (error) {
+        showToast(`Токен не сохранён: ${textOf(error)}`);
+      }
+      await this.loadMe();
+      if (this.me) await this.#afterSignIn();
+    } finally {
+      this.signingIn = false;
+    }
+  }
+
+  async signOut(): Promise<void> {
+    await this.endCall();
+    this.token = '';
+    await forgetChatToken();
+    this.me = null;
+    this.activeConversationId = null;
+    this.messages = [];
+    this.#stopPoll();
+    this.#seen.clear();
+  }
+
+  // ---- conversations and messages
+
+  async loadConversations(): Promise<void> {
+    const answer = await this.service.get<{ conversations: Conversation[] }>('/conversations');
+    if (!answer.ok) return;
+    this.conversations = Array.isArray(answer.body.conversations) ? answer.body.conversations : [];
+    void this.#fillPeers();
+  }
+
+  async #fillPeers(): Promise<void> {
+    if (!this.token || !this.me?.id) return;
+    const nameless = this.conversations.filter((c) => !isGroup(c) && !peerName(c.direct_peer));
+    await Promise.all(
+      nameless.map(async (conversation) => {
+        const answer = await this.service.get<{ messages: ChatMessage[] }>(
+          `/conversations/${segment(conversation.id)}/messages?limit=100`,
+        );
+        if (answer.ok && Array.isArray(answer.body.messages)) this.#fillPeer(conversation.id, answer.body.messages);
+      }),
+    );
+  }
+
+  #fillPeer(conversationId: string, messages: ChatMessage[]): void {
+    const index = this.conversations.findIndex((conversation) => conversation.id === conversationId);
+    const conversation = this.conversations[index];
+    if (!conversation || isGroup(conversation)) return;
+    const myId = this.me?.id;
+    const other = messages.find((message) => message.sender_id && (!myId || !sameId(message.sender_id, myId)));
+    const sender = other?.sender;
+    if (!sender?.user_id) return;
+    const old = conversation.direct_peer ?? {};
+    const pick = <K extends keyof UserSummary>(key: K) => old[key] ?? sender[key] ?? null;
+    const peer: UserSummary = {
+      user_id: pick('user_id'),
+      handle: pick('handle'),
+      avatar_url: pick('avatar_url'),
+      chat_primary_line: pick('chat_primary_line'),
+      chat_secondary_line: pick('chat_secondary_line'),
+      last_active_at: pick('last_active_at'),
+      public_id: pick('public_id'),
+      display_name: old.display_name ?? null,
+    };
+    if (JSON.stringify(peer) === JSON.stringify(conversation.direct_peer ?? null)) return;
+    this.conversations[index] = { ...conversation, direct_peer: peer };
+  }
+
+  /** A click in the list; it ends a running call, unlike the other ways of opening a conversation. */
+  async open(conversationId: string): Promise<void> {
+    this.editing = null;
+    this.replyTarget = null;
+    this.forwardSource = null;
+    await this.endCall();
+    this.#openWithoutEndingCall(conversationId);
+  }
+
+  #openWithoutEndingCall(conversationId: string): void {
+    if (this.activeConversationId !== conversationId) this.messages = [];
+    this.activeConversationId = conversationId;
+    rememberOpenedConversation(conversationId);
+    void this.loadMessages(conversationId, true);
+    this.#stopPoll();
+    this.#poll = setInterval(() => void this.loadMessages(conversationId), pollEvery);
+  }
+
+  #stopPoll(): void {
+    clearInterval(this.#poll);
+    this.#poll = undefined;
+  }
+
+  async loadMessages(conversationId: string, scrollToEnd = false): Promise<void> {
+    const answer = await this.service.get<{ messages: ChatMessage[] }>(
+      `/conversations/${segment(conversationId)}/messages`,
+    );
+    if (!answer.ok) return;
+    const messages = Array.isArray(answer.body.messages) ? answer.body.messages : [];
+    this.#noticeNew(conversationId, messages);
+    this.#fillPeer(conversationId, messages);
+    if (conversationId !== this.activeConversationId) return;
+    this.messages = messages;
+    this.#checkIncomingCall(messages);
+    this.onMessagesLoaded(scrollToEnd);
+  }
+
+  #noticeNew(conversationId: string, messages: ChatMessage[]): void {
+    const fresh = this.#seen.take(conversationId, messages, (message) => this.isOwn(message));
+    if (fresh && this.me && this.token) this.#notify(conversationId, fresh);
+  }
+
+  #askNotificationPermission(): void {
+    if (this.#notificationAsked || typeof Notification === 'undefined') return;
+    this.#notificationAsked = true;
+    if (Notification.permission === 'default') void Notification.requestPermission().catch(() => null);
+  }
+
+  #notify(conversationId: string, message: ChatMessage): void {
+    if (typeof Notification === 'undefined' || Notification.permission !== 'granted') return;
+    if (document.visibilityState !== 'hidden' && this.options.chromeVisible()) return;
+    const label = authorLabel(message.sender);
+    const title =
+      message.kind === 'call_invite'
+        ? 'Звонок — Pellisar'
+        : message.kind === 'server_invite'
+          ? 'Приглашение на сервер'
+          : 'Чат — Pellisar';
+    const body = message.kind === 'call_invite' ? `${label} звонит` : `${label}: ${messagePreview(message)}`;
+    try {
+      new Notification(title, {
+        body: body.slice(0, 500),
+        tag: `qv-msg-${conversationId}-${message.id}`,
+        silent: false,
+      });
+    } catch {
+      // A notification that cannot be shown is no loss.
+    }
+  }
+
+  #echo(id: string, kind: string, content: MessageContent): void {
+    const me = this.me ?? {};
+    this.messages = [
+      ...this.messages,
+      {
+        id,
+        sender_id: me.id ?? null,
+        kind,
+        content,
+        created_at: Date.now() / 1000,
+        sender: {
+          avatar_url: me.avatar_url,
+          chat_primary_line: me.chat_primary_line,
+          chat_secondary_line: me.chat_secondary_line,
+        },
+      },
+    ];
+    this.onMessagesLoaded(true);
+  }
+
+  /** Posts a message into the open conversation; the id on success, else the answer. */
+  async #post(kind: string, content: MessageContent): Promise<{ id: string } | { failed: Answer<{ id: string }> }> {
+    const conversationId = this.activeConversationId;
+    if (!conversationId) return { failed: { ok: false, status: 0, body: {} } };
+    const answer = await this.service.post<{ id: string }>(`/conversations/${segment(conversationId)}/messages`, {
+      kind,
+      content,
+    });
+    const id = answer.body.id;
+    if (!answer.ok || typeof id !== 'string' || !id) return { failed: answer };
+    this.#echo(id, kind, content);
+    void this.loadMessages(conversationId);
+    return { id };
+  }
+
+  async sendText(): Promise<void> {
+    if (!this.activeConversationId || this.sending) return;
+    const text = this.composerText.trim();
+    if (!text && !this.forwardSource) return;
+    const content: MessageContent = { text: text || '↩ Переслано' };
+    if (this.replyTarget)
+      content.reply_to = {
+        message_id: this.replyTarget.id,
+        preview: this.replyTarget.preview,
+        label: this.replyTarget.label,
+      };
+    if (this.forwardSource)
+      content.forwarded_from = {
+        message_id: this.forwardSource.messageId,
+        author_label: this.forwardSource.label,
+        text: this.forwardSource.text,
+      };
+    this.sending = true;
+    try {
+      const sent = await this.#post('text', content);
+      if ('id' in sent) {
+        this.composerText = '';
+        this.replyTarget = null;
+        this.forwardSource = null;
+      } else {
+        // The text stays in the composer to be sent again.
+        this.errorText = `Не отправилось: ${sent.failed.body.error || sent.failed.failure || `HTTP ${sent.failed.status}`}`;
+      }
+    } finally {
+      this.sending = false;
+    }
+  }
+
+  replyTo(message: ChatMessage): void {
+    this.replyTarget = {
+      id: String(message.id),
+      preview: shortText(String(message.content?.text ?? ''), 160),
+      label: authorLabel(message.sender),
+    };
+    this.forwardSource = null;
+  }
+
+  forward(message: ChatMessage): void {
+    this.forwardSource = {
+      messageId: String(message.id),
+      label: authorLabel(message.sender),
+      text: String(message.content?.text ?? ''),
+    };
+    this.replyTarget = null;
+  }
+
+  mention(message: ChatMessage): void {
+    const handle = (message.sender?.handle ?? '').replace(/^@+/, '').trim();
+    if (!handle || this.composerText.includes(`@${handle}`)) return;
+    this.composerText = `${this.composerText}${this.composerText ? ' ' : ''}@${handle} `;
+  }
+
+  async copyText(message: ChatMessage): Promise<void> {
+    try {
+      await navigator.clipboard.writeText(String(message.content?.text ?? ''));
+      showToast('Текст скопирован');
+    } catch {
+      showToast('Не удалось скопировать');
+    }
+  }
+
+  async saveEdit(): Promise<void> {
+    const editing = this.editing;
+    const conversationId = this.activeConversationId;
+    if (!editing || !conversationId) return;
+    const text = editing.text.trim();
+    if (!text) return;
+    const answer = await this.service.patch(
+      `/conversations/${segment(conversationId)}/messages/${segment(editing.id)}`,
+      { text },
+    );
+    if (!answer.ok) {
+      showToast(answer.body.error || 'Не удалось сохранить');
+      return;
+    }
+    this.editing = null;
+    await this.loadMessages(conversationId);
+  }
+
+  async deleteMessage(message: ChatMessage, scope: 'me' | 'all'): Promise<void> {
+    const conversationId = this.activeConversationId;
+    if (!conversationId || !message.id) return;
+    const answer = await this.service.delete(
+      `/conversations/${segment(conversationId)}/messages/${segment(message.id)}?scope=${scope}`,
+    );
+    if (answer.ok) await this.loadMessages(conversationId);
+    else showToast('Не удалось удалить сообщение');
+  }
+
+  async sendFile(file: File, kind: MediaKind = mediaKindOf(file)): Promise<void> {
+    if (!this.token || !this.activeConversationId) return;
+    const uploaded = await this.service.upload(file, uploadName(file.name, kind));
+    if (!uploaded.ok || !uploaded.body.url) {
+      this.errorText = uploaded.body.error || uploaded.failure || 'upload';
+      return;
+    }
+    await this.#post(kind, { url: uploaded.body.url });
+  }
+
+  async toggleRecording(): Promise<void> {
+    if (this.recording) {
+      this.#recorder?.stop();
+      return;
+    }
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia({
+        audio: this.inputDeviceId ? { deviceId: { exact: this.inputDeviceId } } : true,
+      });
+      void this.refreshDevices();
+      const recorder = new MediaRecorder(stream);
+      const chunks: Blob[] = [];
+      recorder.ondataavailable = (event) => event.data.size > 0 && chunks.push(event.data);
+      recorder.onstop = () => {
+        stream.getTracks().forEach((track) => track.stop());
+        this.recording = false;
+        this.#recorder = null;
+        const file = new File(chunks, `voice-${Date.now()}.webm`, { type: 'audio/webm' });
+        void this.sendFile(file, 'voice');
+      };
+      recorder.start();
+      this.#recorder = recorder;
+      this.recording = true;
+    } catch (error) {
+      this.errorText = textOf(error);
+    }
+  }
+
+  async createGroup(title: string, handles: string): Promise<boolean> {
+    const name = title.trim();
+    if (!name) return false;
+    const wanted = handles
+      .split(/[\s,]+/)
+      .map((handle) => handle.replace(/^@+/, ''))
+      .filter(Boolean);
+    const memberIds: string[] = [];
+    for (const handle of wanted) {
+      const found = await this.service.get<{ user_id: string }>(`/users/by-handle/${segment(handle)}`);
+      if (!found.ok || !found.body.user_id) {
+        this.errorText = `Не найден: ${handle}`;
+        return false;
+      }
+      memberIds.push(found.body.user_id);
+    }
+    const created = await this.service.post<{ id: string }>('/conversations', {
+      is_group: true,
+      title: name,
+      member_ids: memberIds,
+    });
+    if (!created.ok || !created.body.id) {
+      this.errorText = created.body.error || 'group';
+      return false;
+    }
+    this.#openWithoutEndingCall(created.body.id);
+    await this.loadConversations();
+    return true;
+  }
+
+  async openDirect(userId: string): Promise<void> {
+    const answer = await this.service.post<{ id: string }>('/conversations/direct', { user_id: userId });
+    if (!answer.ok || !answer.body.id) {
+      this.errorText = answer.body.error || 'direct';
+      return;
+    }
+    this.#openWithoutEndingCall(answer.body.id);
+    this.tab = 'chats';
+    await this.loadConversations();
+  }
+
+  // ---- friends and profile
+
+  async loadFriends(): Promise<void> {
+    if (!this.token) return;
+    this.friendsBusy = true;
+    const answer = await this.service.get<Record<'friends' | 'pending_from' | 'pending_to', UserSummary[]>>('/friends');
+    if (answer.ok) {
+      this.friends = listOf(answer.body.friends);
+      this.pendingFrom = listOf(answer.body.pending_from);
+      this.pendingTo = listOf(answer.body.pending_to);
+    }
+    this.friendsBusy = false;
+  }
+
+  async requestFriend(handle: string): Promise<boolean> {
+    const wanted = handle.trim();
+    if (!wanted) return false;
+    this.friendsBusy = true;
+    this.errorText = '';
+    const answer = await this.service.post('/friends/request-by-handle', { handle: wanted });
+    this.friendsBusy = false;
+    if (!answer.ok) {
+      this.errorText = `Error: ${answer.body.error || answer.failure || `HTTP ${answer.status}`}`;
+      return false;
+    }
+    await this.loadFriends();
+    return true;
+  }
+
+  async acceptFriend(user: UserSummary): Promise<void> {
+    this.friendsBusy = true;
+    await this.service.post('/friends/accept', { from_user_id: user.user_id });
+    this.friendsBusy = false;
+    await this.loadFriends();
+  }
+
+  #fillProfileForm(): void {
+    const me = this.me ?? {};
+    this.profileForm = {
+      mcNick: me.mc_nick ?? '',
+      bannerUrl: me.profile_banner_url ?? '',
+      bio: me.profile_bio ?? '',
+      serverHost: me.minecraft_server_host ?? '',
+    };
+  }
+
+  async saveProfile(): Promise<void> {
+    if (!this.token) return;
+    this.savingProfile = true;
+    this.errorText = '';
+    const orNull = (text: string) => text.trim() || null;
+    const body: Record<string, string | null> = {
+      mc_nick: orNull(this.profileForm.mcNick),
+      profile_bio: orNull(this.profileForm.bio),
+      minecraft_server_host: orNull(this.profileForm.serverHost),
+    };
+    if (this.me?.profile_banner_allowed) body.profile_banner_url = orNull(this.profileForm.bannerUrl);
+    const answer = await this.service.patch<Me>('/me', body);
+    if (answer.ok) this.me = answer.body;
+    else this.errorText = `Error: ${answer.body.error || answer.failure || `HTTP ${answer.status}`}`;
+    this.savingProfile = false;
+  }
+
+  async saveAvatar(png: Blob): Promise<boolean> {
+    this.errorText = '';
+    const uploaded = await this.service.upload(png, 'avatar.png');
+    if (!uploaded.ok || !uploaded.body.url) {
+      this.errorText = uploaded.body.error || 'upload';
+      return false;
+    }
+    const answer = await this.service.patch<Me>('/me', { avatar_url: uploaded.body.url });
+    if (!answer.ok) {
+      this.errorText = `Error: ${answer.body.error || `HTTP ${answer.status}`}`;
+      return false;
+    }
+    this.me = answer.body;
+    return true;
+  }
+
+  async makeAccessToken(): Promise<void> {
+    const answer = await this.service.post<{ access_token: string }>('/auth/access-tokens', { name: 'launcher' });
+    if (answer.ok && answer.body.access_token) this.accessTokenShown = answer.body.access_token;
+  }
+
+  async loadProfile(userId: string): Promise<UserProfile | null> {
+    const answer = await this.service.get<UserProfile>(`/users/${segment(userId)}/profile`);
+    if (answer.ok) return answer.body;
+    showToast(answer.body.error || 'Профиль недоступен');
+    return null;
+  }
+
+  async loadInstances(): Promise<void> {
+    try {
+      this.instances = await invoke('get_instances');
+    } catch {
+      this.instances = [];
+    }
+  }
+
+  // ---- invitations
+
+  async sendFriendInvite(handle: string): Promise<void> {
+    const wanted = handle.trim().replace(/^@+/, '');
+    if (!this.activeConversationId || !wanted) return;
+    await this.#post('friend_invite', { to_handle: wanted });
+  }
+
+  /** Sends a server invitation; the error text, or '' once it is sent. */
+  async sendServerInvite(content: MessageContent): Promise<string> {
+    const sent = await this.#post('server_invite', content);
+    if ('failed' in sent) return sent.failed.body.error || 'Не отправилось';
+    showToast('Приглашение отправлено');
+    return '';
+  }
+
+  // ---- calls
+
+  get inCall(): boolean {
+    return this.call !== null;
+  }
+
+  async startCallHere(): Promise<void> {
+    const conversation = this.activeConversation;
+    if (!conversation || this.startingCall) return;
+    if (isGroup(conversation)) {
+      showToast('Аудиозвонок доступен только в личных чатах');
+      return;
+    }
+    if (!callsSupported()) {
+      showToast('Звонки недоступны: встроенный браузер этой системы не поддерживает WebRTC');
+      return;
+    }
+    const sessionId = crypto.randomUUID();
+    this.startingCall = true;
+    try {
+      const sent = await this.#post('call_invite', { v: 2, session_id: sessionId });
+      if ('failed' in sent) {
+        this.errorText = sent.failed.body.error || 'Не удалось отправить звонок';
+        return;
+      }
+      showToast('Звонок… подключение');
+      await this.#startEngine(conversation.id, sessionId, 'caller');
+    } finally {
+      this.startingCall = false;
+    }
+  }
+
+  async acceptCall(): Promise<void> {
+    const incoming = this.incomingCall;
+    if (!incoming || !this.token) return;
+    this.#dismissedCalls.push(incoming.messageId);
+    this.incomingCall = null;
+    await this.endCall();
+    this.#openWithoutEndingCall(incoming.conversationId);
+    if (!callsSupported()) {
+      showToast('Звонки недоступны: встроенный браузер этой системы не поддерживает WebRTC');
+      return;
+    }
+    await this.#startEngine(incoming.conversationId, incoming.sessionId, 'callee');
+  }
+
+  declineCall(): void {
+    if (this.incomingCall) this.#dismissedCalls.push(this.incomingCall.messageId);
+    this.incomingCall = null;
+  }
+
+  #checkIncomingCall(messages: ChatMessage[]): void {
+    if (!this.me || this.call || !this.activeConversationId) return;
+    const now = Date.now() / 1000;
+    for (const message of [...messages].reverse()) {
+      const session = message.content?.session_id;
+      if (message.kind !== 'call_invite' || this.isOwn(message) || typeof session !== 'string' || !session) continue;
+      if (!message.id || this.#dismissedCalls.includes(message.id)) continue;
+      const age = now - Number(message.created_at);
+      if (age < -ringWindow.before || age > ringWindow.after) continue;
+      this.incomingCall = { conversationId: this.activeConversationId, messageId: message.id, sessionId: session };
+      return;
+    }
+  }
+
+  async #startEngine(conversationId: string, sessionId: string, role: 'caller' | 'callee'): Promise<void> {
+    if (!this.token) return;
+    await this.endCall();
+    const controls = startCall({
+      service: this.service,
+      conversationId,
+      sessionId,
+      role,
+      micDeviceId: this.inputDeviceId || undefined,
+      stunServers: callStunServers,
+      onRemoteStream: (stream) => (this.remoteStream = new MediaStream(stream.getAudioTracks())),
+      onPeerHangup: () => {
+        showToast('Собеседник завершил звонок');
+        void this.endCall();
+      },
+      onLevels: ({ local, remote }) => {
+        this.localLevel = local;
+        this.remoteLevel = remote;
+      },
+      onTelemetry: ({ rttMs, connectionState, iceConnectionState }) => {
+        this.rttMs = rttMs;
+        this.connectionState = connectionState;
+        this.iceConnectionState = iceConnectionState;
+      },
+      onSetupError: (text) => {
+        showToast(`Микрофон: ${text}`);
+        void this.endCall();
+      },
+      onConnectionState: (state) => state === 'failed' && void this.endCall(),
+    });
+    this.call = controls;
+    this.micMuted = false;
+    controls.setMicMuted(false);
+  }
+
+  toggleMute(): void {
+    this.micMuted = !this.micMuted;
+    this.call?.setMicMuted(this.micMuted);
+  }
+
+  async endCall(): Promise<void> {
+    const call = this.call;
+    this.call = null;
+    this.remoteStream = null;
+    this.micMuted = false;
+    this.localLevel = this.remoteLevel = 0;
+    this.rttMs = null;
+    this.connectionState = this.iceConnectionState = '';
+    await call?.hangup();
+  }
+
+  async refreshDevices(): Promise<void> {
+    try {
+      const devices = await navigator.mediaDevices.enumerateDevices();
+      this.inputs = devices.filter((device) => device.kind === 'audioinput');
+      this.outputs = devices.filter((device) => device.kind === 'audiooutput');
+    } catch {
+      this.inputs = [];
+      this.outputs = [];
+    }
+  }
+
+  // ---- server invitations' acceptance
+
+  async acceptServerInvite(
+    content: MessageContent,
+    navigate: { withServer: (instanceId: string, address: string) => void; library: () => void },
+  ): Promise<void> {
+    if (this.acceptingInvite) return;
+    const address = (content.server_ip ?? '').trim();
+    if (!address) {
+      showToast('В приглашении нет адреса сервера');
+      return;
+    }
+    const pack = (content.velkpack_url ?? '').trim();
+    if (!pack) {
+      showToast(
+        `В приглашении нет файла .velkpack. Версия для ручной сборки: ${content.game_version || 'не указана'}.`,
+      );
+      navigate.library();
+      return;
+    }
+    if (!window.confirm('Установить сборку из приглашения и открыть вход на сервер?')) return;
+    this.acceptingInvite = true;
+    try {
+      const result = await invoke<{ message?: string; instance_id: string }>('import_velkpack_from_url', { url: pack });
+      showToast(result.message || 'Сборка установлена');
+      navigate.withServer(result.instance_id, address);
+    } catch (error) {
+      showToast(`Ошибка установки: ${textOf(error)}`);
+    } finally {
+      this.acceptingInvite = false;
+    }
+  }
+}
+
+function listOf(value: unknown): UserSummary[] {
+  return Array.isArray(value) ? (value as UserSummary[]) : [];
+}

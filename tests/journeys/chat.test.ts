@@ -1,0 +1,318 @@
+// Two players of the chat against the in-memory service: friends, messages and their edits, and
+// what survives a restart.
+
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import { launchChromium } from '../support/browser';
+import { chatBench, type ChatBench, type ChatPlayer } from '../support/chat';
+import { joinBackend, localPath } from '../support/headless';
+
+let browser: Browser;
+let place: ChatBench | undefined;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser.close();
+});
+afterEach(async () => {
+  await place?.dispose();
+  place = undefined;
+});
+
+// A tiny PNG: one red pixel.
+const picture = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+function messages(page: Page) {
+  return page.getByTestId('message');
+}
+
+async function messageMenu(page: Page, text: string) {
+  // The first: a reply further down quotes the text it answers.
+  const message = messages(page).filter({ hasText: text }).first();
+  await message.hover();
+  await message.getByRole('button', { name: 'Меню сообщения' }).click();
+  return page.getByRole('menu', { name: 'Действия с сообщением' });
+}
+
+async function choose(page: Page, text: string, action: string) {
+  await (await messageMenu(page, text)).getByRole('menuitem', { name: action }).click();
+}
+
+async function befriend(ann: ChatPlayer, bob: ChatPlayer) {
+  await ann.page.getByRole('tab', { name: 'Друзья' }).click();
+  await ann.page.getByLabel('Ник друга').fill('@bob');
+  await ann.page.getByRole('button', { name: 'Добавить в друзья' }).click();
+  await ann.page.getByRole('list', { name: 'Ожидают ответа' }).getByText('Боб').waitFor();
+
+  await bob.page.getByRole('tab', { name: 'Друзья' }).click();
+  await bob.page.getByRole('button', { name: 'Принять Анна' }).click();
+  await bob.page.getByRole('list', { name: 'Друзья' }).getByText('Анна').waitFor();
+}
+
+function filesUnder(folder: string): string[] {
+  return readdirSync(folder).flatMap((name) => {
+    const file = path.join(folder, name);
+    return statSync(file).isDirectory() ? filesUnder(file) : [file];
+  });
+}
+
+test('two players befriend, then send, reply, edit, delete and upload', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  await ann.signIn();
+  await bob.signIn();
+  await befriend(ann, bob);
+
+  // A click on a friend opens the conversation with her.
+  await bob.page.getByRole('list', { name: 'Друзья' }).getByRole('button', { name: /Анна/ }).click();
+  await bob.page.getByLabel('Сообщение').fill('Привет, Анна!');
+  await bob.page.getByLabel('Сообщение').press('Enter');
+  await messages(bob.page).filter({ hasText: 'Привет, Анна!' }).waitFor();
+  await expect.poll(() => bob.page.getByLabel('Сообщение').inputValue()).toBe('');
+
+  await ann.page.getByRole('tab', { name: 'Чаты' }).click();
+  await ann.page.getByRole('complementary', { name: 'Чаты' }).getByRole('button', { name: /Боб/ }).click();
+  const greeting = messages(ann.page).filter({ hasText: 'Привет, Анна!' });
+  await greeting.waitFor();
+
+  await choose(ann.page, 'Привет, Анна!', 'Ответить');
+  await ann.page.getByText('Ответ @bob').waitFor();
+  await ann.page.getByLabel('Сообщение').fill('Привет, Боб!');
+  await ann.page.getByRole('button', { name: 'Отправить' }).click();
+  // Bob's poll brings her answer, quoting his message.
+  const answer = messages(bob.page).filter({ hasText: 'Привет, Боб!' });
+  await answer.waitFor();
+  await expect.poll(() => answer.textContent()).toContain('@bob');
+
+  // Only one's own messages can be edited or deleted for everyone.
+  const foreign = await messageMenu(ann.page, 'Привет, Анна!');
+  await expect.poll(() => foreign.getByRole('menuitem').allTextContents()).not.toContain('Редактировать');
+  await ann.page.keyboard.press('Escape');
+
+  await choose(bob.page, 'Привет, Анна!', 'Редактировать');
+  await bob.page.getByLabel('Текст сообщения').fill('Привет, Анна! Сыграем?');
+  await bob.page.getByLabel('Текст сообщения').press('Control+Enter');
+  await messages(ann.page).filter({ hasText: 'Сыграем?' }).waitFor();
+
+  // A forward needs no words of its own.
+  await choose(ann.page, 'Сыграем?', 'Переслать');
+  await ann.page.getByText('Пересылка · @bob').waitFor();
+  await ann.page.getByRole('button', { name: 'Отправить' }).click();
+  await messages(bob.page).filter({ hasText: '↩ Переслано' }).filter({ hasText: 'Переслано · @bob' }).waitFor();
+
+  await choose(ann.page, 'Привет, Боб!', 'Удалить у всех');
+  await messages(bob.page).filter({ hasText: 'Сообщение удалено' }).waitFor();
+  await expect.poll(() => messages(bob.page).filter({ hasText: 'Привет, Боб!' }).count()).toBe(0);
+
+  await bob.page.getByTestId('chat-file').setInputFiles({ name: 'screen.png', mimeType: 'image/png', buffer: picture });
+  const shown = messages(ann.page).locator('img[alt="Изображение"]');
+  await shown.waitFor();
+  expect(await shown.getAttribute('src')).toContain('/api/v1/media/');
+  expect(place.site.chat.uploads.map((upload) => [upload.name, upload.bytes.equals(picture)])).toEqual([
+    ['screen.png', true],
+  ]);
+  await expect.poll(() => shown.evaluate((image: HTMLImageElement) => image.naturalWidth)).toBe(1);
+});
+
+test('a message that cannot be sent shows why and keeps its text', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  await ann.signIn();
+  await ann.page.getByRole('tab', { name: 'Друзья' }).click();
+  await ann.page.getByRole('list', { name: 'Друзья' }).getByRole('button', { name: /Боб/ }).click();
+  await ann.page.getByLabel('Сообщение').waitFor();
+
+  place.site.chat.down = true;
+  await ann.page.getByLabel('Сообщение').fill('Не пропади');
+  await ann.page.getByLabel('Сообщение').press('Enter');
+  await ann.page.getByRole('alert').filter({ hasText: 'Не отправилось' }).waitFor();
+  expect(await ann.page.getByLabel('Сообщение').inputValue()).toBe('Не пропади');
+
+  place.site.chat.down = false;
+  await ann.page.getByLabel('Сообщение').press('Enter');
+  await messages(ann.page).filter({ hasText: 'Не пропади' }).waitFor();
+  await expect.poll(() => ann.page.getByLabel('Сообщение').inputValue()).toBe('');
+});
+
+test('a restart stays signed in with no token in the clear; only a refusal signs out', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  await ann.signIn();
+
+  // A network that fails at the start is no reason to forget the token.
+  place.site.chat.down = true;
+  await ann.restart();
+  await ann.page.getByRole('alert').waitFor();
+  expect(await ann.launcher.invoke('get_chat_token')).not.toBe('');
+
+  place.site.chat.down = false;
+  await ann.restart();
+  await ann.page.getByRole('button', { name: 'Выйти' }).waitFor();
+  const [token] = place.site.chat.issued;
+  expect(token).toBeDefined();
+  const leaks = filesUnder(ann.home).filter((file) => readFileSync(file).toString('latin1').includes(token!));
+  expect(leaks).toEqual([]);
+
+  // A token that an earlier version left in local storage moves into the protected store.
+  const second = place.site.chat.issueToken(ann.user);
+  await ann.launcher.invoke('delete_chat_token');
+  await ann.page.evaluate((text) => localStorage.setItem('qv_social_access_token', text), second);
+  await ann.page.reload();
+  await ann.page.getByRole('tab', { name: 'Чат' }).click();
+  await ann.page.getByRole('button', { name: 'Выйти' }).waitFor();
+  expect(await ann.page.evaluate(() => localStorage.getItem('qv_social_access_token'))).toBeNull();
+  expect(await ann.launcher.invoke('get_chat_token')).toBe(second);
+
+  place.site.chat.revoke(second);
+  await ann.restart();
+  await ann.page.getByRole('alert').filter({ hasText: 'Error: HTTP 401' }).waitFor();
+  await ann.page.getByRole('form', { name: 'Вход' }).waitFor();
+  expect(await ann.launcher.invoke('get_chat_token')).toBe('');
+});
+
+test('a new message notifies once while another tab is in front, never while the chat is shown', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  await bob.page.addInitScript(() => {
+    const shown: { title: string; body?: string; tag?: string }[] = [];
+    (window as unknown as { __notified: typeof shown }).__notified = shown;
+    window.Notification = class {
+      static permission = 'granted';
+      static requestPermission = () => Promise.resolve('granted');
+      constructor(title: string, options: NotificationOptions = {}) {
+        shown.push({ title, body: options.body, tag: options.tag });
+      }
+    } as unknown as typeof Notification;
+  });
+  await bob.page.reload();
+  await bob.page.getByRole('tab', { name: 'Чат' }).click();
+  for (const player of [ann, bob]) {
+    await player.signIn();
+    await player.page.getByRole('tab', { name: 'Друзья' }).click();
+    await player.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click();
+    await player.page.getByLabel('Сообщение').waitFor();
+  }
+  const notified = () => bob.page.evaluate(() => (window as unknown as { __notified: unknown[] }).__notified);
+
+  async function send(text: string) {
+    await ann.page.getByLabel('Сообщение').fill(text);
+    await ann.page.getByLabel('Сообщение').press('Enter');
+    await messages(bob.page).filter({ hasText: text }).waitFor({ state: 'attached' });
+  }
+  await send('Ты тут?');
+  await bob.page.getByRole('tab', { name: 'Сборки' }).click();
+  await send('Заходи играть');
+  await expect
+    .poll(notified)
+    .toEqual([{ title: 'Чат — Pellisar', body: '@ann: Заходи играть', tag: expect.stringMatching(/^qv-msg-/) }]);
+});
+
+test('profiles, cards, groups and an invitation without a pack', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  await ann.signIn();
+  await bob.signIn();
+
+  await ann.page.getByRole('tab', { name: 'Профиль' }).click();
+  await ann.page.getByLabel('О себе').fill('Строю замки');
+  await ann.page.getByRole('button', { name: 'Сохранить профиль' }).click();
+  await expect.poll(() => ann.user.profile_bio).toBe('Строю замки');
+  await ann.page.getByRole('button', { name: 'PAT' }).click();
+  await expect.poll(() => place!.site.chat.issued.length).toBe(3);
+  await ann.page.getByText(place.site.chat.issued[2]!).waitFor();
+
+  await bob.page.getByRole('tab', { name: 'Друзья' }).click();
+  await bob.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click({ button: 'right' });
+  const card = bob.page.getByRole('dialog', { name: 'Профиль' });
+  await card.getByText('Строю замки').waitFor();
+  await card.getByText(`Публичный ID: ${ann.user.public_id}`).waitFor();
+  await card.getByRole('button', { name: 'Написать' }).click();
+  await bob.page.getByLabel('Сообщение').waitFor();
+
+  await ann.page.getByRole('tab', { name: 'Чаты' }).click();
+  await ann.page.getByLabel('Название группы').fill('Клан');
+  await ann.page.getByLabel('Участники').fill('@bob, nobody');
+  await ann.page.getByRole('button', { name: 'Создать группу' }).click();
+  await ann.page.getByRole('alert').filter({ hasText: 'Не найден: nobody' }).waitFor();
+  await ann.page.getByLabel('Участники').fill('@bob');
+  await ann.page.getByRole('button', { name: 'Создать группу' }).click();
+  await ann.page.getByRole('button', { name: 'Клан' }).waitFor();
+  // The call button is for direct conversations only.
+  expect(await ann.page.getByRole('button', { name: 'Аудиозвонок' }).isDisabled()).toBe(true);
+
+  await ann.page.getByRole('complementary', { name: 'Чаты' }).getByRole('button', { name: /Боб/ }).click();
+  await ann.page.getByRole('button', { name: 'Сервер' }).click();
+  const dialog = ann.page.getByRole('dialog', { name: 'Приглашение на сервер' });
+  await dialog.getByRole('button', { name: 'Только версия MC' }).click();
+  await dialog.getByRole('button', { name: 'Отправить' }).click();
+  await dialog.getByRole('alert').filter({ hasText: 'Укажите адрес сервера и название приглашения' }).waitFor();
+  await dialog.getByLabel('Адрес сервера').fill('mc.example.org');
+  await dialog.getByLabel('Название приглашения').fill('Ванилла');
+  await dialog.getByLabel('Версия Minecraft').fill('1.20.1');
+  await dialog.getByRole('button', { name: 'Отправить' }).click();
+  await dialog.waitFor({ state: 'detached' });
+
+  const invitation = messages(bob.page).filter({ hasText: 'Ванилла' });
+  await invitation.getByText('Версия MC: 1.20.1').waitFor();
+  await invitation.getByRole('button', { name: 'Принять и зайти' }).click();
+  await bob.page.getByText('В приглашении нет файла .velkpack. Версия для ручной сборки: 1.20.1.').waitFor();
+  await expect.poll(() => bob.page.getByRole('tab', { name: 'Сборки' }).getAttribute('aria-selected')).toBe('true');
+});
+
+test('an invitation carries an instance as a pack, which the friend installs and opens', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  const id = await ann.launcher.invoke<string>('create_instance', {
+    name: 'Выживание',
+    gameVersion: '1.20.1',
+    loader: 'vanilla',
+    loaderVersion: '',
+    icon: null,
+  });
+  const folder = localPath(joinBackend(await ann.launcher.invoke<string>('get_data_dir'), 'instances', id));
+  mkdirSync(path.join(folder, 'config'), { recursive: true });
+  writeFileSync(path.join(folder, 'config', 'пример.toml'), 'key = 1\n');
+  for (const player of [ann, bob]) {
+    await player.signIn();
+    await player.page.getByRole('tab', { name: 'Друзья' }).click();
+    await player.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click();
+    await player.page.getByLabel('Сообщение').waitFor();
+  }
+
+  await ann.page.getByRole('button', { name: 'Сервер' }).click();
+  const dialog = ann.page.getByRole('dialog', { name: 'Приглашение на сервер' });
+  await dialog.getByLabel('Адрес сервера').fill('mc.example.org:25565');
+  await dialog.getByLabel('Название приглашения').fill('Наш сервер');
+  await expect.poll(() => dialog.getByLabel('Конфигурация').isChecked()).toBe(true);
+  await dialog.getByRole('button', { name: 'Отправить' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  expect(place.site.chat.uploads.map((upload) => upload.name)).toEqual(['invite.velkpack']);
+
+  const invitation = messages(bob.page).filter({ hasText: 'Наш сервер' });
+  await invitation.getByText('Сборка: Выживание').waitFor();
+  bob.page.once('dialog', (question) => void question.accept());
+  await invitation.getByRole('button', { name: 'Принять и зайти' }).click();
+  await bob.page.getByTestId('instance-title').filter({ hasText: 'Выживание' }).waitFor();
+  const [installed] = await bob.launcher.invoke<{ id: string; game_version: string }[]>('get_instances');
+  expect(installed?.game_version).toBe('1.20.1');
+  const copied = localPath(
+    joinBackend(await bob.launcher.invoke<string>('get_data_dir'), 'instances', installed!.id, 'config', 'пример.toml'),
+  );
+  expect(readFileSync(copied, 'utf8')).toBe('key = 1\n');
+});
