@@ -45,7 +45,7 @@ const toast = (text: string) => page.getByRole('status').filter({ hasText: text 
 
 test('a first start shows an empty library and no account, all within the window', async () => {
   await page.getByText('Сборок пока нет').waitFor();
-  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
   const overflow = await page.evaluate(() => {
     const main = document.querySelector('main')!;
     return { below: main.scrollHeight - main.clientHeight, across: document.documentElement.scrollWidth - innerWidth };
@@ -82,7 +82,7 @@ test('offline accounts sign in, take turns being active, and removing the active
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await page.getByRole('button', { name: 'Удалить Alex' }).click();
   await page.getByText('Нет аккаунтов').waitFor();
-  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
 });
 
 test('a new instance is created with the loader version of its own loader and opens', async () => {
@@ -96,7 +96,7 @@ test('a new instance is created with the loader version of its own loader and op
   await dialog.getByRole('button', { name: 'Создать' }).click();
 
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
-  await page.getByText('Миров пока нет').waitFor();
+  await page.getByText('Нет сохранённых миров').waitFor();
   const instances = await bridge.headless.invoke<StoredInstance[]>('get_instances');
   expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt' }]);
   expect(instances[0]!.loader_version ?? '').toBe('');
