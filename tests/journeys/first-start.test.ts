@@ -102,7 +102,7 @@ test('a new instance is created with the loader version of its own loader and op
   expect(instances[0]!.loader_version ?? '').toBe('');
 
   await page.getByRole('button', { name: 'К списку сборок' }).click();
-  await page.getByRole('button', { name: /Выживание/ }).waitFor();
+  await page.getByRole('button', { name: /^Выживание/ }).waitFor();
 });
 
 test('a custom theme is previewed while edited and is still in force after a restart', async () => {
