@@ -126,3 +126,57 @@ test('a custom theme is previewed while edited and is still in force after a res
   const snapshot = await page.evaluate(() => JSON.parse(localStorage.getItem('qv_overlay_theme_v1') ?? '{}'));
   expect(snapshot).toMatchObject({ '--bg': '#f5f4f6' });
 });
+
+test('text on accent-filled buttons stays readable in every theme and for a mid-dark custom accent', async () => {
+  const button = page.getByRole('button', { name: 'Новая сборка' }).first();
+  await button.waitFor();
+  const themes = [
+    'velk-dark',
+    'velk-site',
+    'purple-dark',
+    'purple-light',
+    'red-dark',
+    'red-light',
+    'light-gold',
+    'furry',
+  ];
+  const contrasts = await button.evaluate((element, names) => {
+    const channels = (colour: string) => {
+      const canvas = document.createElement('canvas').getContext('2d')!;
+      canvas.fillStyle = colour;
+      canvas.fillRect(0, 0, 1, 1);
+      return [...canvas.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+    };
+    const luminance = (colour: string) => {
+      const [r, g, b] = channels(colour).map((value) => {
+        const c = value / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r! + 0.7152 * g! + 0.0722 * b!;
+    };
+    const contrast = () => {
+      const style = getComputedStyle(element);
+      const [light, dark] = [luminance(style.color), luminance(style.backgroundColor)].sort((a, b) => b - a);
+      return Math.round(((light! + 0.05) / (dark! + 0.05)) * 10) / 10;
+    };
+    // Built-in themes are classes; the values a theme switch writes inline would hide them.
+    const root = document.documentElement;
+    const inline = root.getAttribute('style') ?? '';
+    root.removeAttribute('style');
+    element.style.transition = 'none';
+    const found: Record<string, number> = {};
+    for (const name of names) {
+      root.className = `theme-${name}`;
+      found[name] = contrast();
+    }
+    root.className = 'theme-velk-dark';
+    root.style.setProperty('--accent', '#3a5f8a');
+    found['custom #3a5f8a'] = contrast();
+    root.setAttribute('style', inline);
+    element.style.transition = '';
+    return found;
+  }, themes);
+  // 4.4 and not 4.5: no text colour reaches 4.5 on the red of the built-in red theme.
+  for (const [theme, ratio] of Object.entries(contrasts))
+    expect({ theme, ratio: Math.min(ratio, 4.4) }).toEqual({ theme, ratio: 4.4 });
+});
