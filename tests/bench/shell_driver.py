@@ -5,8 +5,9 @@
 
 Run under an X server. Each program starts RUNS times, taking turns, each time on a fresh home folder.
 A run lasts from the process start to the page's console line saying it was drawn; memory at rest is
-the proportional set size of the program and all its processes once it has stopped changing. Prints
-one JSON line with the medians.
+the resident size of the program and all its processes once it has stopped changing: resident, not
+proportional, since the proportional share of the browser view's libraries falls whenever other
+programs on the machine map them too. Prints one JSON line with the medians.
 """
 
 import json
@@ -39,12 +40,12 @@ def tree(root: int) -> list[int]:
     return found
 
 
-def pss_kib(pids: list[int]) -> int:
+def rss_kib(pids: list[int]) -> int:
     total = 0
     for pid in pids:
         try:
             with open(f'/proc/{pid}/smaps_rollup') as rollup:
-                total += next(int(line.split()[1]) for line in rollup if line.startswith('Pss:'))
+                total += next(int(line.split()[1]) for line in rollup if line.startswith('Rss:'))
         except (OSError, StopIteration):
             pass
     return total
@@ -55,7 +56,7 @@ def at_rest(root: int) -> int:
     samples: list[int] = []
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline:
-        samples.append(pss_kib(tree(root)))
+        samples.append(rss_kib(tree(root)))
         recent = samples[-5:]
         if len(recent) == 5 and max(recent) - min(recent) <= max(recent) / 100:
             break

@@ -15,7 +15,7 @@ bench_case_shell() {
   bench_row "shell: process start to drawn shell" "$ours" "$reference" 1.3 "reference: a bare window, one-line page"
   # Memory in MiB in the seconds' columns: the ratio is what counts.
   bench_row "shell: memory at rest, all processes (MiB)" "$((ours_kib / 1024))" "$((reference_kib / 1024))" 1.3 \
-    "proportional set size; reference: the same bare window"
+    "resident size; reference: the same bare window"
 }
 
 shell_figure() {
