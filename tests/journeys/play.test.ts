@@ -142,14 +142,19 @@ test('a first start leads to a running game whose log and play time show, and wh
 
 test('a failed download is told and a second press installs and starts the game', async () => {
   const world = gameWorld({ '1.20.1': standIn });
-  const [clientRoute] = [...world.files.keys()].filter((route) => route.endsWith('/client.jar'));
-  const good = world.routes[clientRoute!] as Answer;
-  await open(world, { ...world.routes, [clientRoute!]: [{ status: 404 }, good] });
+  // A library: it fails inside the download of the game's files, after that has marked the instance busy.
+  const library = [...world.files.keys()].find(
+    (route) => route.startsWith('/libraries/') && !world.neverFetched.includes(route),
+  )!;
+  const good = world.routes[library] as Answer;
+  await open(world, { ...world.routes, [library]: [{ status: 404 }, good] });
   await signInOffline('Strider');
   await createInstance('Повтор', '1.20.1');
 
+  await watchPlayButton();
   await play().click();
-  await toast(/Ошибка: .*File not found/).waitFor();
+  await toast(/Ошибка: /).waitFor();
+  expect((await playStates()).some((state) => state.startsWith('downloading'))).toBe(true);
   await expect.poll(() => play().getAttribute('data-state')).toBe('idle');
   expect(await play().isEnabled()).toBe(true);
 
