@@ -99,7 +99,7 @@ def main() -> None:
             results[program].append(run(program))
     median = lambda program, at: statistics.median(result[at] for result in results[program])
     print(json.dumps({'ours': median(ours, 0), 'reference': median(reference, 0),
-                      'oursKib': median(ours, 1), 'referenceKib': median(reference, 1)}))
+                      'oursKib': int(median(ours, 1)), 'referenceKib': int(median(reference, 1))}))
 
 
 if __name__ == '__main__':

@@ -13,11 +13,11 @@ bench_case_shell() {
   ours_kib=$(shell_figure "$figures" oursKib)
   reference_kib=$(shell_figure "$figures" referenceKib)
   bench_row "shell: process start to drawn shell" "$ours" "$reference" 1.3 "reference: a bare window, one-line page"
-  # Memory in MiB in the seconds' columns: the ratio is what counts.
-  bench_row "shell: memory at rest, all processes (MiB)" "$((ours_kib / 1024))" "$((reference_kib / 1024))" 1.3 \
-    "resident size; reference: the same bare window"
+  bench_row "shell: memory at rest, all processes" "$((ours_kib / 1024))" "$((reference_kib / 1024))" 1.3 \
+    "resident size; reference: the same bare window" MiB
 }
 
 shell_figure() {
   node -e "process.stdout.write(String(JSON.parse(process.argv[1])[process.argv[2]]))" "$1" "$2"
 }
+
