@@ -16,5 +16,7 @@ export default defineConfig({
     // The window host embeds these files; a map would only double what it carries.
     sourcemap: false,
     target: 'es2022',
+    // The 3D skin renderer is one chunk of about 500 kB, fetched only when the skins page shows it.
+    chunkSizeWarningLimit: 600,
   },
 });

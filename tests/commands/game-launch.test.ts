@@ -9,7 +9,16 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { gameWorld } from '../support/doubles/game-files.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
-import { loaderVersions, loaderWorld, wrapperMainClass } from '../support/doubles/loaders.js';
+import {
+  forgeOutput,
+  installerMainClass,
+  loaderVersions,
+  loaderWorld,
+  mavenPath,
+  neoforgeOutput,
+  slimOutput,
+  wrapperMainClass,
+} from '../support/doubles/loaders.js';
 import {
   dataFile,
   installGame,
@@ -222,6 +231,43 @@ describe.skipIf(backendSystem() === 'windows')('launching a game', () => {
           );
           expect(output).toContain(`PROP:forgewrapper.librariesDir=${backendPath(dataFile(session, 'libraries'))}`);
         }
+      } finally {
+        await session.dispose();
+      }
+    },
+  );
+
+  test.each([
+    { loader: { name: 'forge', version: loaderVersions.forge }, output: forgeOutput },
+    { loader: { name: 'neoforge', version: loaderVersions.neoforge }, output: neoforgeOutput },
+  ] as { loader: Loader; output: string }[])(
+    '$loader.name, once its processors have run, starts from the merged record without the wrapper',
+    async ({ loader, output }) => {
+      const prepared = await prepare('1.20.1', loader, loaderWorld().world);
+      const { session, instanceId, versionId } = prepared;
+      try {
+        // What the wrapper's first start leaves behind: the processors' outputs in the libraries.
+        for (const coordinate of [output, slimOutput])
+          writeFile(dataFile(session, 'libraries', ...mavenPath(coordinate).split('/')), 'processed');
+        installStandIn(session, '1.20.1', installerMainClass, standIn);
+        const { launcher } = session;
+        const exited = launcher.nextEvent(`exit_${instanceId}`);
+        await launcher.invoke('launch_game', launchArgs(prepared));
+        await exited;
+
+        expect((readVersion(session, versionId) as { mainClass: string }).mainClass).toBe(installerMainClass);
+        const printed = lines(launcher.events.items, instanceId);
+        const args = printed.filter((line) => line.startsWith('ARG:')).map((line) => line.slice(4));
+        expect(args.filter((arg) => arg === '--username')).toHaveLength(1);
+        expect(args.join(' ')).toContain('--launchTarget forgeclient');
+        expect(printed.some((line) => line.startsWith('PROP:forgewrapper'))).toBe(false);
+        const classPath = printed
+          .find((line) => line.startsWith('CP:'))!
+          .slice(3)
+          .split(backendSystem() === 'windows' ? ';' : ':');
+        expect(classPath.some((entry) => path.basename(entry).startsWith('bootstraplauncher-'))).toBe(true);
+        expect(classPath.some((entry) => path.basename(entry).startsWith('ForgeWrapper-'))).toBe(false);
+        expect(new Set(classPath).size).toBe(classPath.length);
       } finally {
         await session.dispose();
       }

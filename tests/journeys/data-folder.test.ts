@@ -5,11 +5,14 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, afterEach, expect, test } from 'vitest';
 import { Bridge } from '../support/bridge';
 import { launchChromium } from '../support/browser';
-import { backendPath } from '../support/headless';
+import { backendPath, Headless } from '../support/headless';
+import { openerStandIn, type OpenerStandIn } from '../support/opener';
 
 let browser: Browser;
 let bridge: Bridge;
 let page: Page;
+let opener: OpenerStandIn;
+const scratch = mkdtempSync(path.join(tmpdir(), 'pellisar-data-folder-'));
 const pageErrors: string[] = [];
 
 beforeAll(async () => {
@@ -17,10 +20,12 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   await browser.close();
+  rmSync(scratch, { recursive: true, force: true });
 });
 
 beforeEach(async () => {
-  bridge = await Bridge.start();
+  opener = openerStandIn(scratch);
+  bridge = await Bridge.start({ headless: Headless.start({ env: opener.env }) });
   page = await browser.newPage({ viewport: { width: 800, height: 600 } });
   pageErrors.length = 0;
   page.on('pageerror', (error) => pageErrors.push(error.message));
@@ -45,7 +50,9 @@ test('the settings show the data folder the back end names', async () => {
   expect(across).toBe(0);
 
   await page.getByRole('button', { name: 'Открыть' }).click();
-  await expect.poll(() => bridge.opened).toEqual([{ kind: 'path', target: dataDir }]);
+  // The back end opens its own folder: the window's opener may open nothing outside its scope.
+  await expect.poll(() => opener.opened()).toBe(dataDir);
+  expect(bridge.opened).toEqual([]);
 });
 
 test('a failed command shows its error as a toast, and a good choice moves the data folder', async ({

@@ -44,8 +44,11 @@ afterEach(async () => {
 const toast = (text: string) => page.getByRole('status').filter({ hasText: text });
 
 test('a first start shows an empty library and no account, all within the window', async () => {
+  await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByText('Сборок пока нет').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
+  // The page flies in from a little below; measure once it has landed.
+  await page.waitForFunction(() => document.getAnimations().length === 0);
   const overflow = await page.evaluate(() => {
     const main = document.querySelector('main')!;
     return { below: main.scrollHeight - main.clientHeight, across: document.documentElement.scrollWidth - innerWidth };
@@ -86,6 +89,7 @@ test('offline accounts sign in, take turns being active, and removing the active
 });
 
 test('a new instance is created with the loader version of its own loader and opens', async () => {
+  await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: 'Новая сборка' }).first().click();
   const dialog = page.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill('Выживание');
@@ -96,6 +100,8 @@ test('a new instance is created with the loader version of its own loader and op
   await dialog.getByRole('button', { name: 'Создать' }).click();
 
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
+  await page.getByText('Нет контента').waitFor();
+  await page.getByRole('tab', { name: 'Миры' }).click();
   await page.getByText('Нет сохранённых миров').waitFor();
   const instances = await bridge.headless.invoke<StoredInstance[]>('get_instances');
   expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt' }]);
@@ -128,6 +134,7 @@ test('a custom theme is previewed while edited and is still in force after a res
 });
 
 test('text on accent-filled buttons stays readable in every theme and for a mid-dark custom accent', async () => {
+  await page.getByRole('tab', { name: 'Сборки' }).click();
   const button = page.getByRole('button', { name: 'Новая сборка' }).first();
   await button.waitFor();
   const themes = [

@@ -110,7 +110,6 @@ const consoleLines = () => page!.getByRole('log').locator('div');
 
 test('a first start leads to a running game whose log and play time show, and which stops', async () => {
   await open(gameWorld({ '1.20.1': standIn }));
-  await page!.getByText('Сборок пока нет').waitFor();
   await signInOffline('Strider');
   await createInstance('Выживание', '1.20.1');
   await watchPlayButton();
@@ -162,4 +161,30 @@ test('a failed download is told and a second press installs and starts the game'
   await page!.getByRole('log').getByText('READY').waitFor();
   await play().click();
   await toast('Игра закрыта').waitFor();
+});
+
+test('a server chosen on the home page opens its instance in the library and joins it once', async () => {
+  await open(gameWorld({ '1.20.1': standIn }));
+  await signInOffline('Strider');
+  await createInstance('Сервер', '1.20.1');
+  await bridge!.headless.invoke('add_recent_server', { ip: '127.0.0.1:1', name: 'Дом', instanceId: null });
+
+  await page!.getByRole('tab', { name: 'Главная' }).click();
+  await page!.getByRole('list', { name: 'Серверы' }).getByRole('button', { name: /Дом/ }).click();
+  await page!
+    .getByRole('dialog', { name: 'Дом' })
+    .getByRole('button', { name: /Сервер/ })
+    .click();
+
+  await expect.poll(() => page!.getByTestId('instance-title').textContent()).toBe('Сервер');
+  await page!.getByRole('log').getByText('READY').waitFor();
+  const launches = bridge!.calls.filter((call) => call.command === 'launch_game');
+  expect(launches.map((call) => call.args)).toMatchObject([{ serverIp: '127.0.0.1:1', worldName: null }]);
+
+  await play().click();
+  await toast('Игра закрыта').waitFor();
+  // The library took the hand-over: showing it again opens the list and starts nothing.
+  await page!.getByRole('tab', { name: 'Сборки' }).click();
+  await page!.getByTestId('instance-card').waitFor();
+  expect(bridge!.calls.filter((call) => call.command === 'launch_game')).toHaveLength(1);
 });

@@ -26,7 +26,8 @@ afterEach(async () => {
 const called = (command: string) => bridge.calls.filter((call) => call.command === command).length;
 
 test('moves, minimises, maximises and closes the window through the back end', async () => {
-  const header = page.locator('header');
+  // The title bar is the window's first header; the pages have headers of their own.
+  const header = page.locator('header').first();
   await expect.poll(() => header.textContent()).toContain('Pellisar');
   expect(await header.textContent()).toContain('1.0.9-beta.7');
 
@@ -45,4 +46,32 @@ test('moves, minimises, maximises and closes the window through the back end', a
   // Without a window, closing main ends the program.
   expect((await bridge.headless.exited).code).toBe(0);
   expect(called('window_drag')).toBe(1);
+});
+
+test('the overlay button says how to switch the overlay on; switched on, it and the hotkey open, hide and show it', async () => {
+  await page.getByRole('button', { name: 'Оверлей выключен в настройках' }).click();
+  await page.getByText('Включите «Оверлей в игре» в расширенных настройках и сохраните').waitFor();
+  expect(bridge.windows.has('qv-overlay')).toBe(false);
+
+  const settings = await bridge.headless.invoke<object>('load_settings');
+  await bridge.headless.invoke('save_settings', {
+    settings: { ...settings, ingame_overlay_enabled: true, ingame_overlay_hotkey: 'Control+Shift+O' },
+  });
+  await expect.poll(() => [...bridge.shortcuts]).toEqual(['Control+Shift+O']);
+
+  const overlayShown = () => bridge.windows.get('qv-overlay')?.visible;
+  bridge.pressShortcut('Control+Shift+O');
+  await expect.poll(overlayShown).toBe(true);
+  expect(bridge.windows.get('qv-overlay')?.options).toMatchObject({
+    label: 'qv-overlay',
+    transparent: true,
+    alwaysOnTop: true,
+    decorations: false,
+    skipTaskbar: true,
+  });
+  await page.getByRole('button', { name: 'Оверлей в игре' }).click();
+  await expect.poll(overlayShown).toBe(false);
+  bridge.pressShortcut('Control+Shift+O', 'Released');
+  bridge.pressShortcut('Control+Shift+O');
+  await expect.poll(overlayShown).toBe(true);
 });

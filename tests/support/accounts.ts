@@ -87,6 +87,11 @@ export async function bench(options: WorldOptions = {}): Promise<AccountsBench> 
 
 // A real PNG of `width` by `height` pixels in one colour, so every skin is a different file.
 export function png(width: number, height: number, colour: number): Buffer {
+  return pngOf(width, height, () => colour);
+}
+
+// A real PNG whose pixel at x, y has the colour `pixel` gives, as 0xRRGGBBAA.
+export function pngOf(width: number, height: number, pixel: (x: number, y: number) => number): Buffer {
   const chunk = (type: string, data: Buffer): Buffer => {
     const length = Buffer.alloc(4);
     length.writeUInt32BE(data.length);
@@ -99,13 +104,15 @@ export function png(width: number, height: number, colour: number): Buffer {
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header.set([8, 6, 0, 0, 0], 8);
-  const row = Buffer.alloc(1 + width * 4);
-  for (let x = 0; x < width; x++) row.writeUInt32BE(colour >>> 0, 1 + x * 4);
-  const pixels = Buffer.concat(Array.from({ length: height }, () => row));
+  const rows = Array.from({ length: height }, (_, y) => {
+    const row = Buffer.alloc(1 + width * 4);
+    for (let x = 0; x < width; x++) row.writeUInt32BE(pixel(x, y) >>> 0, 1 + x * 4);
+    return row;
+  });
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', header),
-    chunk('IDAT', deflateSync(pixels)),
+    chunk('IDAT', deflateSync(Buffer.concat(rows))),
     chunk('IEND', Buffer.alloc(0)),
   ]);
 }

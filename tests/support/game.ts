@@ -25,16 +25,23 @@ export interface GameSession {
   dispose(): Promise<void>;
 }
 
+export interface SessionOptions {
+  // Addresses and names beyond the game world's, and further environment of the program.
+  services?: Record<string, string>;
+  env?: NodeJS.ProcessEnv;
+}
+
 export async function startGameSession(
   doubles: Doubles,
   world: GameWorld,
   routes = world.routes,
+  options: SessionOptions = {},
 ): Promise<GameSession> {
   const scenario = doubles.scenario(routes);
   const home = mkdtempSync(path.join(tmpdir(), 'pellisar-game-'));
   const servicesFile = path.join(home, 'services.json');
-  writeFileSync(servicesFile, JSON.stringify(world.services(scenario.base)));
-  const start = () => Headless.start({ home, env: { PELLISAR_SERVICES: backendPath(servicesFile) } });
+  writeFileSync(servicesFile, JSON.stringify({ ...world.services(scenario.base), ...options.services }));
+  const start = () => Headless.start({ home, env: { ...options.env, PELLISAR_SERVICES: backendPath(servicesFile) } });
   const session: GameSession = {
     launcher: start(),
     scenario,

@@ -2,11 +2,14 @@
 // Takes every screen at the window's first size and maximised on a full-HD screen, in a dark and a
 // light theme, against a fresh data root with one account and one instance.
 
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
+import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
 import { Bridge } from './bridge';
 import { launchChromium } from './browser';
+import { joinBackend, localPath, type Headless } from './headless';
+import { capeTexture, dataUrl, skinTexture } from './skins';
 
 const sizes = [
   { name: '800x600', width: 800, height: 600 },
@@ -15,6 +18,9 @@ const sizes = [
 const themes = ['velk-dark', 'purple-light'];
 
 const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
+  { name: 'home', show: (page) => page.getByRole('tab', { name: 'Главная' }).click() },
+  { name: 'news', show: (page) => page.getByRole('tab', { name: 'Новости' }).click() },
+  { name: 'discover', show: (page) => page.getByRole('tab', { name: 'Браузер' }).click() },
   { name: 'library', show: (page) => page.getByRole('tab', { name: 'Сборки' }).click() },
   {
     name: 'instance',
@@ -49,15 +55,60 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
       await page.getByRole('button', { name: 'Новая сборка' }).first().click();
     },
   },
-  { name: 'settings', show: (page) => page.getByRole('tab', { name: 'Настройки' }).click() },
+  ...(
+    [
+      ['instance-options', 'Общие'],
+      ['instance-core', 'Ядро (Core)'],
+      ['instance-advanced', 'Расширенные'],
+    ] as const
+  ).map(([name, section]) => ({
+    name,
+    show: async (page: Page) => {
+      await openInstance(page, 'Выживание');
+      await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
+      await page.getByRole('tab', { name: section }).click();
+    },
+  })),
+  {
+    name: 'instance-mods',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByTestId('content-row').first().waitFor();
+    },
+  },
+  {
+    name: 'instance-mods-scrolled',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByTestId('content-row').first().waitFor();
+      await page.evaluate(() => document.querySelector('main')!.scrollTo({ top: 12_000 }));
+    },
+  },
+  {
+    name: 'export',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByRole('button', { name: 'Экспорт' }).click();
+      await page.getByRole('switch', { name: 'Моды /mods' }).waitFor();
+    },
+  },
+  { name: 'settings', show: (page) => page.getByRole('tab', { name: 'Настройки' }).first().click() },
   {
     name: 'theme-editor',
     show: async (page) => {
-      await page.getByRole('tab', { name: 'Настройки' }).click();
+      await page.getByRole('tab', { name: 'Настройки' }).first().click();
       await page.getByRole('button', { name: 'Создать тему' }).click();
       await page.getByRole('button', { name: 'Расширенные настройки' }).click();
     },
   },
+  { name: 'advanced', show: (page) => page.getByRole('tab', { name: 'Расширенные' }).click() },
+  { name: 'skins', show: (page) => page.getByRole('tab', { name: 'Скины' }).click() },
+  { name: 'skins-3d', show: (page) => wardrobe(page, { threeD: true }) },
+  { name: 'skins-slim', show: (page) => wardrobe(page, { preset: 'Алекс' }) },
+  { name: 'skins-legacy', show: (page) => wardrobe(page, { preset: 'Старый 64x32' }) },
+  { name: 'skins-legacy-3d', show: (page) => wardrobe(page, { preset: 'Старый 64x32', threeD: true }) },
+  { name: 'skins-cape', show: (page) => wardrobe(page, { preset: 'С плащом' }) },
+  { name: 'skins-cape-3d', show: (page) => wardrobe(page, { preset: 'С плащом', threeD: true }) },
   { name: 'account', show: (page) => page.getByRole('button', { name: /^Аккаунт/ }).click() },
   {
     name: 'sign-in',
@@ -68,14 +119,121 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
   },
 ];
 
+// Every panel of the overlay on one board, over a stand-in for the game's picture, and the picker.
+async function showOverlay(page: Page, bridgeUrl: string, folder: string, suffix: string): Promise<void> {
+  await page.evaluate(
+    (kinds) => {
+      const widgets = kinds.map((kind, index) => ({ id: `panel-${index}`, kind }));
+      localStorage.setItem('qv_overlay_layout_v2', JSON.stringify({ backdropStrength: 0.34, widgets }));
+    },
+    [...panelKinds],
+  );
+  await page.goto(`${bridgeUrl}?overlay=1`);
+  await page.addStyleTag({
+    content: 'html { background: linear-gradient(#7fb2f0 0 45%, #5d9b3a 45% 60%, #7a5431 60%) !important; }',
+  });
+  await page.locator('[data-kind="seed_idea"]').waitFor();
+  await page.evaluate(() => document.fonts.ready);
+  for (const [name, scroll] of [
+    ['overlay', 0],
+    ['overlay-end', 1e6],
+  ] as const) {
+    await page.evaluate((top) => document.querySelector('.overlay-root > div:last-child')?.scrollTo(0, top), scroll);
+    const file = path.join(folder, `${name}-${suffix}.png`);
+    await page.screenshot({ path: file });
+    console.log(file);
+  }
+  await page.getByRole('button', { name: 'Панели' }).click();
+  const file = path.join(folder, `overlay-picker-${suffix}.png`);
+  await page.screenshot({ path: file });
+  console.log(file);
+}
+
+async function openInstance(page: Page, name: string): Promise<void> {
+  await page.getByRole('tab', { name: 'Сборки' }).click();
+  await page.getByRole('button', { name: new RegExp(name) }).click();
+  await page.getByTestId('instance-title').waitFor();
+}
+
+// Names, versions and icons shaped like the platforms' answers; the icons' addresses answer nothing,
+// as with no network, and one title is far too long for its row.
+const sampleMods = ['Fabric API', 'Sodium', 'Iris Shaders', 'Lithium', 'Entity Culling', 'ModMenu', 'Cloth Config API'];
+
+/** An instance of 500 mods with their metadata, some of them disabled. */
+async function fillMods(launcher: Headless): Promise<void> {
+  const id = await launcher.invoke<string>('create_instance', {
+    name: 'Оптимизация и очень длинное название сборки, которое не помещается ни в одну строку заголовка',
+    gameVersion: '1.20.1',
+    loader: 'fabric',
+    loaderVersion: '0.15.7',
+    icon: null,
+  });
+  const folder = localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'instances', id));
+  const meta: Record<string, object> = {};
+  mkdirSync(path.join(folder, 'mods'), { recursive: true });
+  mkdirSync(path.join(folder, '.data'), { recursive: true });
+  for (let n = 0; n < 500; n++) {
+    const title =
+      n === 3
+        ? 'Чрезвычайно полезный мод с очень длинным названием, которое никак не помещается в строку списка'
+        : `${sampleMods[n % sampleMods.length]!}${n >= sampleMods.length ? ` ${n}` : ''}`;
+    const file = `${title.toLowerCase().replaceAll(' ', '-')}-mc1.20.1-0.${n}.jar`;
+    writeFileSync(path.join(folder, 'mods', n % 9 === 4 ? `${file}.disabled` : file), `jar ${n}`);
+    if (n % 5 !== 2)
+      meta[file] = {
+        project_id: `P${n}`,
+        version_id: `V${n}`,
+        title,
+        icon_url: `http://127.0.0.1:9/icon-${n}.png`,
+        version_name: `mc1.20.1-0.${n}.3`,
+      };
+  }
+  writeFileSync(path.join(folder, '.data', 'mods_meta.json'), JSON.stringify(meta, null, 2));
+}
+/** The skins page, in 3D or not, with a preset open in the editor. */
+async function wardrobe(page: Page, view: { preset?: string; threeD?: boolean }): Promise<void> {
+  await page.getByRole('tab', { name: 'Скины' }).click();
+  if (view.threeD) await page.getByRole('radio', { name: '3D' }).click();
+  if (view.preset) await page.getByTestId('preset').filter({ hasText: view.preset }).click();
+  if (view.threeD) {
+    await page.getByTestId('skin-3d').waitFor();
+    // A few frames of the walk, so the model stands in the picture.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  }
+}
+
+const classic = dataUrl(skinTexture());
+const presets = [
+  { id: 'preset_1', name: 'Стив', skin_type: 'local', skin_data: classic, model: 'default' },
+  { id: 'preset_2', name: 'Алекс', skin_type: 'local', skin_data: classic, model: 'slim' },
+  {
+    id: 'preset_3',
+    name: 'Старый 64x32',
+    skin_type: 'local',
+    skin_data: dataUrl(skinTexture({ legacy: true })),
+    model: 'default',
+  },
+  {
+    id: 'preset_4',
+    name: 'С плащом',
+    skin_type: 'local',
+    skin_data: classic,
+    model: 'default',
+    cape_url: dataUrl(capeTexture()),
+    cape_type: 'local',
+  },
+];
+
 async function main(folder: string): Promise<void> {
   mkdirSync(folder, { recursive: true });
   const browser = await launchChromium();
   const bridge = await Bridge.start();
   try {
-    const account = await bridge.headless.invoke<object>('login_offline', { username: 'Strider' });
+    // An Ely.by account, whose wardrobe is open and which signs in nowhere at start.
+    const offline = await bridge.headless.invoke<{ uuid: string }>('login_offline', { username: 'Strider' });
+    const account = { ...offline, id: `elyby-${offline.uuid}`, acc_type: 'elyby', active_skin_id: 'preset_1' };
     await bridge.headless.invoke('save_profiles', {
-      profiles: { accounts: [account], active_account_id: (account as { id: string }).id },
+      profiles: { accounts: [account], active_account_id: account.id, skin_presets: presets },
     });
     await bridge.headless.invoke('create_instance', {
       name: 'Выживание',
@@ -84,9 +242,12 @@ async function main(folder: string): Promise<void> {
       loaderVersion: '0.16.9',
       icon: null,
     });
+    await fillMods(bridge.headless);
     for (const theme of themes) {
       const settings = await bridge.headless.invoke<object>('load_settings');
-      await bridge.headless.invoke('save_settings', { settings: { ...settings, theme, internal_file_browser: true } });
+      await bridge.headless.invoke('save_settings', {
+        settings: { ...settings, theme, internal_file_browser: true, show_advanced_tab: true },
+      });
       for (const size of sizes) {
         const page = await browser.newPage({ viewport: { width: size.width, height: size.height } });
         await page.goto(bridge.url);
@@ -103,6 +264,7 @@ async function main(folder: string): Promise<void> {
           await page.screenshot({ path: file });
           console.log(file);
         }
+        await showOverlay(page, bridge.url, folder, `${theme}-${size.name}`);
         await page.close();
       }
     }

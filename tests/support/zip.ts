@@ -1,91 +1,11 @@
 // Writes ZIP archives entry by entry, with any of the four methods a payload may use, so that tests
 // can build exactly the archive a case needs, a damaged one included.
 
-import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
-import { deflateRawSync } from 'node:zlib';
+import { zipBytes, type ZipEntry } from './doubles/zip.js';
 
-export type Method = 'store' | 'deflate' | 'bzip2' | 'zstd';
-
-export interface ZipEntry {
-  name: string;
-  data?: string | Buffer;
-  method?: Method;
-  /** A folder entry: the name ends with "/" and it has no data. */
-  folder?: boolean;
-  /** Records a checksum that does not match the data. */
-  wrongCrc?: boolean;
-}
-
-const methodCodes: Record<Method, number> = { store: 0, deflate: 8, bzip2: 12, zstd: 93 };
-
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(data: Buffer): number {
-  let crc = 0xffffffff;
-  for (const byte of data) crc = crcTable[(crc ^ byte) & 0xff]! ^ (crc >>> 8);
-  return (crc ^ 0xffffffff) >>> 0;
-}
-
-function compress(method: Method, data: Buffer): Buffer {
-  switch (method) {
-    case 'store':
-      return data;
-    case 'deflate':
-      return deflateRawSync(data);
-    case 'bzip2':
-      return execFileSync('bzip2', ['-c'], { input: data });
-    case 'zstd':
-      return execFileSync('zstd', ['-c', '-q'], { input: data });
-  }
-}
+export type { Method, ZipEntry } from './doubles/zip.js';
 
 export function writeZip(file: string, entries: ZipEntry[]): void {
-  const locals: Buffer[] = [];
-  const centrals: Buffer[] = [];
-  let offset = 0;
-  for (const entry of entries) {
-    const name = Buffer.from(entry.folder && !entry.name.endsWith('/') ? entry.name + '/' : entry.name, 'utf8');
-    const plain = Buffer.from(entry.data ?? '');
-    const method = entry.folder ? 'store' : (entry.method ?? 'deflate');
-    const packed = compress(method, plain);
-    const crc = (crc32(plain) ^ (entry.wrongCrc ? 1 : 0)) >>> 0;
-    // Version 6.3 is the one that knows Zstandard; bit 11 says the name is UTF-8.
-    const fields = (header: Buffer, at: number) => {
-      header.writeUInt16LE(63, at);
-      header.writeUInt16LE(0x0800, at + 2);
-      header.writeUInt16LE(methodCodes[method], at + 4);
-      header.writeUInt16LE(0, at + 6);
-      header.writeUInt16LE(0x21, at + 8);
-      header.writeUInt32LE(crc, at + 10);
-      header.writeUInt32LE(packed.length, at + 14);
-      header.writeUInt32LE(plain.length, at + 18);
-      header.writeUInt16LE(name.length, at + 22);
-    };
-    const local = Buffer.alloc(30);
-    local.writeUInt32LE(0x04034b50, 0);
-    fields(local, 4);
-    locals.push(local, name, packed);
-
-    const central = Buffer.alloc(46);
-    central.writeUInt32LE(0x02014b50, 0);
-    central.writeUInt16LE(0x031e, 4);
-    fields(central, 6);
-    central.writeUInt32LE((entry.folder ? 0o40755 : 0o100644) * 0x10000 + (entry.folder ? 0x10 : 0), 38);
-    central.writeUInt32LE(offset, 42);
-    centrals.push(central, name);
-    offset += local.length + name.length + packed.length;
-  }
-  const directory = Buffer.concat(centrals);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(entries.length, 8);
-  end.writeUInt16LE(entries.length, 10);
-  end.writeUInt32LE(directory.length, 12);
-  end.writeUInt32LE(offset, 16);
-  writeFileSync(file, Buffer.concat([...locals, directory, end]));
+  writeFileSync(file, zipBytes(entries));
 }

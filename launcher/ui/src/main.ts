@@ -2,7 +2,7 @@ import './app.css';
 import { mount } from 'svelte';
 import { holdCallsUntilFirstFrame } from './lib/bridge';
 import AppShell from './shell/AppShell.svelte';
-import OverlayView from './overlay/OverlayView.svelte';
+import OverlayPage from './overlay/OverlayPage.svelte';
 
 // The pages bring their own right-click menus; the browser's would offer reload and inspect.
 document.addEventListener('contextmenu', (event) => event.preventDefault());
@@ -12,7 +12,7 @@ if (!target) throw new Error('Element #app not found');
 
 const isOverlay = new URLSearchParams(window.location.search).get('overlay') === '1';
 holdCallsUntilFirstFrame();
-mount(isOverlay ? OverlayView : AppShell, { target });
+mount(isOverlay ? OverlayPage : AppShell, { target });
 
 // The second frame begins once the first is on screen: the moment a start-up is measured to.
 requestAnimationFrame(() =>

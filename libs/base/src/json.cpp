@@ -121,6 +121,20 @@ std::string to_pretty(const OrderedJson& value) { return dump(value, 2); }
 std::string to_compact(const Json& value) { return dump(value, -1); }
 std::string to_compact(const OrderedJson& value) { return dump(value, -1); }
 
+std::optional<std::string> find_text(const Json& value, std::string_view key) {
+  if (!value.is_object()) return std::nullopt;
+  const auto found = value.find(key);
+  if (found == value.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::string text_at(const Json& value, std::string_view key) { return find_text(value, key).value_or(""); }
+
+std::string id_text(const Json& value) {
+  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
 std::string describe_json_value(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:

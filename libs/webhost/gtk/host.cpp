@@ -449,8 +449,21 @@ std::shared_ptr<Reply> GtkHost::reply_to(std::string_view label, const Json& id)
 }
 
 std::optional<std::filesystem::path> GtkHost::ask(const base::DialogRequest& request) {
-  // The loop must stay free to run the dialog, so the main thread never waits here.
-  if (on_main_thread()) return std::nullopt;
+  // A synchronous command asks on the main thread: the dialog then runs in a loop of its own, as
+  // modal dialogs do, and the command goes on with the answer.
+  if (on_main_thread()) {
+    std::optional<std::filesystem::path> chosen;
+    auto* loop = g_main_loop_new(nullptr, FALSE);
+    auto* main = find("main");
+    show_file_dialog(main ? main->window : nullptr, request,
+                     [&chosen, loop](std::optional<std::filesystem::path> path) {
+                       chosen = std::move(path);
+                       g_main_loop_quit(loop);
+                     });
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    return chosen;
+  }
   auto chosen = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
   auto result = chosen->get_future();
   on_main([this, chosen, &request] {

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -143,6 +146,49 @@ class LineReply final : public Reply {
   std::atomic<bool> answered_{false};
 };
 
+// Runs the synchronous commands one after another, as the window's main thread does, so that the
+// thread reading the input stays free to take the answer of a dialog that one of them asks.
+class MainThread {
+ public:
+  MainThread() : thread_([this] { run(); }) {}
+  ~MainThread() { finish(); }
+
+  void post(std::function<void()> work) {
+    std::lock_guard guard(lock_);
+    queue_.push_back(std::move(work));
+    ready_.notify_one();
+  }
+
+  // Runs what was posted, then ends the thread.
+  void finish() {
+    {
+      std::lock_guard guard(lock_);
+      finishing_ = true;
+      ready_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::unique_lock guard(lock_);
+      ready_.wait(guard, [&] { return finishing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      auto work = std::move(queue_.front());
+      queue_.pop_front();
+      guard.unlock();
+      work();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  bool finishing_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 int run_headless(const CommandTable& table, const HostCommands& host_commands) {
@@ -155,6 +201,7 @@ int run_headless(const CommandTable& table, const HostCommands& host_commands) {
   Output& output = *output_host;
   HeadlessApp& app = *app_host;
   InFlight in_flight;
+  MainThread main_thread;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -177,9 +224,14 @@ int run_headless(const CommandTable& table, const HostCommands& host_commands) {
     if (host_commands && host_commands(call, app)) continue;
     const std::string name = call.command;
     auto reply = call.reply;
+    if (table.kind(name) == CommandKind::sync) {
+      main_thread.post([&table, &app, call = std::move(call)]() mutable { table.dispatch(std::move(call), app); });
+      continue;
+    }
     if (!table.dispatch(std::move(call), app)) reply->reject(fmt::format("Command {} not found", name));
   }
   app.end_input();
+  main_thread.finish();
   in_flight.wait_idle();
   return 0;
 }

@@ -10,8 +10,9 @@
 // standard error, as real runtimes do.
 
 import { createHash, randomUUID } from 'node:crypto';
-import { crc32, deflateRawSync, gzipSync } from 'node:zlib';
+import { gzipSync } from 'node:zlib';
 import type { Answer, Routes } from './scenarios.js';
+import { zipBytes } from './zip.js';
 
 export type ArchiveFormat = 'zip' | 'tar.gz';
 export type RuntimeSystem = 'linux' | 'windows';
@@ -58,7 +59,7 @@ export function runtimeArchive(options: RuntimeArchiveOptions): RuntimeArchive {
     entries.push({ name: `${top}/bin/java`, data: Buffer.from(javaScript(banner)), executable: true });
   }
   if (options.padding) entries.push({ name: `${top}/lib/modules`, data: filler(options.padding) });
-  const bytes = options.format === 'zip' ? zipArchive(entries) : tarGzArchive(entries);
+  const bytes = options.format === 'zip' ? zipBytes(entries) : tarGzArchive(entries);
   const suffix = options.system === 'windows' ? 'windows' : 'linux';
   return {
     name: `OpenJDK${options.major}U-jre_x64_${suffix}_hotspot_${options.major}.0.1_12.${options.format}`,
@@ -81,52 +82,6 @@ function filler(size: number): Buffer {
     bytes[i] = state >>> 24;
   }
   return bytes;
-}
-
-// A ZIP archive made on a Unix host, so that the permissions travel in the external attributes.
-export function zipArchive(entries: ArchiveEntry[]): Buffer {
-  const locals: Buffer[] = [];
-  const centrals: Buffer[] = [];
-  let offset = 0;
-  for (const entry of entries) {
-    const name = Buffer.from(entry.name, 'utf8');
-    const compressed = deflateRawSync(entry.data);
-    const crc = crc32(entry.data);
-    const local = Buffer.alloc(30);
-    local.writeUInt32LE(0x04034b50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(0x0800, 6); // names in UTF-8
-    local.writeUInt16LE(8, 8); // deflate
-    local.writeUInt32LE(crc, 14);
-    local.writeUInt32LE(compressed.length, 18);
-    local.writeUInt32LE(entry.data.length, 22);
-    local.writeUInt16LE(name.length, 26);
-    locals.push(local, name, compressed);
-
-    const central = Buffer.alloc(46);
-    central.writeUInt32LE(0x02014b50, 0);
-    central.writeUInt16LE((3 << 8) | 20, 4); // made on Unix
-    central.writeUInt16LE(20, 6);
-    central.writeUInt16LE(0x0800, 8);
-    central.writeUInt16LE(8, 10);
-    central.writeUInt32LE(crc, 16);
-    central.writeUInt32LE(compressed.length, 20);
-    central.writeUInt32LE(entry.data.length, 24);
-    central.writeUInt16LE(name.length, 28);
-    const mode = 0o100000 | (entry.executable ? 0o755 : 0o644);
-    central.writeUInt32LE((mode << 16) >>> 0, 38);
-    central.writeUInt32LE(offset, 42);
-    centrals.push(central, name);
-    offset += local.length + name.length + compressed.length;
-  }
-  const directory = Buffer.concat(centrals);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(entries.length, 8);
-  end.writeUInt16LE(entries.length, 10);
-  end.writeUInt32LE(directory.length, 12);
-  end.writeUInt32LE(offset, 16);
-  return Buffer.concat([...locals, directory, end]);
 }
 
 export function tarGzArchive(entries: ArchiveEntry[]): Buffer {

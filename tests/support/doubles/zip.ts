@@ -1,47 +1,94 @@
-// Small ZIP archives built in memory, for the jars the doubles serve (natives, installers). Entries are
-// stored uncompressed; a name ending in "/" is a folder.
+// ZIP archives built in memory, entry by entry: the jars and runtimes the doubles serve, and the
+// archives the tests hand to the programs. Any of the four methods a payload may use, names in
+// UTF-8, Unix modes in the external attributes, and on request a damaged checksum.
 
-import { crc32 } from 'node:zlib';
+import { execFileSync } from 'node:child_process';
+import { crc32, deflateRawSync } from 'node:zlib';
 
-export type ZipEntries = Record<string, string | Buffer>;
+export type Method = 'store' | 'deflate' | 'bzip2' | 'zstd';
 
-export function zipArchive(entries: ZipEntries): Buffer {
+export interface ZipEntry {
+  name: string;
+  data?: string | Buffer;
+  method?: Method;
+  /** A folder entry: the name ends with "/" and it has no data. */
+  folder?: boolean;
+  executable?: boolean;
+  /** A symbolic link whose target is `data`, as Unix archivers store one. */
+  link?: boolean;
+  /** Records a checksum that does not match the data. */
+  wrongCrc?: boolean;
+}
+
+const methodCodes: Record<Method, number> = { store: 0, deflate: 8, bzip2: 12, zstd: 93 };
+
+function compress(method: Method, data: Buffer): Buffer {
+  switch (method) {
+    case 'store':
+      return data;
+    case 'deflate':
+      return deflateRawSync(data);
+    case 'bzip2':
+      return execFileSync('bzip2', ['-c'], { input: data });
+    case 'zstd':
+      return execFileSync('zstd', ['-c', '-q'], { input: data });
+  }
+}
+
+function unixMode(entry: ZipEntry): number {
+  if (entry.folder) return 0o40755;
+  if (entry.link) return 0o120777;
+  return 0o100000 | (entry.executable ? 0o755 : 0o644);
+}
+
+export function zipBytes(entries: ZipEntry[]): Buffer {
   const locals: Buffer[] = [];
   const centrals: Buffer[] = [];
   let offset = 0;
-  for (const [name, content] of Object.entries(entries)) {
-    const data = typeof content === 'string' ? Buffer.from(content) : content;
-    const nameBytes = Buffer.from(name);
-    const crc = crc32(data);
+  for (const entry of entries) {
+    const folder = entry.folder ?? entry.name.endsWith('/');
+    const name = Buffer.from(folder && !entry.name.endsWith('/') ? entry.name + '/' : entry.name, 'utf8');
+    const plain = Buffer.from(entry.data ?? '');
+    const method = folder || entry.link ? 'store' : (entry.method ?? 'deflate');
+    const packed = compress(method, plain);
+    const crc = (crc32(plain) ^ (entry.wrongCrc ? 1 : 0)) >>> 0;
+    // Version 6.3 is the one that knows Zstandard; bit 11 says the name is UTF-8.
+    const fields = (header: Buffer, at: number) => {
+      header.writeUInt16LE(63, at);
+      header.writeUInt16LE(0x0800, at + 2);
+      header.writeUInt16LE(methodCodes[method], at + 4);
+      header.writeUInt16LE(0, at + 6);
+      header.writeUInt16LE(0x21, at + 8);
+      header.writeUInt32LE(crc, at + 10);
+      header.writeUInt32LE(packed.length, at + 14);
+      header.writeUInt32LE(plain.length, at + 18);
+      header.writeUInt16LE(name.length, at + 22);
+    };
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(0x0800, 6); // names in UTF-8
-    local.writeUInt32LE(crc, 14);
-    local.writeUInt32LE(data.length, 18);
-    local.writeUInt32LE(data.length, 22);
-    local.writeUInt16LE(nameBytes.length, 26);
+    fields(local, 4);
+    locals.push(local, name, packed);
+
     const central = Buffer.alloc(46);
     central.writeUInt32LE(0x02014b50, 0);
-    central.writeUInt16LE(20, 4);
-    central.writeUInt16LE(20, 6);
-    central.writeUInt16LE(0x0800, 8);
-    central.writeUInt32LE(crc, 16);
-    central.writeUInt32LE(data.length, 20);
-    central.writeUInt32LE(data.length, 24);
-    central.writeUInt16LE(nameBytes.length, 28);
-    central.writeUInt32LE(name.endsWith('/') ? 0x10 : 0, 38);
+    central.writeUInt16LE(0x033f, 4); // made on Unix, so that the modes count
+    fields(central, 6);
+    central.writeUInt32LE((unixMode({ ...entry, folder }) * 0x10000 + (folder ? 0x10 : 0)) >>> 0, 38);
     central.writeUInt32LE(offset, 42);
-    locals.push(local, nameBytes, data);
-    centrals.push(central, nameBytes);
-    offset += local.length + nameBytes.length + data.length;
+    centrals.push(central, name);
+    offset += local.length + name.length + packed.length;
   }
   const directory = Buffer.concat(centrals);
   const end = Buffer.alloc(22);
   end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(centrals.length / 2, 8);
-  end.writeUInt16LE(centrals.length / 2, 10);
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
   end.writeUInt32LE(directory.length, 12);
   end.writeUInt32LE(offset, 16);
   return Buffer.concat([...locals, directory, end]);
+}
+
+/** A small jar from names and contents, stored uncompressed; a name ending in "/" is a folder. */
+export function zipArchive(entries: Record<string, string | Buffer>): Buffer {
+  return zipBytes(Object.entries(entries).map(([name, data]) => ({ name, data, method: 'store' })));
 }

@@ -63,14 +63,14 @@ base::Result<config::AccountInfo> exchange_code(const std::string& code, const s
                                                         {"redirect_uri", redirect_uri},
                                                         {"grant_type", "authorization_code"},
                                                         {"code_verifier", verifier}}));
-  if (const auto error = string_member(answer, "error"))
-    return base::fail(base::Error::custom(
-        fmt::format("Microsoft token: {} — {}", *error, string_member(answer, "error_description").value_or(*error))));
-  const auto access_token = string_member(answer, "access_token");
+  if (const auto error = base::find_text(answer, "error"))
+    return base::fail(base::Error::custom(fmt::format("Microsoft token: {} — {}", *error,
+                                                      base::find_text(answer, "error_description").value_or(*error))));
+  const auto access_token = base::find_text(answer, "access_token");
   if (!access_token) return base::fail(base::Error::custom("Microsoft: нет access_token"));
   const auto chain_client = sign_in_client();
   const auto session = TRY(xbox_minecraft_login(*chain_client, *access_token));
-  return build_microsoft_account(session, string_member(answer, "refresh_token").value_or(""));
+  return build_microsoft_account(session, base::text_at(answer, "refresh_token"));
 }
 
 }  // namespace
@@ -157,6 +157,12 @@ void BrowserSignIn::run(Attempt& attempt) {
   std::lock_guard guard(running_lock_);
   running_ = false;
   finished_.notify_all();
+}
+
+BrowserSignIn::~BrowserSignIn() {
+  std::unique_lock guard(running_lock_);
+  window_closed_ = true;
+  finished_.wait(guard, [&] { return !running_; });
 }
 
 bool BrowserSignIn::window_gone(bool window_open) {

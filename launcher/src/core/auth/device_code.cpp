@@ -37,7 +37,7 @@ base::Result<config::AccountInfo> ms_login_poll(const std::string& device_code, 
     const auto answer = TRY(token_request(*client, {{"grant_type", "urn:ietf:params:oauth:grant-type:device_code"},
                                                     {"client_id", client_id},
                                                     {"device_code", device_code}}));
-    if (const auto error = string_member(answer, "error")) {
+    if (const auto error = base::find_text(answer, "error")) {
       if (*error == "authorization_pending") continue;
       if (*error == "slow_down") {
         interval += slow_down_step_seconds;
@@ -45,10 +45,10 @@ base::Result<config::AccountInfo> ms_login_poll(const std::string& device_code, 
       }
       return base::fail(base::Error::custom(*error));
     }
-    const auto access_token = string_member(answer, "access_token");
+    const auto access_token = base::find_text(answer, "access_token");
     if (!access_token) continue;
     const auto session = TRY(xbox_minecraft_login(*client, *access_token));
-    return build_microsoft_account(session, string_member(answer, "refresh_token").value_or(""));
+    return build_microsoft_account(session, base::text_at(answer, "refresh_token"));
   }
 }
 

@@ -42,13 +42,6 @@ base::Result<JsonAnswer> send_for_json(HttpClient& client, const HttpRequest& re
   return JsonAnswer{response.status, std::move(parsed->value)};
 }
 
-std::optional<std::string> string_member(const base::Json& value, std::string_view key) {
-  if (!value.is_object()) return std::nullopt;
-  const auto found = value.find(std::string(key));
-  if (found == value.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
 base::Result<config::DeviceCodeResponse> request_device_code(HttpClient& client, std::string_view client_id) {
   const auto url = address(microsoft_login, "/consumers/oauth2/v2.0/devicecode");
   const auto response = TRY(client.send(form_post(url, {{"client_id", client_id}, {"scope", microsoft_scope}})));

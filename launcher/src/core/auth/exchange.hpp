@@ -35,7 +35,6 @@ base::Result<JsonAnswer> send_for_json(HttpClient& client, const HttpRequest& re
 // The parser's complaint without the bytes it last read.
 std::string json_complaint(const base::Error& error);
 
-std::optional<std::string> string_member(const base::Json& value, std::string_view key);
 
 base::Result<config::DeviceCodeResponse> request_device_code(HttpClient& client, std::string_view client_id);
 

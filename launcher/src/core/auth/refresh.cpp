@@ -50,12 +50,12 @@ base::Result<AccountInfo> refreshed_account(const AccountInfo& account, std::str
                                                   {"client_id", client_id},
                                                   {"refresh_token", account.ms_refresh_token},
                                                   {"scope", microsoft_scope}}));
-  if (const auto error = string_member(answer, "error"))
-    return base::fail(base::Error::custom(
-        fmt::format("Microsoft OAuth: {} — {}", *error, string_member(answer, "error_description").value_or(*error))));
-  const auto access_token = string_member(answer, "access_token");
+  if (const auto error = base::find_text(answer, "error"))
+    return base::fail(base::Error::custom(fmt::format("Microsoft OAuth: {} — {}", *error,
+                                                      base::find_text(answer, "error_description").value_or(*error))));
+  const auto access_token = base::find_text(answer, "access_token");
   if (!access_token) return base::fail(base::Error::custom("Microsoft: нет access_token"));
-  newest_refresh_token = string_member(answer, "refresh_token").value_or(account.ms_refresh_token);
+  newest_refresh_token = base::find_text(answer, "refresh_token").value_or(account.ms_refresh_token);
 
   const auto chain_client = sign_in_client();
   auto session = xbox_minecraft_login(*chain_client, *access_token);

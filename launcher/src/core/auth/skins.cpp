@@ -32,8 +32,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> secure_ro
     {"http://skinsystem.ely.by", "https://skinsystem.ely.by"},
 }};
 
-std::string elyby_account_page() { return address(elyby_account, "/profile"); }
-
 int base64_value(char c) {
   const auto found = base64_alphabet.find(c);
   return found == std::string_view::npos ? -1 : int(found);
@@ -71,7 +69,7 @@ Skin game_skin_by_username(std::string_view name) {
   const auto text = base::trim(body);
   const auto parsed = base::parse_json(text);
   if (text.empty() || !parsed) return std::nullopt;
-  const auto id = string_member(parsed->value, "id");
+  const auto id = base::find_text(parsed->value, "id");
   if (!id || count_non_hyphen_chars(*id) < 32) return std::nullopt;
   return fetch_session_skin(*id, SessionService::game).value_or(std::nullopt);
 }
@@ -113,18 +111,18 @@ base::Result<base::Json> find_skin_account(const std::string& account_id) {
   if (accounts == parsed->value.end() || !accounts->is_array())
     return base::fail(base::Error::message("Нет списка аккаунтов"));
   for (const auto& account : *accounts)
-    if (string_member(account, "id") == account_id) return account;
+    if (base::find_text(account, "id") == account_id) return account;
   return base::fail(base::Error::message("Аккаунт не найден"));
 }
 
 base::Result<std::string> microsoft_skin_token(const base::Json& account) {
-  const auto kind = string_member(account, "acc_type");
+  const auto kind = base::find_text(account, "acc_type");
   if (kind == "elyby")
     return base::fail(base::Error::message(
         "Ely.by не позволяет сменить скин из лаунчера: его токен входа для этого не годится. Смена скина: " +
         elyby_account_page()));
   if (kind != "microsoft") return base::fail(base::Error::message("Только для аккаунтов Microsoft или Ely.by"));
-  const auto token = string_member(account, "token");
+  const auto token = base::find_text(account, "token");
   if (!token) return base::fail(base::Error::message("Нет токена сессии"));
   return config::unprotect_secret(*token);
 }
@@ -145,6 +143,8 @@ std::string multipart_body(std::string_view boundary, SkinModel model, std::stri
 SkinModel model_of(bool slim) { return slim ? SkinModel::slim : SkinModel::classic; }
 
 }  // namespace
+
+std::string elyby_account_page() { return address(elyby_account, "/profile"); }
 
 std::string secure_skin_address(std::string_view url) {
   for (const auto& [plain, secure] : secure_roots)
@@ -189,15 +189,15 @@ std::optional<ResolvedSkin> decode_skin_textures(const base::Json& profile) {
   const auto properties = profile.find("properties");
   if (properties == profile.end() || !properties->is_array()) return std::nullopt;
   for (const auto& property : *properties) {
-    if (string_member(property, "name") != "textures") continue;
-    const auto value = string_member(property, "value");
+    if (base::find_text(property, "name") != "textures") continue;
+    const auto value = base::find_text(property, "value");
     if (!value) return std::nullopt;
     const auto decoded = decode_base64_strict(*value);
     if (!decoded) return std::nullopt;
     const auto textures = base::parse_json(*decoded);
     if (!textures) return std::nullopt;
     const auto skin = textures->value.value("/textures/SKIN"_json_pointer, base::Json());
-    const auto url = string_member(skin, "url");
+    const auto url = base::find_text(skin, "url");
     if (!url) return std::nullopt;
     const auto model = skin.value("/metadata/model"_json_pointer, base::Json());
     return ResolvedSkin{secure_skin_address(*url), model.is_string() && model.get<std::string>() == "slim"};
@@ -280,7 +280,7 @@ base::Result<void> upload_skin_from_remote_username_for_account(const std::strin
 
 base::Result<void> delete_skin_elyby_for_account(const std::string& account_id) {
   const auto account = TRY(find_skin_account(account_id));
-  if (string_member(account, "acc_type") == "elyby")
+  if (base::find_text(account, "acc_type") == "elyby")
     return base::fail(base::Error::message("Сброс скина Ely.by только в личном кабинете: " + elyby_account_page()));
   return base::fail(base::Error::message("Только для аккаунта Ely.by"));
 }

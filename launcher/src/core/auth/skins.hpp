@@ -34,6 +34,9 @@ std::optional<ResolvedSkin> decode_skin_textures(const base::Json& profile);
 // Ely.by hands out plain-HTTP skin addresses; they are asked for over HTTPS.
 std::string secure_skin_address(std::string_view url);
 
+// Where an Ely.by player changes their skin: Ely.by takes no upload from launchers.
+std::string elyby_account_page();
+
 // Standard base64 with canonical padding, as the pages send images; the failure names the fault.
 base::Result<std::string> decode_base64_strict(std::string_view text);
 

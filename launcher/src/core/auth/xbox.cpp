@@ -25,13 +25,13 @@ base::Result<XboxUser> authenticate_user(HttpClient& client, const std::string& 
                            {"RelyingParty", std::string(xbox_relying_party)},
                            {"TokenType", "JWT"}};
   const auto answer = TRY(send_for_json(client, json_post(address(xbox_user_auth, "/user/authenticate"), body)));
-  const auto token = string_member(answer.body, "Token");
+  const auto token = base::find_text(answer.body, "Token");
   if (!token) return base::fail(failure(fmt::format("Xbox Live: нет токена — {}", api_error_text(answer.body))));
   const auto claims = answer.body.find("DisplayClaims");
   if (claims == answer.body.end() || !claims->is_object()) return base::fail(failure("Xbox Live: нет uhs"));
   const auto users = claims->find("xui");
   if (users == claims->end() || !users->is_array() || users->empty()) return base::fail(failure("Xbox Live: нет uhs"));
-  const auto hash = string_member(users->front(), "uhs");
+  const auto hash = base::find_text(users->front(), "uhs");
   if (!hash) return base::fail(failure("Xbox Live: нет uhs"));
   return XboxUser{*token, *hash};
 }
@@ -42,7 +42,7 @@ base::Result<std::string> authorize_for_game(HttpClient& client, const std::stri
                            {"TokenType", "JWT"}};
   const auto answer = TRY(send_for_json(client, json_post(address(xbox_xsts, "/xsts/authorize"), body)));
   // A refusal carries an XErr code and a help address; the page shows them as they came.
-  const auto token = string_member(answer.body, "Token");
+  const auto token = base::find_text(answer.body, "Token");
   if (!token) return base::fail(failure(fmt::format("XSTS: нет токена — {}", api_error_text(answer.body))));
   return *token;
 }
@@ -54,8 +54,8 @@ base::Result<std::string> login_with_xbox(HttpClient& client, const XboxUser& us
   if (answer.status < 200 || answer.status > 299)
     return base::fail(
         failure(fmt::format("Minecraft login_with_xbox HTTP {}: {}", answer.status, api_error_text(answer.body))));
-  auto token = string_member(answer.body, "access_token");
-  if (!token) token = string_member(answer.body, "accessToken");
+  auto token = base::find_text(answer.body, "access_token");
+  if (!token) token = base::find_text(answer.body, "accessToken");
   if (!token) return base::fail(failure(fmt::format("Minecraft: нет access_token — {}", api_error_text(answer.body))));
   return *token;
 }
@@ -64,9 +64,9 @@ base::Result<GameSession> read_profile(HttpClient& client, std::string access_to
   HttpRequest request{.url = address(game_services, "/minecraft/profile"),
                       .headers = {{"Authorization", "Bearer " + access_token}}};
   const auto answer = TRY(send_for_json(client, request));
-  const auto id = string_member(answer.body, "id");
+  const auto id = base::find_text(answer.body, "id");
   if (!id) return base::fail(failure("Minecraft: нет id профиля"));
-  const auto name = string_member(answer.body, "name");
+  const auto name = base::find_text(answer.body, "name");
   if (!name) return base::fail(failure("Minecraft: нет имени профиля"));
   return GameSession{*id, *name, std::move(access_token)};
 }

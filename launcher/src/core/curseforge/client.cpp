@@ -42,18 +42,6 @@ std::optional<int> lookup(const std::array<std::pair<std::string_view, int>, N>&
 std::string api(std::string_view path) { return config::service("curseforge_api") + std::string(path); }
 std::string encoded(std::string_view id) { return base::percent_encode(id); }
 
-std::string text_member(const base::Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-// A number as CurseForge sends ids, written as text for the pages and the metadata.
-std::string id_text(const base::Json& value) {
-  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
-
 struct Answer {
   long status = 0;
   base::Json value;
@@ -97,7 +85,7 @@ base::Json dependencies_with(const base::Json& file, std::optional<int> relation
     const int type = dependency.value("relationType", 0);
     const bool wanted = relation ? type == *relation : type != required_relation && type != optional_relation;
     if (wanted)
-      out.push_back({{"project_id", id_text(dependency.value("modId", base::Json()))}, {"relation_type", type}});
+      out.push_back({{"project_id", base::id_text(dependency.value("modId", base::Json()))}, {"relation_type", type}});
   }
   return out;
 }
@@ -139,23 +127,23 @@ std::optional<std::string> api_key() {
 }
 
 base::Json hit_from_mod(const base::Json& mod) {
-  const auto id = id_text(mod.value("id", base::Json()));
+  const auto id = base::id_text(mod.value("id", base::Json()));
   std::string author;
   if (const auto authors = mod.find("authors"); authors != mod.end() && authors->is_array() && !authors->empty())
-    author = text_member(authors->front(), "name");
+    author = base::text_at(authors->front(), "name");
   base::Json categories = base::Json::array();
   if (const auto found = mod.find("categories"); found != mod.end() && found->is_array())
     for (const auto& category : *found)
-      if (const auto name = text_member(category, "name"); !name.empty()) categories.push_back(name);
+      if (const auto name = base::text_at(category, "name"); !name.empty()) categories.push_back(name);
   const auto logo = mod.value("logo", base::Json::object());
   return {{"project_id", id},
           {"curseforge_id", id},
           {"source", "curseforge"},
-          {"slug", text_member(mod, "slug")},
-          {"title", text_member(mod, "name")},
-          {"description", text_member(mod, "summary")},
+          {"slug", base::text_at(mod, "slug")},
+          {"title", base::text_at(mod, "name")},
+          {"description", base::text_at(mod, "summary")},
           {"author", author},
-          {"icon_url", text_member(logo, "thumbnailUrl")},
+          {"icon_url", base::text_at(logo, "thumbnailUrl")},
           {"downloads", mod.value("downloadCount", base::Json(0))},
           {"follows", mod.value("thumbsUpCount", base::Json(0))},
           {"categories", categories},
@@ -167,12 +155,12 @@ base::Json version_from_file(const base::Json& file) {
   const auto tags = split_game_versions(file.value("gameVersions", base::Json::array()));
   base::Json files = base::Json::array();
   files.push_back({{"url", download_url(file).value_or("")},
-                   {"filename", text_member(file, "fileName")},
+                   {"filename", base::text_at(file, "fileName")},
                    {"primary", true},
                    {"size", file.value("fileLength", base::Json(0))}});
-  const auto name = text_member(file, "displayName");
-  return {{"id", id_text(file.value("id", base::Json()))},
-          {"project_id", id_text(file.value("modId", base::Json()))},
+  const auto name = base::text_at(file, "displayName");
+  return {{"id", base::id_text(file.value("id", base::Json()))},
+          {"project_id", base::id_text(file.value("modId", base::Json()))},
           {"name", name},
           {"version_number", name},
           {"game_versions", tags.game_versions},
@@ -212,7 +200,7 @@ base::Result<base::Json> project_view(std::string_view mod_id) {
   base::Json gallery = base::Json::array();
   if (const auto shots = found.find("screenshots"); shots != found.end() && shots->is_array())
     for (const auto& shot : *shots)
-      gallery.push_back({{"url", text_member(shot, "url")}, {"title", text_member(shot, "title")}});
+      gallery.push_back({{"url", base::text_at(shot, "url")}, {"title", base::text_at(shot, "title")}});
   const auto hit = hit_from_mod(found);
   return base::Json{{"_source", "curseforge"},
                     {"id", hit["project_id"]},
@@ -238,8 +226,8 @@ base::Result<base::Json> file_details(std::string_view mod_id, std::string_view 
   const auto changelog = data_of(api(fmt::format("/v1/mods/{}/files/{}/changelog", encoded(mod_id), encoded(file_id))));
   const auto tags = split_game_versions(found.value("gameVersions", base::Json::array()));
   return base::Json{{"_source", "curseforge"},
-                    {"display_name", text_member(found, "displayName")},
-                    {"file_name", text_member(found, "fileName")},
+                    {"display_name", base::text_at(found, "displayName")},
+                    {"file_name", base::text_at(found, "fileName")},
                     {"changelog_html", changelog && changelog->is_string() ? *changelog : base::Json("")},
                     {"game_versions", tags.game_versions},
                     {"required_dependencies", dependencies_with(found, required_relation)},
@@ -260,14 +248,14 @@ base::Result<base::Json> match_fingerprints(const std::vector<std::uint32_t>& fi
     for (const auto& match : *matches) {
       const auto found = match.value("file", base::Json::object());
       out.push_back({{"fingerprint", found.value("fileFingerprint", base::Json(0))},
-                     {"mod_id", id_text(match.value("id", found.value("modId", base::Json())))},
+                     {"mod_id", base::id_text(match.value("id", found.value("modId", base::Json())))},
                      {"file", found}});
     }
   return out;
 }
 
 std::optional<std::string> download_url(const base::Json& file) {
-  const auto url = text_member(file, "downloadUrl");
+  const auto url = base::text_at(file, "downloadUrl");
   return url.empty() ? std::nullopt : std::optional(url);
 }
 

@@ -19,12 +19,6 @@ const base::Json* member(const base::Json& object, std::string_view key) {
   return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<std::string> text_member(const base::Json& object, std::string_view key) {
-  const auto* value = member(object, key);
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
 std::uint64_t size_member(const base::Json& object, std::string_view key) {
   const auto* value = member(object, key);
   if (value == nullptr || !value->is_number_integer()) return 0;
@@ -34,12 +28,12 @@ std::uint64_t size_member(const base::Json& object, std::string_view key) {
 }
 
 std::string digest_member(const base::Json& object, std::string_view key) {
-  const auto digest = text_member(object, key).value_or("");
+  const auto digest = base::text_at(object, key);
   return digest.size() == 64 && base::from_hex(digest) ? digest : std::string();
 }
 
 bool text_is(const base::Json& object, std::string_view key, std::string_view expected) {
-  return text_member(object, key) == expected;
+  return base::find_text(object, key) == expected;
 }
 
 }  // namespace
@@ -81,8 +75,8 @@ std::optional<RuntimePackage> adoptium_latest_package(const base::Json& answer) 
   const auto* binary = member(answer.front(), "binary");
   const auto* package = binary ? member(*binary, "package") : nullptr;
   if (package == nullptr) return std::nullopt;
-  auto link = text_member(*package, "link");
-  auto name = text_member(*package, "name");
+  auto link = base::find_text(*package, "link");
+  auto name = base::find_text(*package, "name");
   if (!link || !name || !base::is_plain_name(*name)) return std::nullopt;
   return RuntimePackage{std::move(*link), std::move(*name), size_member(*package, "size"),
                         digest_member(*package, "checksum")};
@@ -91,8 +85,8 @@ std::optional<RuntimePackage> adoptium_latest_package(const base::Json& answer) 
 std::optional<RuntimePackage> zulu_latest_package(const base::Json& answer) {
   if (!answer.is_array()) return std::nullopt;
   for (const auto& package : answer) {
-    auto link = text_member(package, "download_url");
-    auto name = text_member(package, "name");
+    auto link = base::find_text(package, "download_url");
+    auto name = base::find_text(package, "name");
     if (link && name && base::is_plain_name(*name))
       return RuntimePackage{std::move(*link), std::move(*name), 0, digest_member(package, "sha256_hash")};
   }
@@ -104,7 +98,7 @@ std::vector<JavaBuildOption> adoptium_build_options(const base::Json& releases, 
   std::vector<JavaBuildOption> options;
   if (!releases.is_array()) return options;
   for (const auto& release : releases) {
-    const std::string release_name = text_member(release, "release_name").value_or("unknown");
+    const std::string release_name = base::find_text(release, "release_name").value_or("unknown");
     const auto* binaries = member(release, "binaries");
     if (binaries == nullptr || !binaries->is_array()) continue;
     for (const auto& binary : *binaries) {
@@ -113,8 +107,8 @@ std::vector<JavaBuildOption> adoptium_build_options(const base::Json& releases, 
         continue;
       const auto* package = member(binary, "package");
       if (package == nullptr) continue;
-      auto link = text_member(*package, "link");
-      auto name = text_member(*package, "name");
+      auto link = base::find_text(*package, "link");
+      auto name = base::find_text(*package, "name");
       if (!link || !name) continue;
       const std::string digest = digest_member(*package, "checksum");
       options.push_back({sanitize_build_id(fmt::format("{}_{}", vendor, release_name)),
@@ -129,9 +123,9 @@ std::vector<JavaBuildOption> zulu_build_options(const base::Json& packages) {
   std::vector<JavaBuildOption> options;
   if (!packages.is_array()) return options;
   for (const auto& package : packages) {
-    const std::string name = text_member(package, "name").value_or("");
+    const std::string name = base::text_at(package, "name");
     if (name.find("crac") != std::string::npos || name.find("-fx-") != std::string::npos) continue;
-    auto link = text_member(package, "download_url");
+    auto link = base::find_text(package, "download_url");
     if (!link) continue;
     const auto* version = member(package, "java_version");
     const std::string label =

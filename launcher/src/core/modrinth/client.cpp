@@ -23,24 +23,19 @@ std::string id_path(std::string_view format_before, std::string_view id, std::st
 
 std::string query_value(std::string_view text) { return base::percent_encode(text); }
 
-std::string text_member(const base::Json& object, std::string_view key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 // The dependencies of one type, each with its project's title when the project answers.
 base::Json dependencies_of_type(const base::Json& version, std::string_view type) {
   base::Json out = base::Json::array();
   const auto found = version.find("dependencies");
   if (found == version.end() || !found->is_array()) return out;
   for (const auto& dependency : *found) {
-    if (!dependency.is_object() || text_member(dependency, "dependency_type") != type) continue;
+    if (!dependency.is_object() || base::text_at(dependency, "dependency_type") != type) continue;
     auto entry = dependency;
-    const auto project_id = text_member(dependency, "project_id");
+    const auto project_id = base::text_at(dependency, "project_id");
     std::string title = project_id;
     if (!project_id.empty())
       if (const auto answer = checked_project(project_id); answer && answer->is_object())
-        title = text_member(*answer, "title");
+        title = base::text_at(*answer, "title");
     entry["title"] = title;
     out.push_back(std::move(entry));
   }
@@ -110,6 +105,10 @@ base::Result<base::Json> checked_version(std::string_view id) {
 
 base::Result<base::Json> checked_project(std::string_view id) {
   return get_json(label, id_path("/v2/project/", id), ErrorStatus::refused);
+}
+
+base::Result<base::Json> checked_project_versions(std::string_view id) {
+  return get_json(label, id_path("/v2/project/", id, "/version"), ErrorStatus::refused);
 }
 
 base::Result<base::Json> versions_for(std::string_view project_id, std::string_view game_version,

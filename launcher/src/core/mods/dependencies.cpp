@@ -11,23 +11,17 @@ namespace core::mods {
 
 namespace {
 
-std::string text_member(const base::Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 base::Error unavailable(std::string_view what) {
   return base::Error::custom(fmt::format("Не удалось установить {}", what));
 }
 
 // The version id a required dependency names, directly or as its project's newest version.
 base::Result<std::string> dependency_version(const base::Json& dependency, const VersionSource& source) {
-  if (auto id = text_member(dependency, "version_id"); !id.empty()) return id;
-  const auto project = text_member(dependency, "project_id");
+  if (auto id = base::text_at(dependency, "version_id"); !id.empty()) return id;
+  const auto project = base::text_at(dependency, "project_id");
   const auto newest = source.newest_version(project);
   if (!newest) return base::fail(newest.error());
-  auto id = text_member(*newest, "id");
+  auto id = base::text_at(*newest, "id");
   if (id.empty()) return base::fail(unavailable(fmt::format("зависимость {}: нет подходящей версии", project)));
   return id;
 }
@@ -42,11 +36,11 @@ base::Result<PlannedFile> planned_file(std::string_view version_id, const base::
       std::ranges::find_if(*files, [](const auto& file) { return file.value("primary", false) == true; });
   const auto& file = primary != files->end() ? *primary : files->front();
   PlannedFile planned{.version_id = std::string(version_id),
-                      .project_id = text_member(version, "project_id"),
-                      .version_number = text_member(version, "version_number"),
-                      .url = text_member(file, "url"),
-                      .filename = text_member(file, "filename")};
-  if (const auto sha1 = text_member(file.value("hashes", base::Json::object()), "sha1"); !sha1.empty())
+                      .project_id = base::text_at(version, "project_id"),
+                      .version_number = base::text_at(version, "version_number"),
+                      .url = base::text_at(file, "url"),
+                      .filename = base::text_at(file, "filename")};
+  if (const auto sha1 = base::text_at(file.value("hashes", base::Json::object()), "sha1"); !sha1.empty())
     planned.sha1 = sha1;
   if (planned.url.empty() || !base::is_plain_name(planned.filename))
     return base::fail(unavailable(fmt::format("версию {}: недопустимый файл «{}»", version_id, planned.filename)));
@@ -77,10 +71,10 @@ base::Result<std::vector<PlannedFile>> plan_install(std::string_view version_id,
     const auto dependencies = version.find("dependencies");
     if (dependencies == version.end() || !dependencies->is_array()) continue;
     for (const auto& dependency : *dependencies) {
-      if (text_member(dependency, "dependency_type") != "required") continue;
-      const auto project = text_member(dependency, "project_id");
+      if (base::text_at(dependency, "dependency_type") != "required") continue;
+      const auto project = base::text_at(dependency, "project_id");
       if (is_settled(project)) continue;
-      if (project.empty() && text_member(dependency, "version_id").empty()) continue;
+      if (project.empty() && base::text_at(dependency, "version_id").empty()) continue;
       auto next = TRY(dependency_version(dependency, source));
       if (seen_versions.insert(next).second) queue.push_back(std::move(next));
     }

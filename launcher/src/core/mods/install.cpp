@@ -19,12 +19,6 @@ namespace core::mods {
 
 namespace {
 
-std::string text_member(const base::Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 base::Error refused_name(std::string_view name) {
   return base::Error::custom(fmt::format("Недопустимое имя: {}", name));
 }
@@ -92,8 +86,8 @@ config::ModMeta modrinth_record(const PlannedFile& file) {
                          .version_name = file.version_number};
   if (file.project_id.empty()) return record;
   if (const auto project = modrinth::checked_project(file.project_id); project && project->is_object()) {
-    if (auto title = text_member(*project, "title"); !title.empty()) record.title = std::move(title);
-    record.icon_url = text_member(*project, "icon_url");
+    if (auto title = base::text_at(*project, "title"); !title.empty()) record.title = std::move(title);
+    record.icon_url = base::text_at(*project, "icon_url");
   }
   return record;
 }
@@ -135,7 +129,7 @@ base::Result<std::string> install_curseforge(InstallProgress& progress, std::str
   const auto found = TRY(curseforge::file(project_id, file_id));
   const auto url = curseforge::download_url(found);
   if (!url) return base::fail(base::Error::custom("CurseForge не позволяет скачать этот файл"));
-  const auto name = filename && !filename->empty() ? *filename : text_member(found, "fileName");
+  const auto name = filename && !filename->empty() ? *filename : base::text_at(found, "fileName");
   if (!base::is_plain_name(name)) return base::fail(refused_name(name));
   const auto folder_name = folder_for_project_type(project_type);
   const auto folder = TRY(prepared_folder(instance_id, folder_name));
@@ -146,10 +140,10 @@ base::Result<std::string> install_curseforge(InstallProgress& progress, std::str
   config::ModMeta record{.project_id = std::string(project_id),
                          .version_id = std::string(file_id),
                          .title = name,
-                         .version_name = text_member(found, "displayName")};
+                         .version_name = base::text_at(found, "displayName")};
   if (const auto mod = curseforge::mod(project_id); mod && mod->is_object()) {
-    if (auto title = text_member(*mod, "name"); !title.empty()) record.title = std::move(title);
-    record.icon_url = text_member(mod->value("logo", base::Json::object()), "thumbnailUrl");
+    if (auto title = base::text_at(*mod, "name"); !title.empty()) record.title = std::move(title);
+    record.icon_url = base::text_at(mod->value("logo", base::Json::object()), "thumbnailUrl");
   }
   TRY_VOID(settle_records(folder, meta_file, name, record));
   progress.report("Готово", 1, 1);

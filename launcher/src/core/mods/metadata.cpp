@@ -22,17 +22,6 @@ constexpr std::array<std::string_view, 3> resolved_folders = {"mods", "resourcep
 constexpr std::size_t modrinth_chunk = 64;
 constexpr std::size_t curseforge_chunk = 40;
 
-std::string text_member(const base::Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-std::string id_text(const base::Json& value) {
-  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
-
 struct Unknown {
   std::string clean_name;
   fs::path file;
@@ -60,13 +49,13 @@ std::vector<Unknown> unrecorded_files(std::string_view instance_id, std::string_
 
 // The three fields a Modrinth version gives, also from a version nested under `version`.
 config::ModMeta modrinth_fields(const base::Json& version) {
-  config::ModMeta record{.project_id = text_member(version, "project_id"),
-                         .version_id = text_member(version, "id"),
-                         .version_name = text_member(version, "version_number")};
+  config::ModMeta record{.project_id = base::text_at(version, "project_id"),
+                         .version_id = base::text_at(version, "id"),
+                         .version_name = base::text_at(version, "version_number")};
   const auto nested = version.is_object() ? version.value("version", base::Json()) : base::Json();
-  if (record.project_id.empty()) record.project_id = text_member(nested, "project_id");
-  if (record.version_id.empty()) record.version_id = text_member(nested, "id");
-  if (record.version_name.empty()) record.version_name = text_member(nested, "version_number");
+  if (record.project_id.empty()) record.project_id = base::text_at(nested, "project_id");
+  if (record.version_id.empty()) record.version_id = base::text_at(nested, "id");
+  if (record.version_name.empty()) record.version_name = base::text_at(nested, "version_number");
   return record;
 }
 
@@ -75,7 +64,7 @@ void title_from_modrinth(config::ModMeta& record, std::string_view clean_name) {
   if (record.project_id.empty()) return;
   if (const auto project = modrinth::checked_project(record.project_id); project && project->is_object()) {
     if (project->contains("title") && (*project)["title"].is_string()) record.title = (*project)["title"];
-    record.icon_url = text_member(*project, "icon_url");
+    record.icon_url = base::text_at(*project, "icon_url");
   }
 }
 
@@ -97,13 +86,13 @@ void resolve_at_modrinth(std::vector<Unknown>& unknown, MetaMap& meta, const Yie
 }
 
 config::ModMeta curseforge_record(const base::Json& file, std::string_view clean_name) {
-  config::ModMeta record{.project_id = id_text(file.value("modId", base::Json())),
-                         .version_id = id_text(file.value("id", base::Json())),
+  config::ModMeta record{.project_id = base::id_text(file.value("modId", base::Json())),
+                         .version_id = base::id_text(file.value("id", base::Json())),
                          .title = std::string(clean_name),
-                         .version_name = text_member(file, "displayName")};
+                         .version_name = base::text_at(file, "displayName")};
   if (const auto mod = curseforge::mod(record.project_id); mod && mod->is_object()) {
-    if (auto title = text_member(*mod, "name"); !title.empty()) record.title = std::move(title);
-    record.icon_url = text_member(mod->value("logo", base::Json::object()), "thumbnailUrl");
+    if (auto title = base::text_at(*mod, "name"); !title.empty()) record.title = std::move(title);
+    record.icon_url = base::text_at(mod->value("logo", base::Json::object()), "thumbnailUrl");
   }
   return record;
 }

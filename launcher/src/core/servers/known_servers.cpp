@@ -15,14 +15,9 @@ namespace {
 // A server list with hundreds of servers and their icons stays far below this.
 constexpr std::uintmax_t largest_file = 32 * 1024 * 1024;
 
-std::optional<nbt::Tag> read_tags(const fs::path& file) {
-  std::error_code error;
-  const auto size = fs::file_size(file, error);
-  if (error || size > largest_file) return std::nullopt;
-  const auto bytes = base::read_file(file);
-  if (!bytes) return std::nullopt;
-  if (auto plain = nbt::read_root(*bytes)) return std::move(*plain);
-  const auto unpacked = base::gunzip(*bytes, largest_file);
+std::optional<nbt::Tag> read_tags(std::string_view bytes) {
+  if (auto plain = nbt::read_root(bytes)) return std::move(*plain);
+  const auto unpacked = base::gunzip(bytes, largest_file);
   if (!unpacked) return std::nullopt;
   auto packed = nbt::read_root(*unpacked);
   if (!packed) return std::nullopt;
@@ -42,9 +37,9 @@ void add_unseen(std::vector<KnownServer>& servers, std::set<std::string>& seen, 
 
 }  // namespace
 
-std::vector<KnownServer> read_servers_dat(const fs::path& file) {
+std::vector<KnownServer> parse_servers_dat(std::string_view bytes) {
   std::vector<KnownServer> servers;
-  const auto root = read_tags(file);
+  const auto root = read_tags(bytes);
   const auto* list = root ? root->find("servers") : nullptr;
   const auto* elements = list ? list->as_list() : nullptr;
   if (!elements) return servers;
@@ -59,6 +54,15 @@ std::vector<KnownServer> read_servers_dat(const fs::path& file) {
     servers.push_back(std::move(server));
   }
   return servers;
+}
+
+std::vector<KnownServer> read_servers_dat(const fs::path& file) {
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  if (error || size > largest_file) return {};
+  const auto bytes = base::read_file(file);
+  if (!bytes) return {};
+  return parse_servers_dat(*bytes);
 }
 
 std::vector<KnownServer> read_instance_servers_dat(std::string_view instance_id) {

@@ -21,6 +21,7 @@ struct KnownServer {
 // The servers of one file, plain or gzip-compressed. Never fails: a missing, damaged or hostile
 // file gives fewer servers or none.
 std::vector<KnownServer> read_servers_dat(const std::filesystem::path& file);
+std::vector<KnownServer> parse_servers_dat(std::string_view bytes);
 std::vector<KnownServer> read_instance_servers_dat(std::string_view instance_id);
 
 // The user's own game folder first, then every instance; the first server seen for an address wins.

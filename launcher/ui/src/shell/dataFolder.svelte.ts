@@ -1,6 +1,6 @@
 // The data folder as the settings show it: where it is, opening it, choosing another.
 
-import { invoke, openPath } from '../lib/bridge';
+import { invoke } from '../lib/bridge';
 import { showToast, toastError } from '../lib/toast';
 
 export class DataFolder {
@@ -18,7 +18,8 @@ export class DataFolder {
   async open(): Promise<void> {
     if (!this.path) return;
     try {
-      await openPath(this.path);
+      // The opener may open only what the window's scope holds; the back end opens its own folder.
+      await invoke('open_launcher_data_folder');
     } catch (error) {
       toastError(error);
     }

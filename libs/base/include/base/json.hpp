@@ -2,6 +2,7 @@
 // JSON values and strict reading. `Json` keeps object keys in ascending byte order, the form every
 // assembled answer and document has; `OrderedJson` keeps insertion order, the form records are written in.
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -38,6 +39,14 @@ std::string to_compact(const OrderedJson& value);
 
 // How a reader describes a value it did not expect: "integer `5`", "string \"a\"", "map", …
 std::string describe_json_value(const Json& value);
+
+// The text under `key` of an object, as the services' answers are read: nullopt when `value` is no
+// object or the member is missing or not a text; `text_at` gives an empty text then.
+std::optional<std::string> find_text(const Json& value, std::string_view key);
+std::string text_at(const Json& value, std::string_view key);
+
+// An id as services send it, a number or a text, written as text; empty for anything else.
+std::string id_text(const Json& value);
 
 // JSON pointer escaping of one reference token.
 std::string pointer_token(std::string_view key);
