@@ -46,7 +46,7 @@ const toast = (text: string) => page.getByRole('status').filter({ hasText: text 
 test('a first start shows an empty library and no account, all within the window', async () => {
   await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByText('Сборок пока нет').waitFor();
-  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
   // The page flies in from a little below; measure once it has landed.
   await page.waitForFunction(() => document.getAnimations().length === 0);
   const overflow = await page.evaluate(() => {
@@ -85,7 +85,7 @@ test('offline accounts sign in, take turns being active, and removing the active
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await page.getByRole('button', { name: 'Удалить Alex' }).click();
   await page.getByText('Нет аккаунтов').waitFor();
-  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
 });
 
 test('a new instance is created with the loader version of its own loader and opens', async () => {
@@ -102,13 +102,13 @@ test('a new instance is created with the loader version of its own loader and op
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
   await page.getByText('Нет контента').waitFor();
   await page.getByRole('tab', { name: 'Миры' }).click();
-  await page.getByText('Миров пока нет').waitFor();
+  await page.getByText('Нет сохранённых миров').waitFor();
   const instances = await bridge.headless.invoke<StoredInstance[]>('get_instances');
   expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt' }]);
   expect(instances[0]!.loader_version ?? '').toBe('');
 
   await page.getByRole('button', { name: 'К списку сборок' }).click();
-  await page.getByRole('button', { name: /Выживание/ }).waitFor();
+  await page.getByRole('button', { name: /^Выживание/ }).waitFor();
 });
 
 test('a custom theme is previewed while edited and is still in force after a restart', async () => {
@@ -131,4 +131,59 @@ test('a custom theme is previewed while edited and is still in force after a res
   expect(settings.theme).toBe(settings.custom_themes[0]!.id);
   const snapshot = await page.evaluate(() => JSON.parse(localStorage.getItem('qv_overlay_theme_v1') ?? '{}'));
   expect(snapshot).toMatchObject({ '--bg': '#f5f4f6' });
+});
+
+test('text on accent-filled buttons stays readable in every theme and for a mid-dark custom accent', async () => {
+  await page.getByRole('tab', { name: 'Сборки' }).click();
+  const button = page.getByRole('button', { name: 'Новая сборка' }).first();
+  await button.waitFor();
+  const themes = [
+    'velk-dark',
+    'velk-site',
+    'purple-dark',
+    'purple-light',
+    'red-dark',
+    'red-light',
+    'light-gold',
+    'furry',
+  ];
+  const contrasts = await button.evaluate((element, names) => {
+    const channels = (colour: string) => {
+      const canvas = document.createElement('canvas').getContext('2d')!;
+      canvas.fillStyle = colour;
+      canvas.fillRect(0, 0, 1, 1);
+      return [...canvas.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+    };
+    const luminance = (colour: string) => {
+      const [r, g, b] = channels(colour).map((value) => {
+        const c = value / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r! + 0.7152 * g! + 0.0722 * b!;
+    };
+    const contrast = () => {
+      const style = getComputedStyle(element);
+      const [light, dark] = [luminance(style.color), luminance(style.backgroundColor)].sort((a, b) => b - a);
+      return Math.round(((light! + 0.05) / (dark! + 0.05)) * 10) / 10;
+    };
+    // Built-in themes are classes; the values a theme switch writes inline would hide them.
+    const root = document.documentElement;
+    const inline = root.getAttribute('style') ?? '';
+    root.removeAttribute('style');
+    element.style.transition = 'none';
+    const found: Record<string, number> = {};
+    for (const name of names) {
+      root.className = `theme-${name}`;
+      found[name] = contrast();
+    }
+    root.className = 'theme-velk-dark';
+    root.style.setProperty('--accent', '#3a5f8a');
+    found['custom #3a5f8a'] = contrast();
+    root.setAttribute('style', inline);
+    element.style.transition = '';
+    return found;
+  }, themes);
+  // 4.4 and not 4.5: no text colour reaches 4.5 on the red of the built-in red theme.
+  for (const [theme, ratio] of Object.entries(contrasts))
+    expect({ theme, ratio: Math.min(ratio, 4.4) }).toEqual({ theme, ratio: 4.4 });
 });

@@ -46,7 +46,7 @@ async function openInstance(viewport = { width: 800, height: 600 }) {
     });
   const page = await pages.show(launcher, viewport);
   await page.getByRole('tablist', { name: 'Разделы' }).getByRole('tab', { name: 'Сборки' }).click();
-  await page.getByRole('button', { name: /Оптимизация/ }).click();
+  await page.getByRole('button', { name: /^Оптимизация/ }).click();
   return { page, instance, mods: path.join(instance.folder, 'mods') };
 }
 
@@ -123,7 +123,7 @@ test('a list of 500 mods shows to its end and keeps its place when a row far dow
   mkdirSync(mods, { recursive: true });
   for (let n = 0; n < 500; n++) writeFileSync(path.join(mods, `mod-${String(n).padStart(3, '0')}.jar`), `jar ${n}`);
   const page = await pages.show(launcher);
-  await page.getByRole('button', { name: /Оптимизация/ }).click();
+  await page.getByRole('button', { name: /^Оптимизация/ }).click();
   await expect.poll(() => page.getByTestId('content-row').count()).toBe(500);
 
   const far = page.getByTestId('content-row').nth(450);

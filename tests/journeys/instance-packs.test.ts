@@ -42,8 +42,8 @@ test('an instance exported as .mrpack comes back through the import as a new ins
     writeFileSync(path.join(original.folder, relative), data);
   }
   const page = await pages.show(launcher);
-  await page.getByRole('button', { name: /Экспортная/ }).click();
-  await page.getByRole('button', { name: 'Экспорт' }).click();
+  await page.getByRole('button', { name: /^Экспортная/ }).click();
+  await page.getByRole('button', { name: 'Экспорт', exact: true }).click();
   const dialog = page.getByRole('dialog', { name: 'Экспорт «Экспортная»' });
   await dialog.getByRole('switch', { name: 'Конфигурация /config' }).waitFor();
   expect(await dialog.getByRole('switch', { name: 'Миры /saves' }).getAttribute('aria-checked')).toBe('false');
@@ -74,7 +74,7 @@ test('an instance exported as .mrpack comes back through the import as a new ins
   const opened = launcher.dialogs.items.length;
   await page.getByRole('button', { name: 'Импорт' }).click();
   await answerNextDialog(launcher, opened, archive);
-  await expect.poll(() => page.getByRole('button', { name: /Экспортная/ }).count()).toBe(2);
+  await expect.poll(() => page.getByRole('button', { name: /^Экспортная/ }).count()).toBe(2);
   const instances = await launcher.invoke<{ id: string }[]>('get_instances');
   const copy = await instanceFolder(launcher, instances.find((instance) => instance.id !== original.id)!.id);
   await expect.poll(() => existsSync(path.join(copy, 'mods', 'sodium.jar'))).toBe(true);
@@ -114,7 +114,7 @@ test('a modpack moves to the version chosen on its settings tab, files and recor
 
   const page = await pages.show(launcher);
   await page.getByRole('tablist', { name: 'Разделы' }).getByRole('tab', { name: 'Сборки' }).click();
-  await page.getByRole('button', { name: /Паковая/ }).click();
+  await page.getByRole('button', { name: /^Паковая/ }).click();
   await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
   await page.getByRole('tab', { name: 'Сборка' }).click();
   await page.getByRole('button', { name: /^Версия \.mrpack:/ }).click();

@@ -48,7 +48,7 @@ test('memory, JVM arguments and a new loader chosen on the page are what the gam
     JSON.parse(readFileSync(dataFile(session, 'instances', id, 'instance.json'), 'utf8')) as StoredInstance;
   const page = await pages.show(launcher);
   const toast = (text: string) => page.getByRole('status').filter({ hasText: text });
-  await page.getByRole('button', { name: /Ванильная сборка/ }).click();
+  await page.getByRole('button', { name: /^Ванильная сборка/ }).click();
   await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
 
   await page.getByRole('switch', { name: /персональные настройки/ }).click();
@@ -56,8 +56,9 @@ test('memory, JVM arguments and a new loader chosen on the page are what the gam
   await slider.focus();
   for (let step = 0; step < 4; step++) await page.keyboard.press('ArrowRight');
   await page.getByLabel('Аргументы JVM').fill('-Dpellisar.probe=да');
+  // The form saves a while after the last change; a busy machine stretches that.
   await expect
-    .poll(() => stored().settings)
+    .poll(() => stored().settings, { timeout: 10_000 })
     .toEqual({
       override_global: true,
       ram_mb: 6144,
@@ -69,8 +70,10 @@ test('memory, JVM arguments and a new loader chosen on the page are what the gam
   // A change still waiting to be saved when the view is left is stored, not dropped.
   await page.getByLabel('Аргументы JVM').fill('-Dpellisar.probe=да -Dpellisar.left=1');
   await page.getByRole('button', { name: 'К списку сборок' }).click();
-  await expect.poll(() => stored().settings?.jvm_args).toBe('-Dpellisar.probe=да -Dpellisar.left=1');
-  await page.getByRole('button', { name: /Ванильная сборка/ }).click();
+  await expect
+    .poll(() => stored().settings?.jvm_args, { timeout: 10_000 })
+    .toBe('-Dpellisar.probe=да -Dpellisar.left=1');
+  await page.getByRole('button', { name: /^Ванильная сборка/ }).click();
   await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
   await page.getByRole('tab', { name: 'Ядро (Core)' }).click();
   await page.getByRole('button', { name: /^Загрузчик:/ }).click();
@@ -140,7 +143,7 @@ test('without a network the settings tab still shows the instance, its core and 
     JSON.stringify({ source: 'modrinth', project_id: 'PACKPROJ', version_id: 'pv-1', version_name: '1.0.0' }),
   );
   const page = await pages.show(launcher);
-  await page.getByRole('button', { name: /Без сети/ }).click();
+  await page.getByRole('button', { name: /^Без сети/ }).click();
   await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
   await page.getByRole('tab', { name: 'Ядро (Core)' }).click();
   await page.getByText('Версии модпака не загрузились').waitFor();

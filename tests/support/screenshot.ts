@@ -26,8 +26,26 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     name: 'instance',
     show: async (page) => {
       await page.getByRole('tab', { name: 'Сборки' }).click();
-      await page.getByRole('button', { name: /Выживание/ }).click();
+      await page.getByRole('button', { name: /^Выживание/ }).click();
       await page.getByTestId('instance-title').waitFor();
+    },
+  },
+  {
+    name: 'instance-logs',
+    show: async (page) => {
+      await page.getByRole('tab', { name: 'Сборки' }).click();
+      await page.getByRole('button', { name: /^Выживание/ }).click();
+      await page.getByRole('tab', { name: 'Логи' }).click();
+      await page.getByRole('log').waitFor();
+    },
+  },
+  {
+    name: 'data-folder',
+    show: async (page) => {
+      await page.getByRole('tab', { name: 'Сборки' }).click();
+      await page.getByRole('button', { name: /^Выживание/ }).click();
+      await page.getByRole('button', { name: 'Обзор файлов (внутри лаунчера)' }).click();
+      await page.getByRole('list', { name: 'Содержимое папки' }).waitFor();
     },
   },
   {
@@ -227,7 +245,9 @@ async function main(folder: string): Promise<void> {
     await fillMods(bridge.headless);
     for (const theme of themes) {
       const settings = await bridge.headless.invoke<object>('load_settings');
-      await bridge.headless.invoke('save_settings', { settings: { ...settings, theme, show_advanced_tab: true } });
+      await bridge.headless.invoke('save_settings', {
+        settings: { ...settings, theme, internal_file_browser: true, show_advanced_tab: true },
+      });
       for (const size of sizes) {
         const page = await browser.newPage({ viewport: { width: size.width, height: size.height } });
         await page.goto(bridge.url);

@@ -2,20 +2,22 @@
 # data, so the figures mean the same on a fast machine and a slow one.
 #
 # A case is a function named bench_case_<name> that measures and then calls
-#   bench_row "what" OURS_SECONDS REFERENCE_SECONDS LIMIT [NOTE]
-# where LIMIT is the largest acceptable ratio ours/reference. Peak memory, where a case checks it,
+#   bench_row "what" OURS_SECONDS REFERENCE_SECONDS LIMIT [NOTE] [UNIT]
+# where LIMIT is the largest acceptable ratio ours/reference, and UNIT (default "s") names what is
+# compared when it is not seconds. Peak memory, where a case checks it,
 # goes into NOTE and into the verdict through bench_memory_row.
 
 BENCH_ROWS=()
 BENCH_FAILED=0
 
 bench_row() {
-  local what=$1 ours=$2 reference=$3 limit=$4 note=${5:-}
-  local ratio verdict
+  local what=$1 ours=$2 reference=$3 limit=$4 note=${5:-} unit=${6:-s}
+  local ratio verdict too_much="TOO SLOW"
+  [ "$unit" = s ] || too_much="TOO BIG"
   ratio=$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  verdict=$(awk -v r="$ratio" -v l="$limit" 'BEGIN { print (r <= l ? "ok" : "TOO SLOW") }')
+  verdict=$(awk -v r="$ratio" -v l="$limit" -v no="$too_much" 'BEGIN { print (r <= l ? "ok" : no) }')
   [ "$verdict" = ok ] || BENCH_FAILED=1
-  BENCH_ROWS+=("$(printf '%-48s %9.3fs %9.3fs %7s %6s  %-8s %s' "$what" "$ours" "$reference" "$ratio" "≤$limit" "$verdict" "$note")")
+  BENCH_ROWS+=("$(printf "%-48s %9.3f$unit %9.3f$unit %7s %6s  %-8s %s" "$what" "$ours" "$reference" "$ratio" "≤$limit" "$verdict" "$note")")
 }
 
 # A memory bound stated in MiB, checked on its own row.

@@ -1,5 +1,6 @@
 import './app.css';
 import { mount } from 'svelte';
+import { holdCallsUntilFirstFrame } from './lib/bridge';
 import AppShell from './shell/AppShell.svelte';
 import OverlayPage from './overlay/OverlayPage.svelte';
 
@@ -10,4 +11,10 @@ const target = document.getElementById('app');
 if (!target) throw new Error('Element #app not found');
 
 const isOverlay = new URLSearchParams(window.location.search).get('overlay') === '1';
+holdCallsUntilFirstFrame();
 mount(isOverlay ? OverlayPage : AppShell, { target });
+
+// The second frame begins once the first is on screen: the moment a start-up is measured to.
+requestAnimationFrame(() =>
+  requestAnimationFrame(() => console.info(`pellisar: drawn after ${Math.round(performance.now())} ms`)),
+);

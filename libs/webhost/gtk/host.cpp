@@ -300,6 +300,8 @@ WebKitWebView* GtkHost::new_view(Window& window) {
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("PELLISAR_DEVTOOLS") != nullptr);
+  // The pages' console on standard output, to follow a start-up without opening the inspector.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, g_getenv("PELLISAR_PAGE_CONSOLE") != nullptr);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decide_policy), &window);

@@ -17,6 +17,29 @@ function errorValueText(error: unknown): string {
   return typeof error === 'string' ? error : (JSON.stringify(error) ?? String(error));
 }
 
+let held: (() => void)[] | null = null;
+
+/**
+ * Makes the calls of a starting page wait for its first frame. The host answers many commands on
+ * the thread that also puts the window's pictures on screen; held back, they let the window appear
+ * drawn at once, with its data filling in a moment later.
+ */
+export function holdCallsUntilFirstFrame(): void {
+  held ??= [];
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      const waiting = held ?? [];
+      held = null;
+      waiting.forEach((send) => send());
+    }),
+  );
+}
+
+function afterFirstFrame(send: () => void): void {
+  if (held) held.push(send);
+  else send();
+}
+
 class Connection {
   readonly #channel: HostChannel;
   #nextId = 1;
@@ -37,12 +60,14 @@ class Connection {
     const id = this.#nextId++;
     return new Promise((resolve, reject) => {
       this.#pending.set(id, { resolve, reject });
-      try {
-        this.#channel.post(JSON.stringify({ kind: 'invoke', id, command, args }));
-      } catch (error) {
-        this.#pending.delete(id);
-        reject(String(error));
-      }
+      afterFirstFrame(() => {
+        try {
+          this.#channel.post(JSON.stringify({ kind: 'invoke', id, command, args }));
+        } catch (error) {
+          this.#pending.delete(id);
+          reject(String(error));
+        }
+      });
     });
   }
 

@@ -38,3 +38,12 @@ test('a new download of the same instance keeps it busy past an earlier one fini
   vi.advanceTimersByTime(busyAfterFinishMs);
   expect(progress.busyInstanceId).toBe('c');
 });
+
+test('a command that ends with its download unfinished frees only its own instance', () => {
+  const progress = new ProgressState();
+  progress.receive({ task_name: 'Клиент', downloaded: 1, total: 4, instance_id: 'd' });
+  progress.settle('other');
+  expect([progress.visible, progress.busyInstanceId]).toEqual([true, 'd']);
+  progress.settle('d');
+  expect([progress.visible, progress.busyInstanceId]).toEqual([false, null]);
+});

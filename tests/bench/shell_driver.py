@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Start-up and memory of the launcher's window against a bare WebKitGTK window with a one-line page.
+
+    shell_driver.py LAUNCHER BARE_WINDOW [RUNS]
+
+Run under an X server. Each program starts RUNS times, taking turns, each time on a fresh home folder.
+A run lasts from the process start to the page's console line saying it was drawn; memory at rest is
+the resident size of the program and all its processes once it has stopped changing: resident, not
+proportional, since the proportional share of the browser view's libraries falls whenever other
+programs on the machine map them too. Prints one JSON line with the medians.
+"""
+
+import json
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+
+def tree(root: int) -> list[int]:
+    children: dict[int, list[int]] = {}
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/stat') as stat:
+                parent = int(stat.read().rsplit(')', 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    found, waiting = [], [root]
+    while waiting:
+        pid = waiting.pop()
+        found.append(pid)
+        waiting.extend(children.get(pid, []))
+    return found
+
+
+def rss_kib(pids: list[int]) -> int:
+    total = 0
+    for pid in pids:
+        try:
+            with open(f'/proc/{pid}/smaps_rollup') as rollup:
+                total += next(int(line.split()[1]) for line in rollup if line.startswith('Rss:'))
+        except (OSError, StopIteration):
+            pass
+    return total
+
+
+def at_rest(root: int) -> int:
+    """The memory of the tree once five samples in a row, a fifth of a second apart, agree within 1 %."""
+    samples: list[int] = []
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        samples.append(rss_kib(tree(root)))
+        recent = samples[-5:]
+        if len(recent) == 5 and max(recent) - min(recent) <= max(recent) / 100:
+            break
+        time.sleep(0.2)
+    return samples[-1]
+
+
+def run(program: str) -> tuple[float, int]:
+    with tempfile.TemporaryDirectory(prefix='pellisar-bench-shell-') as home:
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=f'{home}/data', XDG_CONFIG_HOME=f'{home}/config',
+                   XDG_CACHE_HOME=f'{home}/cache', XDG_STATE_HOME=f'{home}/state', GSETTINGS_BACKEND='memory',
+                   PELLISAR_PAGE_CONSOLE='1')
+        started = time.monotonic()
+        # The browser view writes the page's console to standard error, unbuffered.
+        process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   start_new_session=True, text=True, errors='replace')
+        try:
+            for line in process.stderr:
+                if 'CONSOLE' in line and 'drawn' in line:
+                    break
+            else:
+                raise SystemExit(f'{program} ended before its page was drawn')
+            # Whatever else it writes must not fill the pipe and stall it while it is measured.
+            threading.Thread(target=process.stderr.read, daemon=True).start()
+            seconds = time.monotonic() - started
+            memory = at_rest(process.pid)
+        finally:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait()
+        return seconds, memory
+
+
+def main() -> None:
+    ours, reference = sys.argv[1], sys.argv[2]
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    results: dict[str, list[tuple[float, int]]] = {ours: [], reference: []}
+    run(reference)  # The first start of all warms the system's caches for both.
+    for _ in range(runs):
+        for program in (ours, reference):
+            results[program].append(run(program))
+    median = lambda program, at: statistics.median(result[at] for result in results[program])
+    print(json.dumps({'ours': median(ours, 0), 'reference': median(reference, 0),
+                      'oursKib': int(median(ours, 1)), 'referenceKib': int(median(reference, 1))}))
+
+
+if __name__ == '__main__':
+    main()
