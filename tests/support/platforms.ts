@@ -17,7 +17,7 @@ export class PlatformBench {
     readonly world: PlatformWorld,
   ) {}
 
-  start(options: { curseforgeKey?: boolean; services?: Record<string, string> } = {}): Headless {
+  start(options: { curseforgeKey?: boolean; services?: Record<string, unknown> } = {}): Headless {
     const file = path.join(this.folder, `services-${this.launchers.length}.json`);
     const services = { ...this.world.services(options), ...options.services };
     writeFileSync(file, JSON.stringify(services));

@@ -21,6 +21,7 @@ void add_mod_platform_commands(webhost::CommandTable& table);
 void add_content_commands(webhost::CommandTable& table);
 void add_game_install_commands(webhost::CommandTable& table);
 void add_launch_commands(webhost::CommandTable& table);
+void add_pack_commands(webhost::CommandTable& table);
 
 // Every command of the launcher.
 const webhost::CommandTable& launcher_commands();

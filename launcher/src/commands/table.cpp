@@ -21,6 +21,7 @@ const webhost::CommandTable& launcher_commands() {
     add_content_commands(t);
     add_game_install_commands(t);
     add_launch_commands(t);
+    add_pack_commands(t);
     return t;
   }();
   return table;

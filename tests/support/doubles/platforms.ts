@@ -7,6 +7,12 @@
 //   world.failFile('lithium.jar', ['missing', 'wrong'])   the next downloads of that file answer 404,
 //                                                        then other bytes, then the right ones
 //   world.requests                                      "GET /modrinth/v2/version/abc" as sent, in order
+//   world.publish('pack-v1.mrpack', bytes)              serves any file at world.fileUrl(name) (pack
+//                                                        archives, the files a pack index names); a
+//                                                        later publish under the name replaces it
+//
+// A modpack on Modrinth is a project whose versions' files are .mrpack archives (projectType
+// "modpack"); the test adds a newer version by putting it first in `versions`.
 //
 // Mounted by the doubles server at "/platforms".
 
@@ -96,6 +102,7 @@ export class PlatformWorld {
   readonly requests: string[] = [];
   readonly key: string;
   readonly #faults = new Map<string, FileFault[]>();
+  readonly #published = new Map<string, Buffer>();
 
   constructor(
     readonly origin: string,
@@ -126,6 +133,19 @@ export class PlatformWorld {
 
   failFile(filename: string, faults: FileFault[]): void {
     this.#faults.set(filename, [...faults]);
+  }
+
+  publish(name: string, bytes: Buffer): string {
+    this.#published.set(name, bytes);
+    return this.fileUrl(name);
+  }
+
+  fileUrl(name: string): string {
+    return `${this.base}/files/_/${encodeURIComponent(name)}`;
+  }
+
+  published(name: string): Buffer | undefined {
+    return this.#published.get(name);
   }
 
   nextFault(filename: string): FileFault | undefined {
@@ -357,6 +377,7 @@ function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: st
 function files(world: PlatformWorld, routed: Routed, segments: string[]): void {
   const [owner, name] = segments;
   const found =
+    (owner === '_' && name !== undefined ? world.published(name) : undefined) ??
     world.versions().find(({ version }) => version.id === owner && version.filename === name)?.version.bytes ??
     world.curseforgeFiles().find(({ file }) => String(file.id) === owner && file.fileName === name)?.file.bytes;
   const fault = name === undefined ? undefined : world.nextFault(name);

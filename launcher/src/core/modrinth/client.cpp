@@ -107,6 +107,10 @@ base::Result<base::Json> checked_project(std::string_view id) {
   return get_json(label, id_path("/v2/project/", id), ErrorStatus::refused);
 }
 
+base::Result<base::Json> checked_project_versions(std::string_view id) {
+  return get_json(label, id_path("/v2/project/", id, "/version"), ErrorStatus::refused);
+}
+
 base::Result<base::Json> versions_for(std::string_view project_id, std::string_view game_version,
                                       std::string_view loader) {
   const auto filter = fmt::format("?game_versions={}&loaders={}",

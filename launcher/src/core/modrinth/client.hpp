@@ -30,6 +30,7 @@ base::Result<base::Json> version(std::string_view id);
 // These refuse an error status: an install or an update check must not read one as an answer.
 base::Result<base::Json> checked_version(std::string_view id);
 base::Result<base::Json> checked_project(std::string_view id);
+base::Result<base::Json> checked_project_versions(std::string_view id);
 // The project's versions for one game version and loader, newest first.
 base::Result<base::Json> versions_for(std::string_view project_id, std::string_view game_version,
                                       std::string_view loader);

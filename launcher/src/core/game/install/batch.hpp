@@ -29,7 +29,8 @@ struct DownloadJob {
   Need need = Need::required;
 };
 
-enum class BatchKind { library, asset, forge_file };
+// Pack files come 32 at a time, as many as a pack's index may ask one host for at once.
+enum class BatchKind { library, asset, forge_file, pack_file, pack_update };
 
 // The progress of one command: its events carry the command's instance id, and a command that fails
 // after showing progress clears it with the silent 0/0 event.

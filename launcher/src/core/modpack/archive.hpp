@@ -1,0 +1,46 @@
+#pragma once
+// Reading pack archives: one entry by name, and unpacking under rules that decide where each entry
+// goes. Entry names come from strangers: each passes the contained join, and links are never made.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace core::modpack {
+
+namespace fs = std::filesystem;
+
+// Far more than any index or manifest holds, and little enough to keep in memory.
+inline constexpr std::size_t document_limit = 64 * 1024 * 1024;
+
+// An entry's name as the rules compare it: "\" read as "/", trailing "/" cut.
+struct EntryName {
+  std::string name;
+  bool folder = false;
+};
+EntryName entry_name(std::string_view stored);
+
+// The bytes of the first file entry whose name is `name`; nullopt when there is none.
+base::Result<std::optional<std::string>> read_entry(const fs::path& archive, std::string_view name);
+
+// Calls `visit` with each file entry's name and bytes; entries larger than the document limit are
+// passed by. Stops at the first failure to read.
+base::Result<void> each_document(const fs::path& archive,
+                                 const std::function<void(const EntryName&, std::string_view bytes)>& visit);
+
+// Where an entry goes, relative to the folder; nullopt leaves it out.
+using Placement = std::function<std::optional<std::string>(const EntryName&)>;
+
+struct UnpackCount {
+  std::uint64_t files = 0;
+  std::uint64_t skipped = 0;  // links, and names that would leave the folder
+};
+
+base::Result<UnpackCount> unpack_placed(const fs::path& archive, const fs::path& folder, const Placement& place);
+
+}  // namespace core::modpack

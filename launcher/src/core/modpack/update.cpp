@@ -1,0 +1,275 @@
+#include "core/modpack/update.hpp"
+
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
+#include "config/data_root.hpp"
+#include "config/record_files.hpp"
+#include "config/services.hpp"
+#include "core/api/download_file.hpp"
+#include "core/curseforge/client.hpp"
+#include "core/game/install/batch.hpp"
+#include "core/instance/folders.hpp"
+#include "core/modpack/archive.hpp"
+#include "core/modpack/custom_lists.hpp"
+#include "core/modpack/index.hpp"
+#include "core/modpack/pack_files.hpp"
+#include "core/modpack/update_plan.hpp"
+#include "core/modrinth/client.hpp"
+#include "core/mods/content.hpp"
+#include "core/mods/metadata.hpp"
+#include "platform/digest.hpp"
+
+namespace core::modpack {
+
+namespace {
+
+constexpr std::string_view no_instance = "Инстанс не найден";
+
+base::Result<fs::path> existing_instance(std::string_view id) {
+  const auto folder = instance_folder(id);
+  std::error_code error;
+  if (!folder || !fs::is_directory(*folder, error)) return base::fail(base::Error::custom(std::string(no_instance)));
+  return *folder;
+}
+
+std::optional<std::string> text_of(const base::Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+base::Json null_or(const std::optional<std::string>& text) { return text ? base::Json(*text) : base::Json(); }
+
+// The newest version as a platform lists it first, in Modrinth's version shape.
+base::Json platform_check(const base::Json& versions, std::string_view source, const std::string& installed,
+                          const std::optional<std::string>& installed_name) {
+  const auto newest = versions.empty() ? base::Json::object() : versions.front();
+  const auto id = text_of(newest, "id");
+  std::optional<std::string> archive;
+  if (const auto files = newest.find("files"); newest.is_object() && files != newest.end() && files->is_array())
+    for (const auto& file : *files)
+      if (const auto name = text_of(file, "filename"); name && name->ends_with(".mrpack")) {
+        archive = text_of(file, "url");
+        break;
+      }
+  return {{"has_update", id.has_value() && *id != installed},
+          {"current_version", installed_name.value_or(installed)},
+          {"latest_version", text_of(newest, "name").value_or(id.value_or(""))},
+          {"latest_version_id", id.value_or("")},
+          {"source", source},
+          {"update_url", null_or(archive)}};
+}
+
+base::Result<base::Json> modrinth_check(const config::ModrinthPackSource& source) {
+  const auto versions = TRY(modrinth::checked_project_versions(source.project_id));
+  if (!versions.is_array()) return base::fail(base::Error::custom("Неверный ответ API"));
+  return platform_check(versions, "modrinth", source.version_id, source.version_name);
+}
+
+base::Result<base::Json> curseforge_check(const config::CurseforgePackSource& source) {
+  base::Json versions = base::Json::array();
+  if (curseforge::api_key()) {
+    const auto files = TRY(curseforge::mod_files(source.project_id));
+    if (!files.is_array()) return base::fail(base::Error::custom("Неверный ответ CurseForge"));
+    for (const auto& file : files) versions.push_back(curseforge::version_from_file(file));
+  }
+  return platform_check(versions, "curseforge", source.file_id, source.version_name);
+}
+
+base::Json custom_check(const config::CustomPackSource& source) {
+  auto packs = get_custom_packs();
+  const auto entries = packs.is_array() ? packs : packs.value("packs", base::Json::array());
+  const auto entry = find_custom_pack_by_url(entries, source.pack_url);
+  std::string latest;
+  std::string address = source.pack_url;
+  if (entry) {
+    const auto sha1 = entry->contains("sha1") ? entry->find("sha1") : entry->find("mrpack_sha1");
+    latest = sha1 != entry->end() && sha1->is_string() ? sha1->get<std::string>() : std::string();
+    address = pack_address(*entry).value_or("");
+  }
+  const bool newer = !latest.empty() && !same_digest(latest, source.installed_mrpack_sha1);
+  return {{"has_update", newer},
+          {"current_sha1", source.installed_mrpack_sha1},
+          {"latest_sha1", latest},
+          {"latest_version_id", ""},
+          {"source", "custom"},
+          {"update_url", newer ? base::Json(address) : base::Json()}};
+}
+
+std::optional<std::string> icon_of(const base::Result<base::Json>& project, std::string_view key) {
+  if (!project) return std::nullopt;
+  return text_of(*project, key);
+}
+
+base::Result<base::Json> read_index(const fs::path& archive) {
+  const auto text = TRY(read_entry(archive, index_name));
+  if (!text) return base::fail(base::Error::zip("в архиве нет modrinth.index.json"));
+  if (!base::is_valid_utf8(*text)) return base::fail(base::Error::io("modrinth.index.json: не текст UTF-8"));
+  auto parsed = base::parse_json(*text);
+  if (!parsed) return base::fail(base::Error::json(parsed.error().inner()));
+  const auto files = parsed->value.is_object() ? parsed->value.find("files") : parsed->value.end();
+  if (files == parsed->value.end() || !files->is_array())
+    return base::fail(base::Error::custom("В индексе пака нет списка файлов"));
+  return std::move(parsed->value);
+}
+
+// The update's downloads wait beside the instance's files, on the same disk, until all are whole.
+class Staging {
+ public:
+  explicit Staging(const fs::path& instance) : folder_(instance / ".data" / ("pack-update-" + platform::random_uuid())) {}
+  ~Staging() { (void)base::remove_tree(folder_); }
+  fs::path file(std::size_t index) const { return folder_ / std::to_string(index); }
+
+ private:
+  fs::path folder_;
+};
+
+base::Result<void> move_into_place(const fs::path& from, const fs::path& to) {
+  TRY_VOID(base::create_folders(to.parent_path()));
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (error) return base::fail(base::io_error(error, to));
+  return {};
+}
+
+config::PackSource updated_source(const config::PackSource& old, std::string_view update_url,
+                                  const std::optional<std::string>& reference, const std::string& archive_sha1,
+                                  std::vector<config::InstalledFile> installed) {
+  const bool referenced = reference && !reference->empty();
+  return std::visit(
+      [&](const auto& kind) -> config::PackSource {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, config::ModrinthPackSource>) {
+          std::string version;
+          if (referenced)
+            version = *reference;
+          else if (auto ids = parse_modrinth_cdn_url(update_url, config::service("modrinth_cdn")))
+            version = std::move(ids->second);
+          return {config::ModrinthPackSource{
+              .project_id = kind.project_id, .version_id = std::move(version), .installed_files = std::move(installed)}};
+        } else if constexpr (std::is_same_v<Kind, config::CurseforgePackSource>) {
+          return {config::CurseforgePackSource{.project_id = kind.project_id,
+                                               .file_id = referenced ? *reference : kind.file_id,
+                                               .installed_files = std::move(installed)}};
+        } else {
+          return {config::CustomPackSource{.pack_url = kind.pack_url,
+                                           .pack_id = kind.pack_id,
+                                           .installed_mrpack_sha1 = archive_sha1,
+                                           .installed_files = std::move(installed)}};
+        }
+      },
+      old.kind);
+}
+
+base::Result<std::string> update_pack(game::Progress& progress, std::string_view instance_id,
+                                      std::string_view update_url, const std::optional<std::string>& reference) {
+  const auto folder = TRY(existing_instance(instance_id));
+  const auto source = TRY(config::load_pack_source(folder));
+  if (!source) return base::fail(base::Error::custom("Нет информации об источнике"));
+  progress.send("Скачивание обновления...", 0, 1);
+
+  const auto root = config::data_root_dir();
+  const auto archive = root / base::to_path("temp_update_" + platform::random_uuid() + ".mrpack");
+  struct Removal {
+    fs::path path;
+    ~Removal() {
+      std::error_code error;
+      fs::remove(path, error);
+    }
+  } const removal{archive};
+  TRY_VOID(download_to_file(update_url, archive, std::nullopt, {}, base::Flush::left_to_system));
+  const auto archive_sha1 = TRY(mods::file_sha1(archive));
+  const auto files = index_files(TRY(read_index(archive)));
+
+  const auto look = [&](const IndexFile& file) -> OnDisk {
+    const auto target = pack_target(folder, file.path);
+    std::error_code error;
+    if (!target || !fs::exists(*target, error)) return {};
+    auto sha1 = mods::file_sha1(*target);
+    return {true, sha1 ? std::optional(std::move(*sha1)) : std::nullopt};
+  };
+  const auto plan = plan_update(source->installed_files(), files, look);
+
+  const Staging staging(folder);
+  std::vector<fs::path> staged;
+  for (std::size_t i = 0; i < plan.downloads.size(); ++i) staged.push_back(staging.file(i));
+  if (!plan.downloads.empty()) TRY_VOID(fetch_pack_files_to(game::BatchKind::pack_update, plan.downloads, staged, progress));
+
+  for (std::size_t i = 0; i < plan.downloads.size(); ++i) {
+    const auto target = TRY(pack_target(folder, plan.downloads[i].path));
+    TRY_VOID(move_into_place(staged[i], target));
+  }
+  for (const auto& path : plan.stale)
+    if (const auto target = pack_target(folder, path)) {
+      std::error_code error;
+      if (fs::is_regular_file(*target, error)) fs::remove(*target, error);
+    }
+  const auto record = record_after_update(files, plan, look);
+  TRY_VOID(config::save_pack_source(folder, updated_source(*source, update_url, reference, archive_sha1, record)));
+  mods::start_background_metadata_refresh(std::string(instance_id));
+  return std::string("Сборка обновлена");
+}
+
+}  // namespace
+
+base::Result<base::Json> check_pack_update(std::string_view instance_id) {
+  const auto folder = TRY(existing_instance(instance_id));
+  const auto source = TRY(config::load_pack_source(folder));
+  if (!source)
+    return base::Json{{"has_update", false}, {"source", "unknown"}, {"reason", "Нет информации об источнике сборки"}};
+  return std::visit(
+      [](const auto& kind) -> base::Result<base::Json> {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, config::ModrinthPackSource>)
+          return modrinth_check(kind);
+        else if constexpr (std::is_same_v<Kind, config::CurseforgePackSource>)
+          return curseforge_check(kind);
+        else
+          return custom_check(kind);
+      },
+      source->kind);
+}
+
+base::Result<base::Json> get_pack_source_info(std::string_view instance_id) {
+  const auto folder = instance_folder(instance_id);
+  if (!folder) return base::Json();
+  const auto source = TRY(config::load_pack_source(*folder));
+  if (!source) return base::Json();
+  return std::visit(
+      [](const auto& kind) -> base::Json {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, config::CustomPackSource>) {
+          return {{"source", "custom"}, {"pack_url", kind.pack_url}};
+        } else {
+          constexpr bool modrinth = std::is_same_v<Kind, config::ModrinthPackSource>;
+          base::Json summary = {{"source", modrinth ? "modrinth" : "curseforge"},
+                                {"project_id", kind.project_id},
+                                {"version_name", null_or(kind.version_name)}};
+          std::optional<std::string> icon;
+          if constexpr (modrinth) {
+            summary["version_id"] = kind.version_id;
+            icon = icon_of(modrinth::project(kind.project_id), "icon_url");
+          } else {
+            summary["version_id"] = kind.file_id;
+            const auto project = curseforge::mod(kind.project_id);
+            if (project && project->is_object()) icon = text_of(project->value("logo", base::Json::object()), "url");
+          }
+          if (icon) summary["icon_url"] = *icon;
+          return summary;
+        }
+      },
+      source->kind);
+}
+
+base::Result<std::string> apply_pack_update(base::Events& events, std::string_view instance_id,
+                                            std::string_view update_url,
+                                            const std::optional<std::string>& new_version_ref) {
+  game::Progress progress(events, std::string(instance_id));
+  auto outcome = update_pack(progress, instance_id, update_url, new_version_ref);
+  progress.clear_if_shown();
+  return outcome;
+}
+
+}  // namespace core::modpack

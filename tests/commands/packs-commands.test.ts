@@ -1,0 +1,105 @@
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, expect, test } from 'vitest';
+import { backendPath, localPath } from '../support/headless';
+import { dataRoot, packIndex, sha1, withDialog, writePack } from '../support/packs';
+import { fabricInstance, jar, platformBench, type PlatformBench } from '../support/platforms';
+
+let bench: PlatformBench | undefined;
+afterEach(async () => {
+  await bench?.dispose();
+  bench = undefined;
+});
+
+const packList = (entries: unknown[]) => Buffer.from(JSON.stringify({ packs: entries }));
+
+test('a pack from the custom list installs with its source, and the list decides when it is out of date', async () => {
+  bench = await platformBench({});
+  const world = bench.world;
+  const archive = path.join(bench.folder, 'pack.mrpack');
+  writePack(archive, packIndex('Свой пак', [{ path: 'mods/a.jar', url: world.publish('a.jar', jar('a.jar')), sha1: sha1(jar('a.jar')) }]));
+  const packUrl = world.publish('pack.mrpack', readFileSync(archive));
+  const installed = sha1(readFileSync(archive));
+  const entry = { id: 'own', title: 'Свой пак', url: packUrl, sha1: installed.toUpperCase() };
+  world.publish('packs.json', packList([entry]));
+  const launcher = bench.start({ services: { custom_packs: { url: `  ${world.fileUrl('packs.json')}  ` } } });
+
+  expect(await launcher.invoke('refresh_custom_packs')).toEqual([entry]);
+  expect(await launcher.invoke('install_mrpack_from_url', { url: packUrl, name: 'Свой пак' })).toBe('Сборка успешно установлена!');
+  const root = await dataRoot(launcher);
+  expect(readdirSync(root).filter((name) => name.endsWith('.mrpack'))).toEqual([]);
+  expect(JSON.parse(readFileSync(path.join(root, 'custom_packs_cache.json'), 'utf8'))).toEqual([entry]);
+  const id = 'Свой_пак';
+  expect(await launcher.invoke('get_pack_source_info', { instanceId: id })).toEqual({ source: 'custom', pack_url: packUrl });
+  // The list's digest in capitals is the same archive.
+  expect(await launcher.invoke('check_modpack_update', { instanceId: id })).toMatchObject({ has_update: false, current_sha1: installed });
+
+  world.publish('packs.json', packList([{ ...entry, sha1: 'ab'.repeat(20) }]));
+  await launcher.invoke('refresh_custom_packs');
+  expect(await launcher.invoke('check_modpack_update', { instanceId: id })).toEqual({
+    has_update: true,
+    current_sha1: installed,
+    latest_sha1: 'ab'.repeat(20),
+    latest_version_id: '',
+    source: 'custom',
+    update_url: packUrl,
+  });
+
+  // A refusal is an error and keeps the list that was had, in memory and on disk.
+  world.failFile('packs.json', ['missing']);
+  expect(await launcher.error('refresh_custom_packs')).toContain('404');
+  expect(await launcher.invoke('get_custom_packs')).toEqual([{ ...entry, sha1: 'ab'.repeat(20) }]);
+  expect(JSON.parse(readFileSync(path.join(root, 'custom_packs_cache.json'), 'utf8'))[0].sha1).toBe('ab'.repeat(20));
+  expect(await launcher.invoke('fetch_custom_packs', { url: '   ' })).toEqual([]);
+  expect(await launcher.invoke('load_custom_packs_config')).toEqual({ url: `  ${world.fileUrl('packs.json')}  ` });
+});
+
+test('the built-in list is empty and an instance without a pack source says so', async () => {
+  bench = await platformBench({});
+  const launcher = bench.start();
+  expect(await launcher.invoke('load_custom_packs_config')).toEqual([]);
+  expect(await launcher.invoke('get_custom_packs')).toEqual([]);
+  const instance = await fabricInstance(launcher);
+  expect(await launcher.invoke('check_modpack_update', { instanceId: instance.id })).toEqual({
+    has_update: false,
+    source: 'unknown',
+    reason: 'Нет информации об источнике сборки',
+  });
+  expect(await launcher.invoke('get_pack_source_info', { instanceId: instance.id })).toBeNull();
+  expect(await launcher.error('check_modpack_update', { instanceId: 'нет-такой' })).toBe('Custom: Инстанс не найден');
+  expect(await launcher.error('update_modpack', { instanceId: instance.id, updateUrl: 'http://127.0.0.1:1/x' })).toBe(
+    'Custom: Нет информации об источнике',
+  );
+  expect(await launcher.error('export_mrpack', { id: 'нет-такой', selectedFolders: [] })).toBe('Custom: Сборка не найдена');
+  await expect(withDialog(launcher, 'export_velkpack', { id: instance.id, selectedFolders: [] }, null)).rejects.toMatchObject({
+    text: 'Custom: Экспорт отменен',
+  });
+  await expect(withDialog(launcher, 'import_instance', {}, null)).rejects.toMatchObject({ text: 'Custom: Импорт отменен' });
+});
+
+test('an invitation export is read back from tmp and imports from an address, and no other file is read', async () => {
+  bench = await platformBench({});
+  const launcher = bench.start();
+  const instance = await fabricInstance(launcher, 'Приглашение');
+  mkdirSync(path.join(instance.folder, 'config'), { recursive: true });
+  writeFileSync(path.join(instance.folder, 'config', 'a.txt'), 'конфиг');
+  const written = await launcher.invoke<string>('export_velkpack_to_temp', { id: instance.id, selectedFolders: ['config'] });
+  const bytes = readFileSync(localPath(written));
+  expect(Buffer.from(await launcher.invoke<string>('read_data_tmp_file_base64', { path: ` ${written} ` }), 'base64')).toEqual(bytes);
+
+  const root = await dataRoot(launcher);
+  mkdirSync(path.join(root, 'tmp2'), { recursive: true });
+  writeFileSync(path.join(root, 'tmp2', 'other.txt'), 'x');
+  for (const outside of [path.join(root, 'tmp2', 'other.txt'), path.join(root, 'tmp', '..', 'tmp2', 'other.txt')])
+    expect(await launcher.error('read_data_tmp_file_base64', { path: backendPath(outside) })).toBe('Файл вне папки tmp лаунчера');
+  expect(await launcher.error('read_data_tmp_file_base64', { path: backendPath(path.join(root, 'tmp', 'none')) })).not.toBe('');
+
+  const url = bench.world.publish('invite.velkpack', bytes);
+  const imported = await launcher.invoke<{ message: string; instance_id: string }>('import_velkpack_from_url', { url: ` ${url} ` });
+  expect(imported).toEqual({ message: 'Импорт VelkPack: индекс скачан; проверка меты в фоне', instance_id: 'Приглашение_2' });
+  expect(readFileSync(path.join(root, 'instances', 'Приглашение_2', 'config', 'a.txt'), 'utf8')).toBe('конфиг');
+  expect(existsSync(path.join(root, 'instances', 'Приглашение_2', 'velkpack.json'))).toBe(false);
+  expect(await launcher.error('import_velkpack_from_url', { url: bench.world.fileUrl('missing.velkpack') })).not.toBe('');
+  expect(readdirSync(path.join(root, 'tmp')).filter((name) => name.startsWith('qv_dl_'))).toEqual([]);
+  expect(await launcher.error('import_velkpack_from_url', { url: '  ' })).toBe('Custom: Пустой URL');
+});

@@ -1,0 +1,103 @@
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, expect, test } from 'vitest';
+import type { ModrinthVersion } from '../support/doubles/platforms';
+import { instanceFolder, packIndex, sha1, tree, writePack, type IndexFile } from '../support/packs';
+import { jar, platformBench, type PlatformBench } from '../support/platforms';
+
+let bench: PlatformBench | undefined;
+afterEach(async () => {
+  await bench?.dispose();
+  bench = undefined;
+});
+
+interface UpdateCheck {
+  has_update: boolean;
+  latest_version_id: string;
+  update_url: string | null;
+}
+
+test('updates carry unchanged, changed, removed, user-edited and user-added files from v1 to v2 to v3', async () => {
+  bench = await platformBench({ modrinth: [{ id: 'pack', title: 'Пак', projectType: 'modpack', versions: [] }] });
+  const world = bench.world;
+  const folder = bench.folder;
+  const file = (name: string, at: string, bytes = jar(name)): IndexFile => ({
+    path: at,
+    url: world.publish(name, bytes),
+    sha1: sha1(bytes),
+  });
+  // Each version is a .mrpack of the pack project, the newest listed first.
+  const release = (number: number, files: IndexFile[]): ModrinthVersion => {
+    const archive = path.join(folder, `pack-${number}.mrpack`);
+    writePack(archive, packIndex('Пак', files, { 'fabric-loader': '0.15.7' }), { 'overrides/config/pack.txt': `v${number}` });
+    const version = { id: `pack-${number}`, versionNumber: `${number}.0`, filename: `pack-${number}.mrpack`, bytes: readFileSync(archive) };
+    world.catalogue.modrinth![0]!.versions.unshift(version);
+    return version;
+  };
+  const shared = file('a.jar', 'mods/a.jar');
+  release(1, [shared, file('b-1.jar', 'mods/b.jar'), file('c-1.jar', 'mods/c.jar'), file('edited-1.txt', 'config/edited.txt')]);
+
+  const launcher = bench.start();
+  const versionUrl = (id: string) => `${world.base}/files/${id}/${id}.mrpack`;
+  await launcher.invoke('install_mrpack_from_url', {
+    url: versionUrl('pack-1'),
+    name: 'Пак',
+    modrinthProjectId: 'pack',
+    modrinthVersionId: 'pack-1',
+  });
+  const [{ id }] = await launcher.invoke<{ id: string }[]>('get_instances');
+  const instance = await instanceFolder(launcher, id!);
+  const read = (relative: string) => readFileSync(path.join(instance, relative), 'utf8');
+  const own = (relative: string, text: string) => {
+    mkdirSync(path.dirname(path.join(instance, relative)), { recursive: true });
+    writeFileSync(path.join(instance, relative), text);
+  };
+  own('config/edited.txt', 'the player changed this');
+  own('mods/mine.jar', 'the player added this');
+  own('mods/new.jar', 'the player had this first');
+  const check = () => launcher.invoke<UpdateCheck>('check_modpack_update', { instanceId: id });
+  expect((await check()).has_update).toBe(false);
+
+  const update = async () => {
+    const offer = await check();
+    expect(offer.has_update).toBe(true);
+    return launcher.call('update_modpack', { instanceId: id, updateUrl: offer.update_url, newPackVersionRef: offer.latest_version_id });
+  };
+
+  release(2, [shared, file('b-2.jar', 'mods/b.jar'), file('edited-2.txt', 'config/edited.txt'), file('new-2.jar', 'mods/new.jar')]);
+  expect(await update()).toEqual({ ok: true, value: 'Сборка обновлена' });
+  expect(tree(path.join(instance, 'mods'))).toEqual({
+    'a.jar': shared.sha1,
+    'b.jar': sha1(jar('b-2.jar')),
+    'mine.jar': sha1('the player added this'),
+    'new.jar': sha1('the player had this first'),
+  });
+  expect(read('config/edited.txt')).toBe('the player changed this');
+  // The update takes the index's files only: the archive's overrides stay as installed.
+  expect(read('config/pack.txt')).toBe('v1');
+  const source = () => JSON.parse(read('pack_source.json'));
+  expect(source()).toMatchObject({ source: 'modrinth', project_id: 'pack', version_id: 'pack-2' });
+  expect(await check()).toMatchObject({ has_update: false });
+
+  // v3 changes b and the edited file again, drops the file the player had first, and adds d, whose
+  // first download fails.
+  release(3, [shared, file('b-3.jar', 'mods/b.jar'), file('edited-3.txt', 'config/edited.txt'), file('d-3.jar', 'mods/d.jar')]);
+  world.failFile('d-3.jar', ['missing']);
+  const before = tree(instance, (relative) => relative.startsWith('.data'));
+  const eventsBefore = launcher.events.items.length;
+  const failed = await update();
+  expect(failed).toMatchObject({ ok: false });
+  expect(!failed.ok && failed.error).toContain('mods/d.jar');
+  expect(tree(instance, (relative) => relative.startsWith('.data'))).toEqual(before);
+  expect(source().version_id).toBe('pack-2');
+  const progress = launcher.events.items.slice(eventsBefore).filter((event) => event.event === 'download_progress');
+  expect(progress.at(-1)?.payload).toMatchObject({ downloaded: 0, total: 0, silent: true });
+
+  expect(await update()).toEqual({ ok: true, value: 'Сборка обновлена' });
+  expect(read('mods/b.jar')).toBe(jar('b-3.jar').toString('utf8'));
+  expect(read('mods/d.jar')).toBe(jar('d-3.jar').toString('utf8'));
+  expect(read('config/edited.txt')).toBe('the player changed this');
+  expect(read('mods/new.jar')).toBe('the player had this first');
+  expect(read('mods/a.jar')).toBe(jar('a.jar').toString('utf8'));
+  expect(source().version_id).toBe('pack-3');
+});

@@ -1,0 +1,82 @@
+// What the modpack command tests share: pack archives built entry by entry, a look at an instance's
+// files as a tree of digests, and the export and import commands with their dialogs answered.
+
+import { createHash } from 'node:crypto';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { backendPath, joinBackend, localPath, type Headless } from './headless';
+import { writeZip, type Method, type ZipEntry } from './zip';
+
+export interface IndexFile {
+  path: string;
+  url: string;
+  sha1?: string;
+}
+
+export function packIndex(name: string, files: IndexFile[], dependencies: Record<string, string> = {}): string {
+  return JSON.stringify({
+    formatVersion: 1,
+    game: 'minecraft',
+    versionId: '1.0.0',
+    name,
+    dependencies: { minecraft: '1.20.1', ...dependencies },
+    files: files.map((file) => ({
+      path: file.path,
+      hashes: file.sha1 === undefined ? undefined : { sha1: file.sha1, sha512: '' },
+      env: { client: 'required', server: 'required' },
+      downloads: [file.url],
+      fileSize: 0,
+    })),
+  });
+}
+
+/** A .mrpack: its index and the entries beside it (overrides/..., icon.png), all with one method. */
+export function writePack(file: string, index: string, entries: Record<string, string | Buffer> = {}, method: Method = 'deflate'): void {
+  const zipEntries: ZipEntry[] = [{ name: 'modrinth.index.json', data: index, method }];
+  for (const [name, data] of Object.entries(entries)) zipEntries.push({ name, data, method });
+  writeZip(file, zipEntries);
+}
+
+export const sha1 = (bytes: Buffer | string): string => createHash('sha1').update(bytes).digest('hex');
+
+/** Every file below `folder` as relative path -> SHA-1, leaving out the paths `skip` names. */
+export function tree(folder: string, skip: (relative: string) => boolean = () => false): Record<string, string> {
+  const files: Record<string, string> = {};
+  const visit = (current: string): void => {
+    for (const name of readdirSync(current)) {
+      const full = path.join(current, name);
+      const relative = path.relative(folder, full).split(path.sep).join('/');
+      if (skip(relative)) continue;
+      if (statSync(full).isDirectory()) visit(full);
+      else files[relative] = sha1(readFileSync(full));
+    }
+  };
+  if (existsSync(folder)) visit(folder);
+  return Object.fromEntries(Object.entries(files).sort(([a], [b]) => a.localeCompare(b)));
+}
+
+export async function dataRoot(launcher: Headless): Promise<string> {
+  return localPath(await launcher.invoke<string>('get_data_dir'));
+}
+
+export async function instanceFolder(launcher: Headless, id: string): Promise<string> {
+  return localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'instances', id));
+}
+
+/** Runs a command that asks for a file, and answers its dialog with `chosen` (a local path). */
+export async function withDialog<T>(launcher: Headless, command: string, args: unknown, chosen: string | null): Promise<T> {
+  const from = launcher.dialogs.items.length;
+  const answer = launcher.invoke<T>(command, args);
+  const dialog = await launcher.nextDialog(from);
+  launcher.answerDialog(dialog.dialog, chosen === null ? null : backendPath(chosen));
+  return answer;
+}
+
+export interface ImportResult {
+  message: string;
+  instance_id: string;
+}
+
+export function importArchive(launcher: Headless, archive: string): Promise<ImportResult> {
+  return withDialog<ImportResult>(launcher, 'import_instance', {}, archive);
+}
