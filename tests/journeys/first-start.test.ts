@@ -46,7 +46,7 @@ const toast = (text: string) => page.getByRole('status').filter({ hasText: text 
 test('a first start shows an empty library and no account, all within the window', async () => {
   await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByText('Сборок пока нет').waitFor();
-  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
   // The page flies in from a little below; measure once it has landed.
   await page.waitForFunction(() => document.getAnimations().length === 0);
   const overflow = await page.evaluate(() => {
@@ -85,7 +85,7 @@ test('offline accounts sign in, take turns being active, and removing the active
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await page.getByRole('button', { name: 'Удалить Alex' }).click();
   await page.getByText('Нет аккаунтов').waitFor();
-  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
 });
 
 test('a new instance is created with the loader version of its own loader and opens', async () => {
@@ -100,13 +100,13 @@ test('a new instance is created with the loader version of its own loader and op
   await dialog.getByRole('button', { name: 'Создать' }).click();
 
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
-  await page.getByText('Миров пока нет').waitFor();
+  await page.getByText('Нет сохранённых миров').waitFor();
   const instances = await bridge.headless.invoke<StoredInstance[]>('get_instances');
   expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt' }]);
   expect(instances[0]!.loader_version ?? '').toBe('');
 
   await page.getByRole('button', { name: 'К списку сборок' }).click();
-  await page.getByRole('button', { name: /Выживание/ }).waitFor();
+  await page.getByRole('button', { name: /^Выживание/ }).waitFor();
 });
 
 test('a custom theme is previewed while edited and is still in force after a restart', async () => {

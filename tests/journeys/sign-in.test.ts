@@ -81,3 +81,30 @@ test('a Microsoft sign-in by device code ends with the account active', async ()
   expect(stored).toMatchObject({ accounts: [{ id: `ms-${player.id}` }], active_account_id: `ms-${player.id}` });
   await page.getByTestId('account').filter({ hasText: 'Microsoft' }).waitFor();
 });
+
+test('a Microsoft sign-in in its own window ends with the account active once the window reaches the callback', async () => {
+  const player = { id: profileId(), name: 'Alex' };
+  place = await bench({ players: [player] });
+  bridge = await Bridge.start({ headless: place.start() });
+  const page = await accountPage();
+
+  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
+  await dialog.getByRole('tab', { name: 'Microsoft' }).click();
+  await dialog.getByRole('button', { name: 'В окне входа' }).click();
+
+  // The window the page asked for, shown here as a page of its own: the identity platform's page
+  // sends it on to the launcher's callback.
+  await expect.poll(() => [...bridge!.windows.values()].find((window) => window.options.url)).toBeTruthy();
+  const signInWindow = [...bridge.windows.values()].find((window) => window.options.url)!;
+  expect(String(signInWindow.options.url)).toContain('/consumers/oauth2/v2.0/authorize?');
+  const web = await browser.newPage();
+  await web.goto(String(signInWindow.options.url));
+  await web.getByText('Signed in. You can close this window.').waitFor();
+  await web.close();
+
+  await dialog.waitFor({ state: 'detached' });
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
+  const stored = await bridge.headless.invoke<{ active_account_id: string }>('load_profiles');
+  expect(stored.active_account_id).toBe(`ms-${player.id}`);
+});

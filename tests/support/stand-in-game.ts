@@ -2,13 +2,18 @@
 // started by a real JVM through the launch.
 
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { dataFile, writeFile, type GameSession } from './game';
 
 /** Compiles `body` as the main method of `mainClass` into versions/<jarId>/<jarId>.jar. */
 export function installStandIn(session: GameSession, jarId: string, mainClass: string, body: string): void {
+  writeFile(dataFile(session, 'versions', jarId, `${jarId}.jar`), standInJar(mainClass, body));
+}
+
+/** A jar whose `mainClass` runs `body` as its main method. */
+export function standInJar(mainClass: string, body: string): Buffer {
   const dot = mainClass.lastIndexOf('.');
   const source = `package ${mainClass.slice(0, dot)};
 public class ${mainClass.slice(dot + 1)} {
@@ -22,13 +27,8 @@ ${body}
     const file = path.join(work, 'src', ...mainClass.split('.')) + '.java';
     writeFile(file, source);
     execFileSync('javac', ['--release', '8', '-d', path.join(work, 'classes'), file], { stdio: 'pipe' });
-    execFileSync('jar', [
-      'cf',
-      dataFile(session, 'versions', jarId, `${jarId}.jar`),
-      '-C',
-      path.join(work, 'classes'),
-      '.',
-    ]);
+    execFileSync('jar', ['cf', path.join(work, 'game.jar'), '-C', path.join(work, 'classes'), '.']);
+    return readFileSync(path.join(work, 'game.jar'));
   } finally {
     rmSync(work, { recursive: true, force: true });
   }

@@ -107,8 +107,8 @@ function assetIndex(files: ServedFiles, id: string, names: string[]): Record<str
   return { id, sha1: sha1(body), size: body.length, totalSize: 0, url: `{{base}}${route}` };
 }
 
-function client(files: ServedFiles, id: string): Record<string, unknown> {
-  const bytes = fileBytes(`client ${id}`, 64 * 1024);
+function client(files: ServedFiles, id: string, jar?: Buffer): Record<string, unknown> {
+  const bytes = jar ?? fileBytes(`client ${id}`, 64 * 1024);
   const served = files.file(`/data/${sha1(bytes)}/client.jar`, bytes);
   return { client: { sha1: served.sha1, size: bytes.length, url: `{{base}}${served.route}` } };
 }
@@ -118,7 +118,7 @@ function library(files: ServedFiles, name: string, path: string, extra: Record<s
 }
 
 // 1.20.1's shape: structured arguments, natives as ordinary libraries chosen by rules.
-function modernVersion(files: ServedFiles, neverFetched: string[]): Record<string, unknown> {
+function modernVersion(files: ServedFiles, neverFetched: string[], jar?: Buffer): Record<string, unknown> {
   const osOnly = (name: string) => ({ rules: [{ action: 'allow', os: { name } }] });
   const natives = (system: string) =>
     library(
@@ -153,7 +153,7 @@ function modernVersion(files: ServedFiles, neverFetched: string[]): Record<strin
       'minecraft/sounds/ambient/cave/cave1.ogg',
     ]),
     assets: '5',
-    downloads: client(files, '1.20.1'),
+    downloads: client(files, '1.20.1', jar),
     id: '1.20.1',
     javaVersion: { component: 'java-runtime-gamma', majorVersion: 17 },
     libraries: [
@@ -169,7 +169,7 @@ function modernVersion(files: ServedFiles, neverFetched: string[]): Record<strin
 }
 
 // 1.8.9's shape: one argument line, natives in classifiers named per system with ${arch}.
-function legacyVersion(files: ServedFiles, neverFetched: string[]): Record<string, unknown> {
+function legacyVersion(files: ServedFiles, neverFetched: string[], jar?: Buffer): Record<string, unknown> {
   const base = 'org/lwjgl/lwjgl/lwjgl-platform/2.9.4-nightly-20150209';
   const classifier = (name: string, system: string, fileName: string) =>
     files.artifact(
@@ -182,7 +182,7 @@ function legacyVersion(files: ServedFiles, neverFetched: string[]): Record<strin
   return {
     assetIndex: assetIndex(files, '1.8', ['icons/icon_16x16.png', 'sounds/random/click.ogg']),
     assets: '1.8',
-    downloads: client(files, '1.8.9'),
+    downloads: client(files, '1.8.9', jar),
     id: '1.8.9',
     javaVersion: { component: 'jre-legacy', majorVersion: 8 },
     libraries: [
@@ -213,12 +213,13 @@ function legacyVersion(files: ServedFiles, neverFetched: string[]): Record<strin
   };
 }
 
-export function gameWorld(): GameWorld {
+// `clientJars` replaces a version's client jar, such as with a stand-in game that really starts.
+export function gameWorld(clientJars: Partial<Record<'1.20.1' | '1.8.9', Buffer>> = {}): GameWorld {
   const files = new ServedFiles();
   const neverFetched: string[] = [];
   const versions: Record<string, Record<string, unknown>> = {
-    '1.20.1': modernVersion(files, neverFetched),
-    '1.8.9': legacyVersion(files, neverFetched),
+    '1.20.1': modernVersion(files, neverFetched, clientJars['1.20.1']),
+    '1.8.9': legacyVersion(files, neverFetched, clientJars['1.8.9']),
   };
   const entries = Object.entries(versions).map(([id, record]) => {
     const route = `/meta/v1/packages/${sha1(JSON.stringify(record))}/${id}.json`;

@@ -38,4 +38,12 @@ export class ProgressState {
     if (payload.total > 0 && payload.downloaded >= payload.total)
       this.#release = setTimeout(() => (this.busyInstanceId = null), busyAfterFinishMs);
   }
+
+  /** A command for `instanceId` has ended: a download it left unfinished no longer marks the instance busy. */
+  settle(instanceId: string): void {
+    if (this.busyInstanceId !== instanceId) return;
+    clearTimeout(this.#release);
+    this.busyInstanceId = null;
+    this.current = idle;
+  }
 }

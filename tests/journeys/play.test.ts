@@ -1,0 +1,160 @@
+// From a first start to a running game and back, through the pages and the real back end: the
+// doubles serve the game's files, and a stand-in game started by a real JVM prints and waits.
+
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, expect, onTestFinished, test } from 'vitest';
+import { Bridge } from '../support/bridge';
+import { launchChromium } from '../support/browser';
+import { gameWorld, type GameWorld } from '../support/doubles/game-files';
+import type { Answer, Routes } from '../support/doubles/scenarios';
+import { startDoubles, type Doubles } from '../support/doubles/server';
+import { backendPath, Headless } from '../support/headless';
+import { standInJar, testJava } from '../support/stand-in-game';
+
+// Says hello, floods the console, reports an error, and plays until it is stopped.
+const standIn = standInJar(
+  'net.minecraft.client.main.Main',
+  `
+    java.io.PrintStream out = new java.io.PrintStream(System.out, true, "UTF-8");
+    out.println("Привет из игры");
+    for (int n = 1; n <= 3000; n++) out.println("chunk " + n);
+    out.println("[ERROR] a texture is missing");
+    Thread.sleep(1100);
+    out.println("READY");
+    for (;;) Thread.sleep(60000);`,
+);
+
+let browser: Browser;
+let doubles: Doubles;
+let bridge: Bridge | undefined;
+let page: Page | undefined;
+const pageErrors: string[] = [];
+
+beforeAll(async () => {
+  [browser, doubles] = await Promise.all([launchChromium(), startDoubles()]);
+});
+afterAll(async () => {
+  await browser.close();
+  await doubles.close();
+});
+afterEach(async () => {
+  await page?.close();
+  await bridge?.close();
+  bridge = page = undefined;
+  expect(pageErrors).toEqual([]);
+});
+
+/** The pages against a launcher whose game services are `routes` of `world`. */
+async function open(world: GameWorld, routes: Routes = world.routes): Promise<Page> {
+  const scenario = doubles.scenario(routes);
+  const folder = mkdtempSync(path.join(tmpdir(), 'pellisar-services-'));
+  onTestFinished(() => rmSync(folder, { recursive: true, force: true }));
+  const services = path.join(folder, 'services.json');
+  writeFileSync(services, JSON.stringify(world.services(scenario.base)));
+  const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(services) } });
+  const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
+  await launcher.invoke('save_settings', { settings: { ...settings, custom_java_path: testJava() } });
+  bridge = await Bridge.start({ headless: launcher });
+  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  pageErrors.length = 0;
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  await page.goto(bridge.url);
+  return page;
+}
+
+const toast = (text: string | RegExp) => page!.getByRole('status').filter({ hasText: text });
+
+async function signInOffline(name: string) {
+  await page!.getByRole('button', { name: /^Аккаунт/ }).click();
+  await page!.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
+  const dialog = page!.getByRole('dialog', { name: 'Добавить аккаунт' });
+  await dialog.getByLabel('Имя игрока').fill(name);
+  await dialog.getByRole('button', { name: 'Войти' }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+async function createInstance(name: string, gameVersion: string) {
+  await page!.getByRole('tab', { name: 'Сборки' }).click();
+  await page!.getByRole('button', { name: 'Новая сборка' }).first().click();
+  const dialog = page!.getByRole('dialog', { name: 'Новая сборка' });
+  await dialog.getByLabel('Название').fill(name);
+  await dialog.getByLabel('Версия игры').fill(gameVersion);
+  await dialog.getByRole('button', { name: 'Создать' }).click();
+  await expect.poll(() => page!.getByTestId('instance-title').textContent()).toBe(name);
+}
+
+/** Notes every state the play button goes through, however briefly it is shown. */
+async function watchPlayButton() {
+  await page!.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { playStates: string[] }).playStates = seen;
+    const note = () => {
+      const button = document.querySelector('main [data-testid="play"]');
+      const text = `${button?.getAttribute('data-state')} ${button?.textContent?.trim()}`;
+      if (button && seen.at(-1) !== text) seen.push(text);
+    };
+    new MutationObserver(note).observe(document.body, {
+      subtree: true,
+      childList: true,
+      characterData: true,
+      attributes: true,
+    });
+  });
+}
+const playStates = () => page!.evaluate(() => (window as unknown as { playStates: string[] }).playStates);
+const play = () => page!.locator('main [data-testid="play"]');
+const consoleLines = () => page!.getByRole('log').locator('div');
+
+test('a first start leads to a running game whose log and play time show, and which stops', async () => {
+  await open(gameWorld({ '1.20.1': standIn }));
+  await page!.getByText('Сборок пока нет').waitFor();
+  await signInOffline('Strider');
+  await createInstance('Выживание', '1.20.1');
+  await watchPlayButton();
+
+  await play().click();
+  await toast('Подготовка к запуску...').waitFor();
+  await page!.getByRole('log').getByText('READY').waitFor();
+  await expect.poll(() => play().getAttribute('data-state')).toBe('running');
+  expect(await play().textContent()).toContain('СТОП');
+  const states = await playStates();
+  expect(states.some((state) => /^downloading \d+%$/.test(state))).toBe(true);
+  expect(states.at(-1)).toBe('running СТОП');
+
+  // The flood leaves only the last lines, and the error line stands out.
+  await expect.poll(() => consoleLines().count()).toBe(101);
+  expect(await consoleLines().first().textContent()).toBe('chunk 2902');
+  const error = page!.getByRole('log').getByText('[ERROR] a texture is missing');
+  expect(await error.evaluate((line) => line.className)).toContain('error');
+
+  const launched = bridge!.calls.find((call) => call.command === 'launch_game')!;
+  expect(launched.args).toMatchObject({ versionId: '1.20.1', username: 'Strider', accType: 'offline' });
+
+  await play().click();
+  await toast('Игра закрыта').waitFor();
+  await expect.poll(() => play().getAttribute('data-state')).toBe('idle');
+  await expect.poll(() => page!.getByTestId('playtime').textContent()).toMatch(/^\s*[1-9]\d* с\s*$/);
+  expect(await bridge!.headless.invoke('get_running_instance_ids')).toEqual([]);
+});
+
+test('a failed download is told and a second press installs and starts the game', async () => {
+  const world = gameWorld({ '1.20.1': standIn });
+  const [clientRoute] = [...world.files.keys()].filter((route) => route.endsWith('/client.jar'));
+  const good = world.routes[clientRoute!] as Answer;
+  await open(world, { ...world.routes, [clientRoute!]: [{ status: 404 }, good] });
+  await signInOffline('Strider');
+  await createInstance('Повтор', '1.20.1');
+
+  await play().click();
+  await toast(/Ошибка: .*File not found/).waitFor();
+  await expect.poll(() => play().getAttribute('data-state')).toBe('idle');
+  expect(await play().isEnabled()).toBe(true);
+
+  await play().click();
+  await page!.getByRole('log').getByText('READY').waitFor();
+  await play().click();
+  await toast('Игра закрыта').waitFor();
+});
