@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, expect, onTestFinished, test } from 'vitest';
-import { Bridge } from '../support/bridge';
+import { Bridge, offlineServices } from '../support/bridge';
 import { launchChromium } from '../support/browser';
 import { gameWorld, type GameWorld } from '../support/doubles/game-files';
 import type { Answer, Routes } from '../support/doubles/scenarios';
@@ -53,7 +53,7 @@ async function open(world: GameWorld, routes: Routes = world.routes): Promise<Pa
   const folder = mkdtempSync(path.join(tmpdir(), 'pellisar-services-'));
   onTestFinished(() => rmSync(folder, { recursive: true, force: true }));
   const services = path.join(folder, 'services.json');
-  writeFileSync(services, JSON.stringify(world.services(scenario.base)));
+  writeFileSync(services, JSON.stringify({ ...(await offlineServices()), ...world.services(scenario.base) }));
   const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(services) } });
   const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
   await launcher.invoke('save_settings', { settings: { ...settings, custom_java_path: testJava() } });
@@ -110,6 +110,7 @@ const consoleLines = () => page!.getByRole('log').locator('div');
 
 test('a first start leads to a running game whose log and play time show, and which stops', async () => {
   await open(gameWorld({ '1.20.1': standIn }));
+  await page!.getByRole('tab', { name: 'Сборки' }).click();
   await page!.getByText('Сборок пока нет').waitFor();
   await signInOffline('Strider');
   await createInstance('Выживание', '1.20.1');

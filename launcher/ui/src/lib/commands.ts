@@ -78,6 +78,7 @@ export interface Commands {
   open_folder: { args: { id: string }; result: null };
 
   fetch_launcher_news: { args: None; result: NewsItem[] };
+  page_addresses: { args: None; result: { game_server: string; curseforge_console: string } };
   load_servers: { args: { instanceId: string | null }; result: ServerEntry[] };
   ping_server: { args: { ip: string }; result: ServerStatus };
   add_recent_server: { args: { ip: string; name: string; instanceId: string | null }; result: null };
