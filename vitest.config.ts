@@ -27,6 +27,16 @@ export default defineConfig({
       },
       {
         test: {
+          // Run by tests/window/overlay.sh, which gives them an X server of their own.
+          name: 'window',
+          include: ['tests/window/**/*.test.ts'],
+          environment: 'node',
+          testTimeout: 120_000,
+          hookTimeout: 60_000,
+        },
+      },
+      {
+        test: {
           name: 'journeys',
           include: ['tests/journeys/**/*.test.ts'],
           environment: 'node',

@@ -47,3 +47,31 @@ test('moves, minimises, maximises and closes the window through the back end', a
   expect((await bridge.headless.exited).code).toBe(0);
   expect(called('window_drag')).toBe(1);
 });
+
+test('the overlay button says how to switch the overlay on; switched on, it and the hotkey open, hide and show it', async () => {
+  await page.getByRole('button', { name: 'Оверлей выключен в настройках' }).click();
+  await page.getByText('Включите «Оверлей в игре» в расширенных настройках и сохраните').waitFor();
+  expect(bridge.windows.has('qv-overlay')).toBe(false);
+
+  const settings = await bridge.headless.invoke<object>('load_settings');
+  await bridge.headless.invoke('save_settings', {
+    settings: { ...settings, ingame_overlay_enabled: true, ingame_overlay_hotkey: 'Control+Shift+O' },
+  });
+  await expect.poll(() => [...bridge.shortcuts]).toEqual(['Control+Shift+O']);
+
+  const overlayShown = () => bridge.windows.get('qv-overlay')?.visible;
+  bridge.pressShortcut('Control+Shift+O');
+  await expect.poll(overlayShown).toBe(true);
+  expect(bridge.windows.get('qv-overlay')?.options).toMatchObject({
+    label: 'qv-overlay',
+    transparent: true,
+    alwaysOnTop: true,
+    decorations: false,
+    skipTaskbar: true,
+  });
+  await page.getByRole('button', { name: 'Оверлей в игре' }).click();
+  await expect.poll(overlayShown).toBe(false);
+  bridge.pressShortcut('Control+Shift+O', 'Released');
+  bridge.pressShortcut('Control+Shift+O');
+  await expect.poll(overlayShown).toBe(true);
+});

@@ -8,6 +8,7 @@
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
+import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
 import { png } from './accounts';
 import { Bridge, offlineServices } from './bridge';
 import { launchChromium } from './browser';
@@ -121,6 +122,36 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     },
   },
 ];
+
+// Every panel of the overlay on one board, over a stand-in for the game's picture, and the picker.
+async function showOverlay(page: Page, bridgeUrl: string, folder: string, suffix: string): Promise<void> {
+  await page.evaluate(
+    (kinds) => {
+      const widgets = kinds.map((kind, index) => ({ id: `panel-${index}`, kind }));
+      localStorage.setItem('qv_overlay_layout_v2', JSON.stringify({ backdropStrength: 0.34, widgets }));
+    },
+    [...panelKinds],
+  );
+  await page.goto(`${bridgeUrl}?overlay=1`);
+  await page.addStyleTag({
+    content: 'html { background: linear-gradient(#7fb2f0 0 45%, #5d9b3a 45% 60%, #7a5431 60%) !important; }',
+  });
+  await page.locator('[data-kind="seed_idea"]').waitFor();
+  await page.evaluate(() => document.fonts.ready);
+  for (const [name, scroll] of [
+    ['overlay', 0],
+    ['overlay-end', 1e6],
+  ] as const) {
+    await page.evaluate((top) => document.querySelector('.overlay-root > div:last-child')?.scrollTo(0, top), scroll);
+    const file = path.join(folder, `${name}-${suffix}.png`);
+    await page.screenshot({ path: file });
+    console.log(file);
+  }
+  await page.getByRole('button', { name: 'Панели' }).click();
+  const file = path.join(folder, `overlay-picker-${suffix}.png`);
+  await page.screenshot({ path: file });
+  console.log(file);
+}
 
 async function openProject(page: Page): Promise<void> {
   await page.getByRole('tab', { name: 'Браузер' }).click();
@@ -271,6 +302,7 @@ async function main(folder: string, wanted: RegExp): Promise<void> {
           await page.screenshot({ path: file });
           console.log(file);
         }
+        if (wanted.test('overlay')) await showOverlay(page, bridge.url, folder, `${theme}-${size.name}`);
         await page.close();
       }
     }

@@ -11,9 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 host=$(realpath "$1")
 screenshot=${2:+$(realpath -m "$2")}
 
-if [ -z "${WINDOW_TEST_DISPLAY_READY:-}" ]; then
-  exec env WINDOW_TEST_DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$host" ${screenshot:+"$screenshot"}
-fi
+. "$here/display.sh"
+run_on_private_display "$host" ${screenshot:+"$screenshot"}
 
 work=$(mktemp -d)
 children=()
@@ -25,15 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The window manager tells us through a pipe when it has started; maximising needs one.
-mkfifo "$work/wm-ready"
-openbox --startup "sh -c 'echo up > $work/wm-ready'" >"$work/wm.log" 2>&1 &
-children+=($!)
-if ! timeout 30 sh -c "read -r line < '$work/wm-ready'"; then
-  echo "not ok - the window manager started"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
+start_window_manager "$work"
 
 mkfifo "$work/server-ready"
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$here/remote" >"$work/server-ready" 2>"$work/server.log" &

@@ -1,6 +1,6 @@
 # The window layer: the real window host under a private X server, on the plain and the sanitized build.
 
-WINDOW_TEST_PACKAGES=(xvfb xauth openbox xdotool imagemagick python3)
+WINDOW_TEST_PACKAGES=(xvfb xauth openbox xdotool imagemagick python3 xcompmgr x11-utils webkit2gtk-driver)
 
 # Runs tests/window/run.sh on each Linux build and adds its counts to the summary. A screenshot of
 # the window during the run lands in build/PRESET/window-test.png.
@@ -10,7 +10,32 @@ run_window_tests() {
   for preset in linux linux-sanitize; do
     run_window_test "$preset" || status=1
   done
+  run_overlay_window_test || status=1
   return $status
+}
+
+# The overlay over a stand-in game, with the launcher's own pages: on the plain build, whose pages
+# are the built ones.
+run_overlay_window_test() {
+  say "window tests: the overlay"
+  local log status=0
+  log=$(mktemp)
+  tests/window/overlay.sh build/linux/bin build/linux/overlay-test.png 2>&1 | tee "$log" || status=1
+  count_window_summary "$log" || status=1
+  rm -f "$log"
+  return $status
+}
+
+# Adds the "N passed, N failed" line of a log to the summary; a log without one is a failure.
+count_window_summary() {
+  local line
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$1" | tail -n1)
+  if [ -z "$line" ]; then
+    FAILED=$((FAILED + 1))
+    return 1
+  fi
+  PASSED=$((PASSED + $(cut -d' ' -f1 <<<"$line")))
+  FAILED=$((FAILED + $(cut -d' ' -f3 <<<"$line")))
 }
 
 run_window_test() {
@@ -20,15 +45,7 @@ run_window_test() {
   log=$(mktemp)
   tests/window/run.sh "build/$preset/bin/pellisar-window-test-host" "build/$preset/window-test.png" 2>&1 |
     tee "$log" || status=1
-  local line
-  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n1)
-  if [ -z "$line" ]; then
-    FAILED=$((FAILED + 1))
-    status=1
-  else
-    PASSED=$((PASSED + $(cut -d' ' -f1 <<<"$line")))
-    FAILED=$((FAILED + $(cut -d' ' -f3 <<<"$line")))
-  fi
+  count_window_summary "$log" || status=1
   rm -f "$log"
   return $status
 }

@@ -25,7 +25,7 @@ test.for([
   ['', 'shell'],
 ])('%j mounts the %s', async ([search, view]) => {
   const app = await start(search!);
-  expect(app.querySelector('header') !== null).toBe(view === 'shell');
+  expect(app.querySelector('[role="tablist"]') !== null).toBe(view === 'shell');
   expect(app.querySelector('.overlay-root') !== null).toBe(view === 'overlay');
 });
 

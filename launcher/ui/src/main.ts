@@ -1,7 +1,7 @@
 import './app.css';
 import { mount } from 'svelte';
 import AppShell from './shell/AppShell.svelte';
-import OverlayView from './overlay/OverlayView.svelte';
+import OverlayPage from './overlay/OverlayPage.svelte';
 
 // The pages bring their own right-click menus; the browser's would offer reload and inspect.
 document.addEventListener('contextmenu', (event) => event.preventDefault());
@@ -10,4 +10,4 @@ const target = document.getElementById('app');
 if (!target) throw new Error('Element #app not found');
 
 const isOverlay = new URLSearchParams(window.location.search).get('overlay') === '1';
-mount(isOverlay ? OverlayView : AppShell, { target });
+mount(isOverlay ? OverlayPage : AppShell, { target });

@@ -159,6 +159,12 @@ void BrowserSignIn::run(Attempt& attempt) {
   finished_.notify_all();
 }
 
+BrowserSignIn::~BrowserSignIn() {
+  std::unique_lock guard(running_lock_);
+  window_closed_ = true;
+  finished_.wait(guard, [&] { return !running_; });
+}
+
 bool BrowserSignIn::window_gone(bool window_open) {
   std::lock_guard guard(result_lock_);
   return window_watch_.closed(window_open);

@@ -50,6 +50,12 @@ base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener
 
 class BrowserSignIn {
  public:
+  BrowserSignIn() = default;
+  BrowserSignIn(const BrowserSignIn&) = delete;
+  BrowserSignIn& operator=(const BrowserSignIn&) = delete;
+  // Ends a running sign-in and waits for its task, which still reaches into this object.
+  ~BrowserSignIn();
+
   // Starts a sign-in and answers the address for the sign-in window; the failure is a plain text.
   // A running sign-in whose window the user has closed gives way to the new one, also when the page
   // stopped asking for its outcome.

@@ -123,7 +123,7 @@ describe('windows', () => {
     await overlay.once('error', (notice) => notices.push(notice));
     expect(host.last('plugin:webview|create_webview_window').args).toEqual({
       label: 'qv-overlay',
-      options: { url: 'index.html?overlay=1', transparent: true },
+      options: { label: 'qv-overlay', url: 'index.html?overlay=1', transparent: true },
     });
     host.reject('plugin:webview|create_webview_window', 'a window with that label exists');
     await vi.waitFor(() =>
@@ -149,7 +149,10 @@ describe('windows', () => {
     expect(overlay?.label).toBe('qv-overlay');
 
     const resized = overlay!.setSize(new PhysicalSize(640, 360));
-    expect(host.last('plugin:window|set_size').args).toEqual({ label: 'qv-overlay', width: 640, height: 360 });
+    expect(host.last('plugin:window|set_size').args).toEqual({
+      label: 'qv-overlay',
+      value: { Physical: { width: 640, height: 360 } },
+    });
     host.resolve('plugin:window|set_size', null);
     await resized;
 

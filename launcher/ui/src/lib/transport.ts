@@ -11,10 +11,10 @@
 //   plugin:event|emit                     {event, payload}         the event to every window, this one too
 //   plugin:window|get_all_windows         {}                       labels of the open windows
 //   plugin:window|show, hide, close, set_focus   {label}
-//   plugin:window|set_size                {label, width, height}   physical pixels
-//   plugin:window|set_position            {label, x, y}            physical pixels
+//   plugin:window|set_size                {label, value: {Physical: {width, height}}}
+//   plugin:window|set_position            {label, value: {Physical: {x, y}}}
 //   plugin:window|is_visible              {label}                  boolean
-//   plugin:webview|create_webview_window  {label, options}         null; then the event
+//   plugin:webview|create_webview_window  {label, options: {label, ...}}   null; then the event
 //                                         "pellisar://window-created" or "pellisar://window-error" {label, error?}
 //   plugin:opener|open_url                {url}
 //   plugin:opener|open_path               {path}

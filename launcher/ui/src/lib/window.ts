@@ -53,10 +53,13 @@ export class WebviewWindow {
   constructor(label: string, options?: WebviewWindowOptions) {
     this.label = label;
     if (options) {
-      invoke('plugin:webview|create_webview_window', { label, options }).catch((error: unknown) => {
-        // A refusal is reported the way a failure after the start is, so listeners have one path.
-        hostInternals.dispatch(noticeEvents.error, { label, error: String(error) } satisfies WindowNotice);
-      });
+      // The host reads the label from the options.
+      invoke('plugin:webview|create_webview_window', { label, options: { label, ...options } }).catch(
+        (error: unknown) => {
+          // A refusal is reported the way a failure after the start is, so listeners have one path.
+          hostInternals.dispatch(noticeEvents.error, { label, error: String(error) } satisfies WindowNotice);
+        },
+      );
     }
   }
 
@@ -90,10 +93,10 @@ export class WebviewWindow {
     return this.#act('set_focus');
   }
   setSize(size: PhysicalSize): Promise<void> {
-    return this.#act('set_size', { width: size.width, height: size.height });
+    return this.#act('set_size', { value: { Physical: { width: size.width, height: size.height } } });
   }
   setPosition(position: PhysicalPosition): Promise<void> {
-    return this.#act('set_position', { x: position.x, y: position.y });
+    return this.#act('set_position', { value: { Physical: { x: position.x, y: position.y } } });
   }
   isVisible(): Promise<boolean> {
     return invoke<boolean>('plugin:window|is_visible', { label: this.label });

@@ -1,5 +1,6 @@
 // A host channel for page tests: records what the page posts and answers as the test tells it.
 
+import { expect, vi } from 'vitest';
 import type { HostChannel, HostMessage } from '../lib/transport';
 
 export interface Invoked {
@@ -40,6 +41,19 @@ export class FakeHost implements HostChannel {
 
   reject(command: string, error: unknown): void {
     this.send({ kind: 'reply', id: this.last(command).id, ok: false, error });
+  }
+
+  readonly #answered = new Set<number>();
+
+  /** Answers the oldest call of `command` not answered yet, waiting until the page has made one. */
+  async answerNext(command: string, value: unknown, ok = true): Promise<void> {
+    const call = await vi.waitFor(() => {
+      const found = this.posted.find((posted) => posted.command === command && !this.#answered.has(posted.id));
+      expect(found, `a call of ${command}`).toBeDefined();
+      return found!;
+    });
+    this.#answered.add(call.id);
+    this.send(ok ? { kind: 'reply', id: call.id, ok, value } : { kind: 'reply', id: call.id, ok, error: value });
   }
 
   event(event: string, payload: unknown = null): void {

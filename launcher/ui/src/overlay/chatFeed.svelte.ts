@@ -1,0 +1,69 @@
+// The overlay's chat panel: a read-only view of the conversation last opened in the main window's
+// chat, refreshed every few seconds straight from the web service.
+
+import { activeConversationId, bearer, listIn, readChatToken } from './webService';
+
+export interface ChatMessage {
+  id?: string;
+  kind?: string;
+  content?: { text?: string } | null;
+}
+
+export const shownMessages = 18;
+
+/** One line of the feed: calls show as such, text as itself, anything else by its kind. */
+export function messageLine(message: ChatMessage): string {
+  const kind = message.kind || 'text';
+  if (kind === 'call_invite') return '📞 Звонок';
+  const text = typeof message.content?.text === 'string' ? message.content.text.trim() : '';
+  return text || `(${kind})`;
+}
+
+class Refused extends Error {}
+
+export class ChatFeed {
+  messages = $state<ChatMessage[]>([]);
+  conversationLabel = $state('');
+  errorText = $state('');
+
+  constructor(
+    private readonly apiBase: () => string,
+    private readonly chatTabEnabled: () => boolean,
+  ) {}
+
+  async refresh(): Promise<void> {
+    if (!this.chatTabEnabled()) return this.#show([], '');
+    try {
+      const token = await readChatToken();
+      if (!token) return this.#show([], 'Войдите во вкладке «Чат» в лаунчере.');
+      const conversation = activeConversationId() || (await this.#firstConversation(token));
+      if (!conversation) return this.#show([], 'Нет бесед — откройте чат в лаунчере.');
+      const answer = await this.#get(
+        `/api/v1/conversations/${encodeURIComponent(conversation)}/messages?limit=40`,
+        token,
+        'messages',
+      );
+      this.conversationLabel = `${conversation.slice(0, 8)}…`;
+      this.#show(listIn(answer, 'messages').slice(-shownMessages) as ChatMessage[], '');
+    } catch (error) {
+      this.#show([], error instanceof Error ? error.message : String(error));
+    }
+  }
+
+  async #firstConversation(token: string): Promise<string> {
+    const first = listIn(await this.#get('/api/v1/conversations', token, 'conversations'), 'conversations')[0] as
+      { id?: unknown } | undefined;
+    return typeof first?.id === 'string' ? first.id : '';
+  }
+
+  async #get(path: string, token: string, what: string): Promise<unknown> {
+    const answer = await fetch(`${this.apiBase()}${path}`, { headers: bearer(token) });
+    if (!answer.ok) throw new Refused(`${what} ${answer.status}`);
+    return answer.json();
+  }
+
+  #show(messages: ChatMessage[], errorText: string): void {
+    this.messages = messages;
+    this.errorText = errorText;
+  }
+}

@@ -1,0 +1,137 @@
+// A small WebDriver client for WebKitWebDriver, which drives the browser views of a window program
+// started with PELLISAR_AUTOMATION=1. Every view of the program is one window handle.
+
+import { spawn, type ChildProcess } from 'node:child_process';
+import { createServer } from 'node:net';
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => resolve(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
+}
+
+export class WebDriver {
+  private constructor(
+    private readonly process: ChildProcess,
+    private readonly origin: string,
+  ) {}
+
+  /** Starts WebKitWebDriver with the environment the driven program is to have. */
+  static async start(env: NodeJS.ProcessEnv): Promise<WebDriver> {
+    const port = await freePort();
+    const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env,
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    const driver = new WebDriver(child, `http://127.0.0.1:${port}`);
+    await waitFor(
+      () =>
+        driver.request('GET', '/status').then(
+          () => true,
+          () => false,
+        ),
+      'WebKitWebDriver answers',
+    );
+    return driver;
+  }
+
+  async request<T = unknown>(method: string, path: string, body?: unknown): Promise<T> {
+    const response = await fetch(this.origin + path, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = (await response.json()) as { value: T & { error?: string; message?: string } };
+    if (!response.ok) throw new Error(`${method} ${path}: ${answer.value.error}: ${answer.value.message}`);
+    return answer.value;
+  }
+
+  /** Starts `binary` and gives the session that drives it. */
+  async session(binary: string): Promise<Session> {
+    const { sessionId } = await this.request<{ sessionId: string }>('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
+    });
+    return new Session(this, `/session/${sessionId}`);
+  }
+
+  stop(): void {
+    this.process.kill();
+  }
+}
+
+export class Session {
+  constructor(
+    private readonly driver: WebDriver,
+    private readonly path: string,
+  ) {}
+
+  /** Runs `script` (a function body) in the current window's page and gives what it returns. */
+  run<T>(script: string, ...args: unknown[]): Promise<T> {
+    return this.driver.request<T>('POST', `${this.path}/execute/sync`, { script, args });
+  }
+
+  /** Runs an asynchronous body; it ends by calling `arguments[arguments.length - 1]` with its result. */
+  runAsync<T>(script: string, ...args: unknown[]): Promise<T> {
+    return this.driver.request<T>('POST', `${this.path}/execute/async`, { script, args });
+  }
+
+  handles(): Promise<string[]> {
+    return this.driver.request<string[]>('GET', `${this.path}/window/handles`);
+  }
+
+  current(): Promise<string> {
+    return this.driver.request<string>('GET', `${this.path}/window`);
+  }
+
+  async switchTo(handle: string): Promise<void> {
+    await this.driver.request('POST', `${this.path}/window`, { handle });
+  }
+
+  /** Calls a host command from the page as the page's bridge does, beside it. */
+  host<T>(command: string, args: object = {}): Promise<T> {
+    return this.runAsync<{ ok: boolean; value?: T; error?: unknown }>(
+      `const [command, args, done] = arguments;
+       const ipc = window.__PELLISAR_IPC__;
+       const id = 1e9 + Math.floor(Math.random() * 1e6);
+       const page = ipc.receive;
+       ipc.receive = (text) => {
+         const message = JSON.parse(text);
+         if (message.kind !== 'reply' || message.id !== id) return page(text);
+         ipc.receive = page;
+         done(message);
+       };
+       ipc.post(JSON.stringify({ kind: 'invoke', id, command, args }));`,
+      command,
+      args,
+    ).then((reply) => {
+      if (!reply.ok) throw new Error(`${command}: ${String(reply.error)}`);
+      return reply.value as T;
+    });
+  }
+
+  async end(): Promise<void> {
+    await this.driver.request('DELETE', this.path).catch(() => null);
+  }
+}
+
+/** Asks `check` until it holds; the time limit only ends a run that would hang. */
+export async function waitFor<T>(check: () => Promise<T | false | null | undefined>, what: string, limitMs = 30_000) {
+  const until = Date.now() + limitMs;
+  let last: unknown;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > until) throw new Error(`waited in vain for: ${what}${last ? ` (${String(last)})` : ''}`);
+    // Each look asks another process; a short pause between looks keeps that from filling the machine.
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}

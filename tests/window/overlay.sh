@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The overlay's window test: the launcher's pages in the real window program over a stand-in game,
+# on a private X server with a window manager and a compositing manager, driven through
+# WebKitWebDriver (tests/window/overlay.test.ts).
+#
+#   tests/window/overlay.sh [BIN_FOLDER [SCREENSHOT.png]]
+#
+# Ends with "N passed, N failed". The screenshot, when asked for, shows the overlay over the game.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(realpath "${1:-build/linux/bin}")
+screenshot=${2:+$(realpath -m "$2")}
+
+. "$here/display.sh"
+run_on_private_display "$bin" ${screenshot:+"$screenshot"}
+
+work=$(mktemp -d)
+children=()
+cleanup() {
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_window_manager "$work"
+# A see-through window shows what lies under it only where a compositing manager blends the two.
+xcompmgr >"$work/compositor.log" 2>&1 &
+children+=($!)
+
+cd "$here/../.."
+PELLISAR_BIN="$bin" PELLISAR_TEST_SCREENSHOT="$screenshot" npx vitest run --project window --reporter=default --reporter=json \
+  --outputFile.json="$work/results.json"
+status=$?
+# A run that fails before its first test (no driver, no program) counts as one failure.
+node -e '
+  const [file, status] = process.argv.slice(1);
+  const results = require(file);
+  const failed = results.numFailedTests || (status === "0" ? 0 : 1);
+  console.log(`${results.numPassedTests} passed, ${failed} failed`);
+' "$work/results.json" "$status" 2>/dev/null || echo "0 passed, 1 failed"
+exit $status
