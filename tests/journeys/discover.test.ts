@@ -461,25 +461,30 @@ test('five hundred results scroll without long frames', async () => {
   await expect.poll(() => results().getByRole('listitem').count()).toBe(500);
   await page.waitForFunction(() => document.getAnimations().length === 0);
 
-  const frames = await page.evaluate(async () => {
-    const main = document.querySelector('main')!;
-    const gaps: number[] = [];
-    let last = performance.now();
-    while (main.scrollTop + main.clientHeight < main.scrollHeight - 1) {
-      await new Promise(requestAnimationFrame);
-      const now = performance.now();
-      gaps.push(now - last);
-      last = now;
-      main.scrollTop += 120;
-    }
-    return gaps.slice(1);
-  });
-  expect(frames.length).toBeGreaterThan(50);
-  frames.sort((a, b) => a - b);
-  const median = frames[Math.floor(frames.length / 2)]!;
-  const slowest = frames.at(-1)!;
-  // One frame at 60 Hz is 16.7 ms; a busy test machine may miss the odd one, a heavy page misses most.
-  expect({ median: median < 34, slowest: slowest < 250 }).toEqual({ median: true, slowest: true });
+  // The same page standing still is the yardstick: a busy test machine slows both alike, while a
+  // page that is heavy to scroll slows only the scrolling frames.
+  const frames = (scrollBy: number) =>
+    page.evaluate(async (step) => {
+      const main = document.querySelector('main')!;
+      main.scrollTop = 0;
+      const gaps: number[] = [];
+      let last = performance.now();
+      for (let frame = 0; frame < 150 && main.scrollTop + main.clientHeight < main.scrollHeight - 1; frame++) {
+        await new Promise(requestAnimationFrame);
+        const now = performance.now();
+        gaps.push(now - last);
+        last = now;
+        main.scrollTop += step;
+      }
+      return gaps.slice(1).sort((a, b) => a - b);
+    }, scrollBy);
+  const median = (gaps: number[]) => gaps[Math.floor(gaps.length / 2)]!;
+  const still = await frames(0);
+  const scrolling = await frames(120);
+  expect(scrolling.length).toBeGreaterThan(100);
+  // Here a light page scrolls at about twice the still frame, and cards as heavy as blurred glass at five times.
+  expect(median(scrolling)).toBeLessThan(median(still) * 2 + 16);
+  expect(scrolling.at(-1)).toBeLessThan(Math.max(250, still.at(-1)! * 2));
 });
 
 /** A modpack on Modrinth: one mod from the pack's index and one file of its overrides. */

@@ -87,8 +87,11 @@ async function playedAndStopped(expected: Record<string, unknown>) {
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
   await page.getByRole('log').getByText('READY').waitFor();
   expect(bridge!.calls.findLast((call) => call.command === 'launch_game')?.args).toMatchObject(expected);
+  const from = bridge!.headless.events.items.length;
   await play().click();
-  await toast('Игра закрыта').waitFor();
+  await bridge!.headless.nextEvent('exit_', from);
+  // An earlier game's toast may still show beside this one.
+  await toast('Игра закрыта').first().waitFor();
 }
 
 test('a server added on the home page is joined from there, and the home page then tells who played where', async () => {
