@@ -202,6 +202,36 @@ test('the home page shows the status of a remembered server, the last world and 
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Мир');
 });
 
+test('a hostile server message runs no script and leaves the window where it is', async () => {
+  const greeting = [
+    'Привет<img src="x" onerror="window.__hostile = \'img\'">',
+    '<script>window.__hostile = "script"</script>',
+    '<a href="javascript:window.__hostile=\'link\'">бонус</a> <a href="https://example.org/rules">правила</a>',
+    '<svg onload="window.__hostile = \'svg\'"></svg>',
+  ].join('');
+  const status = { online: true, players: { online: 1, max: 2 }, motd: { clean: [greeting] } };
+  await open((doubles) => ({ server_status: doubles.scenario({ '*': { body: JSON.stringify(status) } }).url('') }));
+  await bridge.headless.invoke('add_recent_server', { ip: 'evil.example.org', name: 'Чужой', instanceId: null });
+  await page.goto(bridge.url);
+
+  // On the row the greeting is part of the join button, so its links are text there.
+  const row = serverRow(page, 'Чужой');
+  const motd = row.getByTestId('server-motd');
+  await motd.getByText('Привет').waitFor();
+  expect(await motd.locator('script, svg, img[onerror], a').count()).toBe(0);
+  await row.getByText('правила').click();
+  const joining = page.getByRole('dialog', { name: 'Чужой' });
+  await joining.getByText('Игроков: 1/2').waitFor();
+  expect(bridge.opened).toEqual([]);
+
+  expect(await joining.locator('.markup').locator('script, svg, img[onerror]').count()).toBe(0);
+  await joining.getByText('бонус').click();
+  await joining.getByRole('link', { name: 'правила' }).click();
+  await expect.poll(() => bridge.opened).toEqual([{ kind: 'url', target: 'https://example.org/rules' }]);
+  expect(await page.evaluate(() => (window as { __hostile?: string }).__hostile)).toBeUndefined();
+  expect(new URL(page.url()).pathname).toBe('/index.html');
+});
+
 test('without a network every page says so calmly', async () => {
   await open(async (doubles) => {
     const closed = await doubles.closedOrigin();
