@@ -85,3 +85,13 @@ test('an answer that breaks off is a parse error, not a network error', async ()
     new RegExp(`^Parse error: request or response body error for url \\(${broken.base}/launcher/news\\.json\\)`),
   );
 });
+
+test('the addresses the pages show come from the services table, with no game server until a distributor names one', async () => {
+  bench = await webBench();
+  expect(await bench.start().invoke('page_addresses')).toEqual({
+    game_server: '',
+    curseforge_console: 'https://console.curseforge.com',
+  });
+  const named = bench.start({ services: { game_server: 'mc.example.net:25570', curseforge_console: '' } });
+  expect(await named.invoke('page_addresses')).toEqual({ game_server: 'mc.example.net:25570', curseforge_console: '' });
+});
