@@ -479,6 +479,39 @@ test('the screenshots open in a viewer that wraps around and closes on Escape', 
   expect(await view.isVisible()).toBe(true);
 });
 
+test('the filters, the sort and the pager reach the platform as the player set them', async () => {
+  const many = Array.from({ length: 45 }, (_, n) => ({ id: `mod-${n}`, title: `Мод ${n}`, versions: [] }));
+  await open(() => ({}), { catalogue: { modrinth: many } });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openBrowser();
+  const asked = () => bench.world.requests.filter((request) => request.includes('/modrinth/v2/search')).at(-1) ?? '';
+  const query = () => new URL(asked().split(' ')[1]!, 'http://platform').searchParams;
+  await expect.poll(() => query().get('facets')).toBe('[["project_type:mod"]]');
+
+  await page.getByRole('button', { name: /^Версия/ }).click();
+  await page.getByRole('option', { name: '1.20.1', exact: true }).click();
+  await page.getByRole('group', { name: 'Категории' }).getByRole('button', { name: 'Magic' }).click();
+  await page.getByRole('button', { name: /^Сортировка/ }).click();
+  await page.getByRole('option', { name: 'Скачивания' }).click();
+  // The platform is asked with all three once the player stops for a moment.
+  await expect
+    .poll(() => query().get('facets'))
+    .toBe('[["project_type:mod"],["versions:1.20.1"],["categories:magic"]]');
+  expect(query().get('index')).toBe('downloads');
+  expect(query().get('offset')).toBe('0');
+
+  const pager = page.getByRole('navigation', { name: 'Страницы' }).first();
+  await expect.poll(() => pager.innerText()).toContain('из 3');
+  await pager.getByRole('button', { name: 'Следующая страница' }).click();
+  await expect.poll(() => query().get('offset')).toBe('20');
+  const field = pager.getByRole('textbox', { name: 'Страница' });
+  await field.fill('9');
+  await field.press('Enter');
+  await expect.poll(() => query().get('offset')).toBe('40');
+  expect(await field.inputValue()).toBe('3');
+  expect(await pager.getByRole('button', { name: 'Следующая страница' }).isDisabled()).toBe(true);
+});
+
 test('five hundred results scroll without long frames', async () => {
   const many = Array.from({ length: 500 }, (_, n) => ({
     id: `mod-${n}`,
