@@ -247,6 +247,10 @@ test('without a network every page says so calmly', async () => {
   await expect.poll(() => bridge.calls.some((call) => call.command === 'search_modrinth')).toBe(true);
   await page.getByRole('status', { name: 'Поиск' }).waitFor({ state: 'detached' });
   expect(await page.getByRole('list', { name: 'Результаты' }).getByRole('listitem').count()).toBe(0);
+  await page.getByRole('alert').filter({ hasText: 'Поиск не удался' }).waitFor();
+  const searches = bridge.calls.filter((call) => call.command === 'search_modrinth').length;
+  await page.getByRole('button', { name: 'Повторить' }).click();
+  await expect.poll(() => bridge.calls.filter((call) => call.command === 'search_modrinth').length).toBe(searches + 1);
 });
 
 test('CurseForge asks for a key until the settings hold one, then finds a mod and installs it', async () => {
@@ -273,6 +277,9 @@ test('CurseForge asks for a key until the settings hold one, then finds a mod an
   await page.getByRole('button', { name: 'Установить Just Enough Items' }).click();
   await installInto(/Кузница/);
   expect(namesIn(path.join(instance.folder, 'mods'))).toEqual(['just-enough-items-cf.jar']);
+
+  await page.getByRole('searchbox', { name: 'Поиск' }).fill('такого мода нет');
+  await page.getByText('Ничего не найдено').waitFor();
 });
 
 test('the combined search merges twins, opens a CurseForge-only hit there, and installs a file of either platform', async () => {
