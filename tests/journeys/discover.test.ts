@@ -482,8 +482,10 @@ test('the screenshots open in a viewer that wraps around and closes on Escape', 
 
   await page.keyboard.press('Escape');
   await viewer.waitFor({ state: 'detached' });
-  // Escape belonged to the viewer; the project stays open under it.
+  // Escape belonged to the viewer; the project stays open under it until the next one.
   expect(await view.isVisible()).toBe(true);
+  await page.keyboard.press('Escape');
+  await view.waitFor({ state: 'detached' });
 });
 
 test('the filters, the sort and the pager reach the platform as the player set them', async () => {
