@@ -7,11 +7,14 @@
 // ("plugin:…") are answered here, as far as a browser without windows of its own can: events go to
 // every page, windows are a table of labels, the opener and the shortcuts are recorded.
 
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { readFile, stat } from 'node:fs/promises';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { Headless, localPath, repositoryRoot, type Answer } from './headless';
+import { closedOrigin } from './doubles/control.js';
+import { backendPath, Headless, localPath, repositoryRoot, type Answer } from './headless';
 
 const contentTypes: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
@@ -51,6 +54,24 @@ type HostCommand = (args: Record<string, unknown>, connection: Connection) => un
 /** A refusal of a host command, answered to the page as its error text. */
 class Refusal extends Error {}
 
+/**
+ * Every outside address of the build's services table turned to a loopback port that refuses, so
+ * that pages which reach out by themselves (the home page does at once) never leave this machine.
+ * A test puts the services it plays on top.
+ */
+export async function offlineServices(): Promise<Record<string, string>> {
+  const table = JSON.parse(readFileSync(path.join(repositoryRoot, 'launcher/services.json'), 'utf8')) as Record<
+    string,
+    unknown
+  >;
+  const closed = await closedOrigin();
+  return Object.fromEntries(
+    Object.entries(table)
+      .filter(([, value]) => typeof value === 'string' && /^https?:/.test(value))
+      .map(([key]) => [key, closed]),
+  );
+}
+
 export interface BridgeOptions {
   dist?: string;
   headless?: Headless;
@@ -68,6 +89,8 @@ export class Bridge {
   readonly #connections = new Map<string, Connection>();
   readonly #stopEvents: () => void;
   #origin = '';
+  /** The services file of a program the bridge started itself. */
+  #folder: string | undefined;
 
   private constructor(options: BridgeOptions) {
     this.#dist = options.dist ?? path.join(repositoryRoot, 'launcher/ui/dist');
@@ -82,7 +105,15 @@ export class Bridge {
   }
 
   static async start(options: BridgeOptions = {}): Promise<Bridge> {
+    let folder: string | undefined;
+    if (!options.headless) {
+      folder = mkdtempSync(path.join(tmpdir(), 'pellisar-bridge-'));
+      const services = path.join(folder, 'services.json');
+      writeFileSync(services, JSON.stringify(await offlineServices()));
+      options = { ...options, headless: Headless.start({ env: { PELLISAR_SERVICES: backendPath(services) } }) };
+    }
     const bridge = new Bridge(options);
+    bridge.#folder = folder;
     await new Promise<void>((resolve) => bridge.#server.listen(0, '127.0.0.1', resolve));
     bridge.#origin = `http://127.0.0.1:${(bridge.#server.address() as AddressInfo).port}`;
     return bridge;
@@ -111,6 +142,7 @@ export class Bridge {
     this.#server.closeAllConnections();
     await new Promise<void>((resolve) => this.#server.close(() => resolve()));
     await this.headless.dispose();
+    if (this.#folder) rmSync(this.#folder, { recursive: true, force: true });
   }
 
   readonly #hostCommands: Record<string, HostCommand> = {

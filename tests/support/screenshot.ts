@@ -1,15 +1,22 @@
-// Pictures of the pages, for looking at them: `npx tsx tests/support/screenshot.ts [folder]`.
+// Pictures of the pages, for looking at them: `npx tsx tests/support/screenshot.ts [folder] [screens]`,
+// `screens` being a pattern of the screens' names to take (all by default).
 // Takes every screen at the window's first size and maximised on a full-HD screen, in a dark and a
-// light theme, against a fresh data root with one account and one instance.
+// light theme, against a fresh data root with one account, one instance, a remembered server, news
+// and a catalogue of the mod platforms shaped like theirs: long titles, missing icons, real-length
+// descriptions and pictures.
 
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
 import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
-import { Bridge } from './bridge';
+import { png } from './accounts';
+import { Bridge, offlineServices } from './bridge';
 import { launchChromium } from './browser';
 import { joinBackend, localPath, type Headless } from './headless';
 import { capeTexture, dataUrl, skinTexture } from './skins';
+import type { Catalogue } from './doubles/platforms';
+import { webSite } from './doubles/webservice';
+import { jar, platformBench } from './platforms';
 
 const sizes = [
   { name: '800x600', width: 800, height: 600 },
@@ -90,6 +97,68 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
       await openInstance(page, 'Оптимизация');
       await page.getByRole('button', { name: 'Экспорт' }).click();
       await page.getByRole('switch', { name: 'Моды /mods' }).waitFor();
+    },
+  },
+  {
+    name: 'home-join',
+    show: (page) => page.getByRole('list', { name: 'Серверы' }).getByRole('button').first().click(),
+  },
+  {
+    name: 'home-modpack',
+    show: (page) => page.getByRole('list', { name: 'Популярные сборки' }).getByRole('button').first().click(),
+  },
+  {
+    name: 'news-reader',
+    show: async (page) => {
+      await page.getByRole('tab', { name: 'Новости' }).click();
+      await page.getByRole('list', { name: 'Новости' }).getByRole('button').first().click();
+    },
+  },
+  { name: 'discover-project', show: (page) => openProject(page) },
+  {
+    name: 'discover-versions',
+    show: async (page) => {
+      await openProject(page);
+      await page
+        .getByRole('dialog', { name: /Sodium/ })
+        .getByRole('tab', { name: 'Версии' })
+        .click();
+    },
+  },
+  {
+    name: 'discover-version-details',
+    show: async (page) => {
+      await openProject(page);
+      const view = page.getByRole('dialog', { name: /Sodium/ });
+      await view.getByRole('tab', { name: 'Версии' }).click();
+      await view.getByTitle('Описание версии, зависимости, скачать в папку').first().click();
+      await page.getByRole('heading', { name: 'Changelog' }).waitFor();
+    },
+  },
+  {
+    name: 'discover-screenshots',
+    show: async (page) => {
+      await openProject(page);
+      await page
+        .getByRole('dialog', { name: /Sodium/ })
+        .getByRole('tab', { name: 'Скриншоты' })
+        .click();
+    },
+  },
+  {
+    name: 'discover-screenshot-viewer',
+    show: async (page) => {
+      await openProject(page);
+      const view = page.getByRole('dialog', { name: /Sodium/ });
+      await view.getByRole('tab', { name: 'Скриншоты' }).click();
+      await view.getByRole('img', { name: 'Скриншот 1' }).click();
+    },
+  },
+  {
+    name: 'discover-modpacks',
+    show: async (page) => {
+      await page.getByRole('tab', { name: 'Браузер' }).click();
+      await page.getByRole('tablist', { name: 'Тип контента' }).getByRole('tab', { name: 'Сборки' }).click();
     },
   },
   { name: 'settings', show: (page) => page.getByRole('tab', { name: 'Настройки' }).first().click() },
@@ -224,11 +293,125 @@ const presets = [
   },
 ];
 
-async function main(folder: string): Promise<void> {
+async function openProject(page: Page): Promise<void> {
+  await page.getByRole('tab', { name: 'Браузер' }).click();
+  await page
+    .getByRole('list', { name: 'Результаты' })
+    .getByRole('button', { name: /^S?Sodium/ })
+    .click();
+  await page
+    .getByRole('dialog', { name: /Sodium/ })
+    .getByTestId('project-title')
+    .waitFor();
+}
+
+const description = `Sodium — мод оптимизации отрисовки, который заметно поднимает частоту кадров.
+
+## Возможности
+
+- новый движок отрисовки чанков;
+- меньше заиканий при загрузке мира;
+- совместим с большинством модов через [Fabric API](https://example.org/fabric-api).
+
+> Работает и на слабых видеокартах.
+
+\`\`\`
+-Xmx4G -XX:+UseG1GC
+\`\`\`
+
+Подробности в [вики проекта](https://example.org/wiki). `.repeat(2);
+
+function catalogue(pictures: string[]): Catalogue {
+  const version = (id: string, number: string, game: string, extra = {}) => ({
+    id,
+    versionNumber: number,
+    filename: `${id}.jar`,
+    bytes: jar(`${id}.jar`),
+    gameVersions: [game],
+    ...extra,
+  });
+  return {
+    modrinth: [
+      {
+        id: 'sodium',
+        title: 'Sodium',
+        author: 'jellysquid3',
+        body: description,
+        gallery: pictures,
+        versions: [
+          version('sodium-0.5.11', 'mc1.21.1-0.5.11', '1.21.1', {
+            changelog: '## Исправлено\n\n- падение при смене ресурспака\n- **утечка** памяти в шейдерах',
+            dependencies: [{ project_id: 'fabric-api', dependency_type: 'required' }],
+          }),
+          version('sodium-0.5.8', 'mc1.20.1-0.5.8', '1.20.1'),
+        ],
+      },
+      {
+        id: 'fabric-api',
+        title: 'Fabric API',
+        author: 'modmuss50',
+        versions: [version('fabric-api-0.92', '0.92.2+1.20.1', '1.20.1')],
+      },
+      {
+        id: 'very-long',
+        title: 'Невероятно длинное название мода, которое не помещается ни в одну строку карточки результата поиска',
+        author: 'автор-с-очень-длинным-именем-которое-тоже-не-помещается',
+        versions: [],
+      },
+      {
+        id: 'pack',
+        title: 'Приключения в бескрайних землях: большая сборка',
+        projectType: 'modpack',
+        versions: [version('pack-1', '1.0', '1.20.1')],
+      },
+    ],
+  };
+}
+
+async function main(folder: string, wanted: RegExp): Promise<void> {
   mkdirSync(folder, { recursive: true });
   const browser = await launchChromium();
-  const bridge = await Bridge.start();
+  const bench = await platformBench({});
+  const site = webSite(bench.doubles.origin);
+  site.news = [
+    {
+      id: 'pin',
+      title: 'Пробный сезон открыт',
+      body: 'Заходите на сервер.\nВсе миры сохранены.',
+      date: '2025-07-01',
+      tag: 'event',
+      pinned: true,
+    },
+    {
+      id: 'upd',
+      title: 'Версия 1.4: быстрее запуск и новые темы оформления для лаунчера',
+      body: 'Что нового:\n— запуск вдвое быстрее\n— две светлые темы',
+      date: '2025-06-20',
+      tag: 'update',
+    },
+    { id: 'fix', title: 'Исправлено', body: 'Вход через Ely.by снова работает.', date: '2025-06-02', tag: 'bugfix' },
+    { id: 'new', title: 'Сборки с CurseForge', body: 'Теперь можно искать и там.', date: '2025-05-15', tag: 'feature' },
+  ];
+  const pictures = [0, 1, 2].map((n) =>
+    bench.world.publish(`shot-${n}.png`, png(320, 180, 0x2a6fdbff + n * 0x30000000)),
+  );
+  Object.assign(bench.world.catalogue, catalogue(pictures));
+  const status = {
+    online: true,
+    players: { online: 12, max: 100 },
+    motd: { clean: ['Добро пожаловать на наш сервер!'] },
+  };
+  const headless = bench.start({
+    services: {
+      ...(await offlineServices()),
+      ...bench.world.services(),
+      ...site.services(),
+      server_status: bench.doubles.scenario({ '*': { body: JSON.stringify(status) } }).url(''),
+    },
+  });
+  const bridge = await Bridge.start({ headless });
   try {
+    await headless.invoke('add_recent_server', { ip: 'play.example.org', name: 'Наш сервер', instanceId: null });
     // An Ely.by account, whose wardrobe is open and which signs in nowhere at start.
     const offline = await bridge.headless.invoke<{ uuid: string }>('login_offline', { username: 'Strider' });
     const account = { ...offline, id: `elyby-${offline.uuid}`, acc_type: 'elyby', active_skin_id: 'preset_1' };
@@ -250,10 +433,10 @@ async function main(folder: string): Promise<void> {
       });
       for (const size of sizes) {
         const page = await browser.newPage({ viewport: { width: size.width, height: size.height } });
-        await page.goto(bridge.url);
-        await page.getByTestId('account-name').filter({ hasText: 'Strider' }).waitFor();
-        for (const screen of screens) {
-          await page.keyboard.press('Escape');
+        for (const screen of screens.filter(({ name }) => wanted.test(name))) {
+          // Each screen from a fresh start, so that no panel or dialog of the one before covers it.
+          await page.goto(bridge.url);
+          await page.getByTestId('account-name').filter({ hasText: 'Strider' }).waitFor();
           await screen.show(page);
           await page.evaluate(() => document.fonts.ready);
           // Let the fly-in of the page and the dialog finish before the picture.
@@ -264,14 +447,15 @@ async function main(folder: string): Promise<void> {
           await page.screenshot({ path: file });
           console.log(file);
         }
-        await showOverlay(page, bridge.url, folder, `${theme}-${size.name}`);
+        if (wanted.test('overlay')) await showOverlay(page, bridge.url, folder, `${theme}-${size.name}`);
         await page.close();
       }
     }
   } finally {
     await bridge.close();
+    await bench.dispose();
     await browser.close();
   }
 }
 
-await main(path.resolve(process.argv[2] ?? 'test-results/screenshots'));
+await main(path.resolve(process.argv[2] ?? 'test-results/screenshots'), new RegExp(process.argv[3] ?? ''));

@@ -37,6 +37,7 @@ export interface ModrinthVersion {
   gameVersions?: string[];
   loaders?: string[];
   dependencies?: ModrinthDependency[];
+  changelog?: string;
 }
 
 export interface ModrinthProject {
@@ -182,7 +183,7 @@ function modrinthVersionJson(world: PlatformWorld, project: ModrinthProject, ver
     project_id: project.id,
     name: `${project.title} ${version.versionNumber}`,
     version_number: version.versionNumber,
-    changelog: '',
+    changelog: version.changelog ?? '',
     game_versions: version.gameVersions ?? ['1.20.1'],
     loaders: version.loaders ?? ['fabric'],
     version_type: 'release',

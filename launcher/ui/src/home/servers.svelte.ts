@@ -1,15 +1,13 @@
 // The server block of the home page: the remembered servers, each with the status its ping found.
 
 import { invoke } from '../lib/bridge';
+import { ownGameServer } from '../lib/product';
 import type { ServerEntry, ServerStatus } from '../lib/types';
 
-/** Our own game server, shown when no server is remembered yet. */
-export const mainServer: ServerEntry = {
-  ip: 'mc.pellisar.example',
-  name: 'Pellisar Main',
-  last_played: 0,
-  playtime_hours: 0,
-};
+/** Our own game server, offered while no server is remembered; none when the build names no address. */
+function mainServer(ip: string): ServerEntry | null {
+  return ip ? { ip, name: 'Pellisar Main', last_played: 0, playtime_hours: 0 } : null;
+}
 
 export interface ServerRow extends ServerEntry {
   online: boolean;
@@ -49,22 +47,34 @@ export function withStatus(row: ServerRow, status: ServerStatus): ServerRow {
 
 export class ServerList {
   rows = $state<ServerRow[]>([]);
+  /** The list itself could not be read. */
+  failed = $state(false);
   // Pings of an earlier load may still answer; they must not write into the rows of a later one.
   #generation = 0;
 
+  /** `ownServer`: the address of our own game server, empty when the build names none. */
+  constructor(private readonly ownServer = ownGameServer) {}
+
   async load(): Promise<void> {
     const generation = ++this.#generation;
+    const main = mainServer(this.ownServer.trim());
     let entries: ServerEntry[];
     try {
       const answer = await invoke('load_servers', { instanceId: null });
       entries = Array.isArray(answer) ? answer : [];
     } catch {
-      if (generation === this.#generation)
-        this.rows = [{ ...pending(mainServer), motd: 'Ошибка загрузки', icon: null }];
+      const fallback = main;
+      if (generation !== this.#generation) return;
+      this.failed = true;
+      this.rows = fallback ? [{ ...pending(fallback), motd: 'Ошибка загрузки', icon: null }] : [];
       return;
     }
+    if (!entries.length) {
+      if (main) entries = [main];
+    }
     if (generation !== this.#generation) return;
-    this.rows = (entries.length ? entries : [mainServer]).map(pending);
+    this.failed = false;
+    this.rows = entries.map(pending);
     await Promise.all(this.rows.map((row, index) => this.#ping(row.ip, index, generation)));
   }
 

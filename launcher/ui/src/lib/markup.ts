@@ -77,10 +77,14 @@ export function renderDescription(text: string): string {
   }
 }
 
-/** A server's greeting: ordinary HTML only, no SVG or MathML. */
-export function sanitizeGreeting(html: string): string {
+/**
+ * A server's greeting: ordinary HTML only, no SVG or MathML. Where the greeting sits inside a button
+ * its links would be controls inside a control, so `links: false` keeps only their text.
+ */
+export function sanitizeGreeting(html: string, options: { links?: boolean } = {}): string {
   hookLinks();
-  return DOMPurify.sanitize(html, { USE_PROFILES: { html: true } });
+  const forbid = options.links === false ? ['a'] : [];
+  return DOMPurify.sanitize(html, { USE_PROFILES: { html: true }, FORBID_TAGS: forbid });
 }
 
 /**
