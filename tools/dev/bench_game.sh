@@ -19,6 +19,9 @@ bench_case_assets() {
   local origin
   origin=$(head -n1 "$origin_file")
 
+  # The doubles' server compiles its hot paths while it serves: whichever tool went first would pay
+  # for that, so an uncounted round of the reference warms it up.
+  bench_assets_curl "$work" "$origin" >/dev/null
   local measured
   measured=$(bench_assets_ours "$work" "$origin")
   local ours=${measured% *} peak=${measured#* }

@@ -99,6 +99,34 @@ TEST_F(Client, ManyRequestsAtOnceShareTheClient) {
   EXPECT_LE(connections.size(), std::size_t(parallel * 2));
 }
 
+// The client joins the pieces curl hands over: sizes on and around its 16 KiB pieces and its joined
+// chunk must come out whole, streamed and held alike.
+TEST_F(Client, BodiesOfEverySizeArriveWhole) {
+  Scenario::Routes routes;
+  const std::vector<std::size_t> sizes = {0, 1, 16'383, 16'384, 32'768, 262'144, 262'145, 700'000};
+  for (const auto size : sizes) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 300) % 26);
+    routes["/" + std::to_string(size)] = {{"body", bytes}};
+  }
+  const Scenario scenario(routes);
+  const auto client = core::api_client();
+  for (const auto size : sizes) {
+    SCOPED_TRACE(size);
+    const auto url = scenario.url("/" + std::to_string(size));
+    const auto held = client->send({.url = url});
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->body, routes["/" + std::to_string(size)]["body"].get<std::string>());
+    std::string streamed;
+    const auto answered = client->stream({.url = url}, [&](const core::HttpResponse&, std::string_view chunk) {
+      streamed.append(chunk);
+      return base::Result<void>{};
+    });
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(streamed, held->body);
+  }
+}
+
 TEST_F(Client, FollowsRedirectsOnlyToWebAddresses) {
   const Scenario scenario({
       {"/moved", {{"status", 302}, {"headers", {{"location", "{{base}}/here"}}}}},

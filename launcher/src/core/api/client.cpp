@@ -1,5 +1,6 @@
 #include "core/api/client.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -25,6 +26,12 @@ constexpr long connect_timeout_seconds = 10;
 constexpr long request_timeout_milliseconds = 120'000;
 constexpr long idle_connections_kept = 5;
 constexpr long redirects_followed = 10;
+// curl reads 16 KiB at a time unless told otherwise: a file of a few megabytes would cost hundreds of
+// wake-ups, reads and writes, for us and for the server, where a large buffer needs a handful.
+constexpr long receive_buffer_bytes = 512 * 1024;
+// curl hands a read over in pieces of CURL_MAX_WRITE_SIZE; joined up again, a file of the usual size
+// is hashed and written in one go rather than in many 16 KiB steps.
+constexpr std::size_t joined_body_bytes = 256 * 1024;
 
 // The address curl is to use for `text`, or nullopt when the text names no proxy it can use.
 std::optional<std::string> usable_proxy(std::string_view text) {
@@ -125,10 +132,16 @@ class CurlClient final : public HttpClient {
 
  private:
   struct InFlight {
-    explicit InFlight(std::atomic<long>& counter) : transfers(counter), count(++counter) {}
+    InFlight(std::atomic<long>& counter, std::atomic<long>& peak) : transfers(counter), count(++counter) {
+      long seen = peak;
+      while (seen < count && !peak.compare_exchange_weak(seen, count)) {
+      }
+      most = std::max(seen, count);
+    }
     ~InFlight() { --transfers; }
     std::atomic<long>& transfers;
     const long count;
+    long most;  // the most transfers this client has had under way at once
   };
 
   struct Transfer {
@@ -136,6 +149,20 @@ class CurlClient final : public HttpClient {
     HttpResponse* response;
     const BodySink* sink;
     std::optional<base::Error> refused;  // the sink's failure, which stopped the transfer
+    std::string joined;                  // pieces not yet handed to the sink
+
+    bool hand_over(std::string_view chunk) {
+      auto accepted = (*sink)(*response, chunk);
+      if (!accepted) refused = std::move(accepted).error();
+      return accepted.has_value();
+    }
+
+    bool hand_over_joined() {
+      if (joined.empty()) return true;
+      const bool accepted = hand_over(joined);
+      joined.clear();
+      return accepted;
+    }
   };
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -145,12 +172,15 @@ class CurlClient final : public HttpClient {
       curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &final_url);
       transfer.response->final_url = final_url ? final_url : "";
     }
-    auto accepted = (*transfer.sink)(*transfer.response, std::string_view(data, size * count));
-    if (!accepted) {
-      transfer.refused = std::move(accepted).error();
-      return 0;
-    }
-    return size * count;
+    const std::string_view piece(data, size * count);
+    // A short piece ends what was read at once: what has arrived goes on before curl waits for more,
+    // so a stalled download has all it received on the disk.
+    const bool read_ended = piece.size() < CURL_MAX_WRITE_SIZE;
+    if (transfer.joined.empty() && read_ended) return transfer.hand_over(piece) ? piece.size() : 0;
+    if (transfer.joined.capacity() < joined_body_bytes) transfer.joined.reserve(joined_body_bytes);
+    transfer.joined.append(piece);
+    if (!read_ended && transfer.joined.size() < joined_body_bytes) return piece.size();
+    return transfer.hand_over_joined() ? piece.size() : 0;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -182,10 +212,13 @@ class CurlClient final : public HttpClient {
     char error_text[CURL_ERROR_SIZE] = {};
 
     // curl counts the connections of transfers under way against its limit too, and closes one as
-    // each transfer ends above it: without this, parallel downloads would reuse nothing.
-    const InFlight in_flight(transfers_);
+    // each transfer ends above it: without this, parallel downloads would reuse nothing. The limit is
+    // set as a transfer starts but applied as it ends, so it follows the most ever under way: early
+    // transfers of a batch, started while few others were, would otherwise close connections that
+    // the rest of the batch then has to open again.
+    const InFlight in_flight(transfers_, most_transfers_);
     configure(curl, request);
-    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, in_flight.count + idle_connections_kept);
+    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, in_flight.most + idle_connections_kept);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::on_body);
@@ -193,7 +226,8 @@ class CurlClient final : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlClient::on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(curl);
+    CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK && !transfer.hand_over_joined()) code = CURLE_WRITE_ERROR;
     char* final_url = nullptr;
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url);
     response.final_url = final_url ? final_url : request.url;
@@ -249,6 +283,7 @@ class CurlClient final : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_SHARE, share_);
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receive_buffer_bytes);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
                      request.timeout ? long(request.timeout->count()) : request_timeout_milliseconds);
@@ -281,6 +316,7 @@ class CurlClient final : public HttpClient {
 
   std::string proxy_;
   std::atomic<long> transfers_ = 0;
+  std::atomic<long> most_transfers_ = 0;
   CURLSH* share_ = nullptr;
   std::mutex locks_[CURL_LOCK_DATA_LAST];
 };

@@ -54,7 +54,8 @@ template <typename T>
 using HttpResult = std::expected<T, HttpFailure>;
 
 // Receives the body as it arrives, with the status and headers of the response already complete; a
-// failure stops the transfer and becomes the request's failure.
+// failure stops the transfer and becomes the request's failure. Bytes that came together come in one
+// chunk of up to a few hundred kilobytes, and none wait in the client while the network is quiet.
 using BodySink = std::function<base::Result<void>(const HttpResponse& head, std::string_view chunk)>;
 
 class HttpClient {
