@@ -37,7 +37,7 @@ test('a mod found from the Content tab installs with its dependency into that in
   const instance = await fabricInstance(launcher, 'Оптимизация');
   const page = await pages.show(launcher);
   await page.getByRole('tablist', { name: 'Разделы' }).getByRole('tab', { name: 'Сборки' }).click();
-  await page.getByRole('button', { name: /Оптимизация/ }).click();
+  await page.getByRole('button', { name: /^Оптимизация/ }).click();
   await page.getByRole('button', { name: 'Добавить' }).click();
 
   const panel = page.getByRole('complementary', { name: 'Добавление в Оптимизация' });
