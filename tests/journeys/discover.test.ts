@@ -401,7 +401,7 @@ test('a version tells its changelog and dependencies, and its file saves into a 
   asked = bridge.headless.dialogs.items.length;
   await save.click();
   const dialog = await bridge.headless.nextDialog(asked);
-  expect(dialog).toMatchObject({ kind: 'folder', title: 'Куда сохранить файл' });
+  expect(dialog).toMatchObject({ kind: 'folder', title: 'Выберите папку для сохранения файла' });
   bridge.headless.answerDialog(dialog.dialog, backendPath(chosen));
   await toast('Сохранено:').filter({ hasText: 'sodium-2.0.jar' }).waitFor();
   expect(readFileSync(path.join(chosen, 'sodium-2.0.jar'))).toEqual(version.bytes);

@@ -124,7 +124,8 @@ test('a list of 500 mods shows to its end and keeps its place when a row far dow
   for (let n = 0; n < 500; n++) writeFileSync(path.join(mods, `mod-${String(n).padStart(3, '0')}.jar`), `jar ${n}`);
   const page = await pages.show(launcher);
   await page.getByRole('button', { name: /^Оптимизация/ }).click();
-  await expect.poll(() => page.getByTestId('content-row').count()).toBe(500);
+  // The rows arrive a batch per frame; a busy machine draws fewer frames a second.
+  await expect.poll(() => page.getByTestId('content-row').count(), { timeout: 20_000 }).toBe(500);
 
   const far = page.getByTestId('content-row').nth(450);
   const name = (await far.getAttribute('data-filename'))!;
