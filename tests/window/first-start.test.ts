@@ -1,10 +1,11 @@
 // A player's first start in the real launcher window on a private X server with a window manager
 // (tests/window/first-start.sh provides it): an offline account, a new instance, a stand-in game
 // played and stopped, and then what only a real window does: moving by the title bar, resizing by
-// an edge, and opening the Microsoft sign-in window.
+// an edge, taking a file dropped from another program, and opening the Microsoft sign-in window.
 // The pages are driven through WebKitWebDriver; the pointer moves through the X server.
 
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
@@ -17,6 +18,7 @@ import { describeWindow, windowsMatching, windowsNamed, x } from '../support/xwi
 
 const bin = path.resolve(process.env.PELLISAR_BIN ?? 'build/linux/bin');
 const home = mkdtempSync(path.join(tmpdir(), 'pellisar-first-start-'));
+const mod = path.join(home, 'Загрузки', 'dropped-mod.jar');
 
 // Says hello, loads for a moment (so that a play time shows), and plays until it is stopped.
 const standIn = standInJar(
@@ -32,6 +34,7 @@ const standIn = standInJar(
 let doubles: Doubles;
 let driver: WebDriver;
 let session: Session;
+let dragSource: ChildProcess | undefined;
 let launcherWindow = '';
 // The main window's title names the version after the program's name.
 const launcherWindows = () => windowsMatching('^Pellisar Launcher ');
@@ -124,6 +127,12 @@ const text = (selector: string) =>
 const dialogGone = (name: string) =>
   waitFor(() => session.run<boolean>(`${finders} return !scopeOf(arguments[0]);`, name), `the dialog ${name} closed`);
 
+/** Files under `folder`, as paths relative to it. */
+function filesUnder(folder: string): string[] {
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder, { recursive: true, encoding: 'utf8' });
+}
+
 beforeAll(async () => {
   doubles = await startDoubles();
   const world = gameWorld({ '1.20.1': standIn });
@@ -140,6 +149,9 @@ beforeAll(async () => {
     }),
   );
 
+  mkdirSync(path.dirname(mod), { recursive: true });
+  writeFileSync(mod, standInJar('example.DroppedMod', ''));
+
   driver = await WebDriver.start({
     ...automationEnvironment(home),
     PELLISAR_SERVICES: services,
@@ -155,6 +167,7 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
+  dragSource?.kill();
   const pid = launcherWindow ? Number(x('xdotool', 'getwindowpid', launcherWindow).trim()) : 0;
   await session?.end();
   driver?.stop();
@@ -223,6 +236,43 @@ describe.sequential('the first start in the real window', () => {
     await waitFor(
       async () => (await session.run<number>('return window.innerWidth')) === start.width + 140,
       'the page as wide as the window',
+    );
+  });
+
+  test('a .jar dragged from another program onto the window lands in the mods folder', async () => {
+    await press('Контент');
+    dragSource = spawn(path.join(bin, 'pellisar-drag-source'), [mod], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const [source] = await waitFor(async () => {
+      const found = windowsNamed('Drag source');
+      return found.length === 1 && found;
+    }, 'the drag source window');
+    const window = describeWindow(launcherWindow);
+    // Out of the launcher's way, in the screen's lower right corner; the window manager's frame
+    // goes there, the window itself a little inside it.
+    x('xdotool', 'windowmove', source!, '1080', '680');
+    await waitFor(async () => {
+      const placed = describeWindow(source!);
+      return placed.x >= 1080 && placed.y >= 680;
+    }, 'the drag source in its corner');
+    const from = describeWindow(source!);
+
+    const data = path.join(home, 'data');
+    const landed = () => filesUnder(data).some((file) => file.endsWith(path.join('mods', 'dropped-mod.jar')));
+    const hint = () => session.run<boolean>("return !!document.querySelector('[data-testid=drop-hint]')");
+    await dragPointer(
+      { x: from.x + Math.round(from.width / 2), y: from.y + Math.round(from.height / 2) },
+      { x: window.x + Math.round(window.width / 2), y: window.y + Math.round(window.height / 2) },
+      hint,
+      hint,
+      'the file over the window',
+    );
+    await waitFor(async () => landed(), 'the dropped file in the mods folder');
+    await waitFor(
+      () =>
+        session.run<boolean>(
+          "return [...document.querySelectorAll('[role=status]')].some((toast) => toast.textContent.includes('Файл добавлен в сборку'))",
+        ),
+      'the toast about the added file',
     );
   });
 
