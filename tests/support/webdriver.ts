@@ -3,6 +3,7 @@
 
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createServer } from 'node:net';
+import path from 'node:path';
 
 async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -134,4 +135,32 @@ export async function waitFor<T>(check: () => Promise<T | false | null | undefin
     // Each look asks another process; a short pause between looks keeps that from filling the machine.
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+}
+
+/** The environment of a driven program with a private home folder `home` of its own. */
+export function automationEnvironment(home: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_STATE_HOME: path.join(home, 'state'),
+    GSETTINGS_BACKEND: 'memory',
+    PELLISAR_AUTOMATION: '1',
+  };
+}
+
+/** Ends the process `pid`, when it still runs, and waits until it is gone. */
+export async function endProcess(pid: number): Promise<void> {
+  const alive = () => {
+    try {
+      process.kill(pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  if (alive()) process.kill(pid);
+  await waitFor(async () => !alive(), `process ${pid} ended`);
 }

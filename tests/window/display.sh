@@ -7,6 +7,20 @@ run_on_private_display() {
   exec env WINDOW_TEST_DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 }
 
+# Makes the folder `work` that lasts as long as the run; the processes in the array `children` end
+# with it.
+make_work_folder() {
+  work=$(mktemp -d)
+  children=()
+  trap end_work_folder EXIT
+}
+
+end_work_folder() {
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+
 # Starts the window manager in the folder WORK and waits until it tells, through a pipe, that it
 # has started (maximising needs one); its pid joins the array `children`.
 start_window_manager() {
@@ -19,4 +33,15 @@ start_window_manager() {
     echo "0 passed, 1 failed"
     exit 1
   fi
+}
+
+# Prints the "N passed, N failed" line of a Vitest run from its JSON report FILE and its exit
+# STATUS; a run that failed before its first test (no driver, no program) counts as one failure.
+print_vitest_summary() {
+  node -e '
+    const [file, status] = process.argv.slice(1);
+    const results = require(file);
+    const failed = results.numFailedTests || (status === "0" ? 0 : 1);
+    console.log(`${results.numPassedTests} passed, ${failed} failed`);
+  ' "$1" "$2" 2>/dev/null || echo "0 passed, 1 failed"
 }

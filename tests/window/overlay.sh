@@ -14,14 +14,7 @@ screenshot=${2:+$(realpath -m "$2")}
 . "$here/display.sh"
 run_on_private_display "$bin" ${screenshot:+"$screenshot"}
 
-work=$(mktemp -d)
-children=()
-cleanup() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_folder
 
 start_window_manager "$work"
 # A see-through window shows what lies under it only where a compositing manager blends the two.
@@ -29,14 +22,8 @@ xcompmgr >"$work/compositor.log" 2>&1 &
 children+=($!)
 
 cd "$here/../.."
-PELLISAR_BIN="$bin" PELLISAR_TEST_SCREENSHOT="$screenshot" npx vitest run --project window --reporter=default --reporter=json \
+PELLISAR_BIN="$bin" PELLISAR_TEST_SCREENSHOT="$screenshot" npx vitest run --project window tests/window/overlay.test.ts --reporter=default --reporter=json \
   --outputFile.json="$work/results.json"
 status=$?
-# A run that fails before its first test (no driver, no program) counts as one failure.
-node -e '
-  const [file, status] = process.argv.slice(1);
-  const results = require(file);
-  const failed = results.numFailedTests || (status === "0" ? 0 : 1);
-  console.log(`${results.numPassedTests} passed, ${failed} failed`);
-' "$work/results.json" "$status" 2>/dev/null || echo "0 passed, 1 failed"
+print_vitest_summary "$work/results.json" "$status"
 exit $status

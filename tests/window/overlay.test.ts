@@ -2,12 +2,12 @@
 // window on a private X server (tests/window/overlay.sh provides it, with a window manager and a
 // compositing manager). The system-wide hotkey is pressed through the X server, as a player would.
 
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { waitFor, WebDriver, type Session } from '../support/webdriver';
+import { automationEnvironment, endProcess, waitFor, WebDriver, type Session } from '../support/webdriver';
+import { describeWindow, windowsNamed, x } from '../support/xwindows';
 
 const bin = path.resolve(process.env.PELLISAR_BIN ?? 'build/linux/bin');
 const game = { x: 160, y: 120, width: 900, height: 560 };
@@ -26,34 +26,6 @@ let driver: WebDriver;
 let session: Session;
 let main = '';
 let gameArea = { ...game };
-
-function x(program: string, ...args: string[]): string {
-  return execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-}
-
-/** The X windows whose name is `name`; with `visible`, only those mapped on screen. */
-function windowsNamed(name: string, visible = true): string[] {
-  try {
-    return x('xdotool', 'search', ...(visible ? ['--onlyvisible'] : []), '--name', `^${name}$`)
-      .split('\n')
-      .filter(Boolean);
-  } catch {
-    return []; // xdotool answers a search without a match with a failure
-  }
-}
-
-function describeWindow(id: string) {
-  const info = x('xwininfo', '-id', id);
-  const value = (label: string) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1]);
-  return {
-    x: value('Absolute upper-left X'),
-    y: value('Absolute upper-left Y'),
-    width: value('Width'),
-    height: value('Height'),
-    depth: value('Depth'),
-    states: x('xprop', '-id', id, '_NET_WM_STATE'),
-  };
-}
 
 /** One pixel of the screen as the compositing manager shows it. */
 function screenPixel(at: { x: number; y: number }): [number, number, number] {
@@ -101,30 +73,14 @@ async function end(file: string): Promise<void> {
   if (!existsSync(file)) return;
   const pid = Number(readFileSync(file, 'utf8'));
   rmSync(file);
-  const alive = () => {
-    try {
-      process.kill(pid, 0);
-      return true;
-    } catch {
-      return false;
-    }
-  };
-  if (alive()) process.kill(pid);
-  await waitFor(async () => !alive(), `process ${pid} ended`);
+  await endProcess(pid);
 }
 
 const endGame = () => end(files.gamePid);
 
 beforeAll(async () => {
   driver = await WebDriver.start({
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
-    XDG_STATE_HOME: path.join(home, 'state'),
-    GSETTINGS_BACKEND: 'memory',
-    PELLISAR_AUTOMATION: '1',
+    ...automationEnvironment(home),
     PELLISAR_TEST_GAME: [path.join(bin, 'pellisar-stand-in-game'), game.x, game.y, game.width, game.height].join(' '),
     PELLISAR_TEST_PID: files.pid,
     PELLISAR_TEST_GAME_PID: files.gamePid,

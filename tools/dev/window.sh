@@ -11,6 +11,19 @@ run_window_tests() {
     run_window_test "$preset" || status=1
   done
   run_overlay_window_test || status=1
+  run_first_start_window_test || status=1
+  return $status
+}
+
+# A first start in the real launcher window, with its moving, resizing, dropping and sign-in window:
+# on the plain build, whose pages are the built ones.
+run_first_start_window_test() {
+  say "window tests: the first start"
+  local log status=0
+  log=$(mktemp)
+  tests/window/first-start.sh build/linux/bin 2>&1 | tee "$log" || status=1
+  count_window_summary "$log" || status=1
+  rm -f "$log"
   return $status
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/process.hpp"
 #include "webhost/bridge.hpp"
+#include "webhost/view_rules.hpp"
 #include "webhost/window_host.hpp"
 
 namespace webhost::gtk {
@@ -72,6 +73,45 @@ const char* cursor_for(GdkWindowEdge edge) {
       return "e-resize";
   }
   return "default";
+}
+
+std::vector<std::filesystem::path> files_of(GtkSelectionData* data) {
+  std::vector<std::filesystem::path> files;
+  gchar** uris = gtk_selection_data_get_uris(data);
+  for (gchar** uri = uris; uri && *uri; ++uri) {
+    if (gchar* file = g_filename_from_uri(*uri, nullptr, nullptr)) {
+      files.emplace_back(file);
+      g_free(file);
+    }
+  }
+  g_strfreev(uris);
+  return files;
+}
+
+void forget_drag(gpointer data, GObject* gone) {
+  auto& drag = static_cast<Window*>(data)->drag;
+  if (G_OBJECT(drag.context) == gone) drag = {};
+}
+
+// A drag's state lasts as long as its context: a later drag may get a context at the same address.
+void follow_drag(Window& window, GdkDragContext* context) {
+  if (window.drag.context == context) return;
+  if (window.drag.context) g_object_weak_unref(G_OBJECT(window.drag.context), forget_drag, &window);
+  window.drag = {.context = context};
+  g_object_weak_ref(G_OBJECT(context), forget_drag, &window);
+}
+
+// The drop of files that came from another program, told to the window's own page.
+void hand_over_drop(Window& window) {
+  auto& drag = window.drag;
+  if (!drag.files || !drag.dropped_at) return;
+  const auto files = std::move(*drag.files);
+  const auto [x, y] = *drag.dropped_at;
+  g_object_weak_unref(G_OBJECT(drag.context), forget_drag, &window);
+  drag = {};
+  if (files.empty() || !window.shows_own_page()) return;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window.view));
+  window.host->emit_to(window.label, drag_drop_event, dropped_files_payload(files, x * scale, y * scale).dump());
 }
 
 bool resizes_by_edges(GtkWindow* window) {
@@ -156,6 +196,24 @@ struct Signals {
     gtk_window_begin_resize_drag(window->window, *edge, 1, window->last_press.x_root, window->last_press.y_root,
                                  event->time);
     return TRUE;
+  }
+
+  // The view shows its pages no paths of dropped files, so the host reads them as the view fetches
+  // the drag's data, ahead of it, and hands them over once the drop has come too.
+  static void drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint, guint,
+                        gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    follow_drag(*window, context);
+    if (!window->drag.files) window->drag.files = files_of(selection);
+    hand_over_drop(*window);
+  }
+
+  static gboolean drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    follow_drag(*window, context);
+    window->drag.dropped_at = std::pair{x, y};
+    hand_over_drop(*window);
+    return FALSE;  // the view ends the drop with the source as usual
   }
 
   static gboolean motion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
@@ -309,6 +367,8 @@ WebKitWebView* GtkHost::new_view(Window& window) {
   g_signal_connect(view, "permission-request", G_CALLBACK(Signals::permission), &window);
   g_signal_connect(view, "button-press-event", G_CALLBACK(Signals::press), &window);
   g_signal_connect(view, "motion-notify-event", G_CALLBACK(Signals::motion), &window);
+  g_signal_connect(view, "drag-data-received", G_CALLBACK(Signals::drag_data), &window);
+  g_signal_connect(view, "drag-drop", G_CALLBACK(Signals::drag_drop), &window);
   return view;
 }
 
@@ -381,6 +441,7 @@ void GtkHost::forget(GtkWidget* widget) {
     auto* view = it->second->view;
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), it->second.get());
     g_signal_handlers_disconnect_by_data(view, it->second.get());
+    if (auto* drag = it->second->drag.context) g_object_weak_unref(G_OBJECT(drag), forget_drag, it->second.get());
     const Json payload = {{"label", it->first}};
     windows_.erase(it);
     emit_json(window_destroyed_event, payload.dump());

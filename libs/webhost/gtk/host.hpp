@@ -4,10 +4,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "webhost/backend.hpp"
 #include "webhost/bridge.hpp"
@@ -39,6 +42,13 @@ struct Window {
     int y_root = 0;
     guint32 time = GDK_CURRENT_TIME;
   } last_press;
+  // The files of the drag over the view, as the view fetched them, and where a drop fell before
+  // they had come.
+  struct Drag {
+    GdkDragContext* context = nullptr;
+    std::optional<std::vector<std::filesystem::path>> files;
+    std::optional<std::pair<int, int>> dropped_at;
+  } drag;
 
   bool shows_own_page() const;
 };

@@ -7,6 +7,12 @@ export interface WindowNotice {
   error?: string;
 }
 
+/** Files dropped onto the window from another program, and where they fell. */
+export interface DroppedFiles {
+  paths: string[];
+  position: { x: number; y: number };
+}
+
 interface NamedEvents {
   download_progress: DownloadProgress;
   instances_changed: null;
@@ -16,6 +22,7 @@ interface NamedEvents {
   exit_: string;
   'pellisar://window-created': WindowNotice;
   'pellisar://window-error': WindowNotice;
+  'pellisar://drag-drop': DroppedFiles;
 }
 
 /** One output line of a running game, per instance id. */

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The first start's window test: the real launcher on a fresh home, on a private X server with a
+# window manager, driven through WebKitWebDriver (tests/window/first-start.test.ts) against the
+# service doubles.
+#
+#   tests/window/first-start.sh [BIN_FOLDER]
+#
+# Ends with "N passed, N failed".
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(realpath "${1:-build/linux/bin}")
+
+. "$here/display.sh"
+run_on_private_display "$bin"
+
+make_work_folder
+
+start_window_manager "$work"
+
+cd "$here/../.."
+PELLISAR_BIN="$bin" npx vitest run --project window tests/window/first-start.test.ts --reporter=default \
+  --reporter=json --outputFile.json="$work/results.json"
+status=$?
+print_vitest_summary "$work/results.json" "$status"
+exit $status
