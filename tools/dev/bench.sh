@@ -57,10 +57,6 @@ bench_figure() {
 }
 
 cmd_bench() {
-  install_linux_tools
-  need_packages time zip
-  build_pages
-  configure_and_build linux
   local known cases=()
   known=$(declare -F | awk '{print $3}' | grep '^bench_case_' || true)
   if [ -z "$known" ]; then
@@ -77,6 +73,10 @@ cmd_bench() {
       cases+=("bench_case_$name")
     done
   fi
+  install_linux_tools
+  need_packages time zip
+  build_pages
+  configure_and_build linux
   for case in "${cases[@]}"; do
     say "bench: ${case#bench_case_}"
     "$case"
