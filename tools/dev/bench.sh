@@ -77,10 +77,29 @@ cmd_bench() {
   need_packages time zip
   build_pages
   configure_and_build linux
+  # Each case in a subshell of its own, so that one that cannot measure still leaves the others' rows.
+  local rows status
+  rows=$(mktemp)
   for case in "${cases[@]}"; do
     say "bench: ${case#bench_case_}"
-    "$case"
+    set +e
+    (
+      set -e
+      BENCH_ROWS=()
+      trap 'code=$?; [ ${#BENCH_ROWS[@]} -eq 0 ] || printf "%s\n" "${BENCH_ROWS[@]}" >"$rows"
+        [ "$code" -ne 0 ] || code=$BENCH_FAILED; exit $code' EXIT
+      "$case"
+    )
+    status=$?
+    set -e
+    [ ! -s "$rows" ] || mapfile -t -O "${#BENCH_ROWS[@]}" BENCH_ROWS <"$rows"
+    if [ "$status" -ne 0 ]; then
+      BENCH_FAILED=1
+      [ -s "$rows" ] || BENCH_ROWS+=("$(printf '%-48s %s' "${case#bench_case_}" 'FAILED: see its output above')")
+    fi
+    : >"$rows"
   done
+  rm -f "$rows"
   printf '\n%-48s %12s %12s %7s %8s  %s\n' "case" "ours" "reference" "ratio" "limit" "verdict"
   printf '%s\n' "${BENCH_ROWS[@]}"
   return $BENCH_FAILED
