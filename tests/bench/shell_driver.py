@@ -64,28 +64,39 @@ def at_rest(root: int) -> int:
     return samples[-1]
 
 
+def start_drawn(program: str, home: str) -> subprocess.Popen:
+    """Starts `program` on the home folder `home` and returns once its page says it was drawn."""
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f'{home}/data', XDG_CONFIG_HOME=f'{home}/config',
+               XDG_CACHE_HOME=f'{home}/cache', XDG_STATE_HOME=f'{home}/state', GSETTINGS_BACKEND='memory',
+               PELLISAR_PAGE_CONSOLE='1')
+    # The browser view writes the page's console to standard error, unbuffered.
+    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               start_new_session=True, text=True, errors='replace')
+    for line in process.stderr:
+        if 'CONSOLE' in line and 'drawn' in line:
+            break
+    else:
+        stop(process)
+        raise SystemExit(f'{program} ended before its page was drawn')
+    # Whatever else it writes must not fill the pipe and stall it while it is measured.
+    threading.Thread(target=process.stderr.read, daemon=True).start()
+    return process
+
+
+def stop(process: subprocess.Popen) -> None:
+    os.killpg(process.pid, signal.SIGTERM)
+    process.wait()
+
+
 def run(program: str) -> tuple[float, int]:
     with tempfile.TemporaryDirectory(prefix='pellisar-bench-shell-') as home:
-        env = dict(os.environ, HOME=home, XDG_DATA_HOME=f'{home}/data', XDG_CONFIG_HOME=f'{home}/config',
-                   XDG_CACHE_HOME=f'{home}/cache', XDG_STATE_HOME=f'{home}/state', GSETTINGS_BACKEND='memory',
-                   PELLISAR_PAGE_CONSOLE='1')
         started = time.monotonic()
-        # The browser view writes the page's console to standard error, unbuffered.
-        process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                   start_new_session=True, text=True, errors='replace')
+        process = start_drawn(program, home)
         try:
-            for line in process.stderr:
-                if 'CONSOLE' in line and 'drawn' in line:
-                    break
-            else:
-                raise SystemExit(f'{program} ended before its page was drawn')
-            # Whatever else it writes must not fill the pipe and stall it while it is measured.
-            threading.Thread(target=process.stderr.read, daemon=True).start()
             seconds = time.monotonic() - started
             memory = at_rest(process.pid)
         finally:
-            os.killpg(process.pid, signal.SIGTERM)
-            process.wait()
+            stop(process)
         return seconds, memory
 
 

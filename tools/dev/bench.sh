@@ -4,8 +4,10 @@
 # A case is a function named bench_case_<name> that measures and then calls
 #   bench_row "what" OURS_SECONDS REFERENCE_SECONDS LIMIT [NOTE] [UNIT]
 # where LIMIT is the largest acceptable ratio ours/reference, and UNIT (default "s") names what is
-# compared when it is not seconds. Peak memory, where a case checks it,
-# goes into NOTE and into the verdict through bench_memory_row.
+# compared when it is not seconds. A bound with no ratio (peak memory, CPU at rest) has a row of its own
+# through bench_memory_row or bench_bound_row, in the same table.
+#
+# `./dev bench` runs every case; `./dev bench NAME...` runs those alone.
 
 BENCH_ROWS=()
 BENCH_FAILED=0
@@ -17,15 +19,27 @@ bench_row() {
   ratio=$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   verdict=$(awk -v r="$ratio" -v l="$limit" -v no="$too_much" 'BEGIN { print (r <= l ? "ok" : no) }')
   [ "$verdict" = ok ] || BENCH_FAILED=1
-  BENCH_ROWS+=("$(printf "%-48s %9.3f$unit %9.3f$unit %7s %6s  %-8s %s" "$what" "$ours" "$reference" "$ratio" "≤$limit" "$verdict" "$note")")
+  BENCH_ROWS+=("$(printf "%-48s %9.3f%-3s %9.3f%-3s %7s %8s  %-8s %s" "$what" "$ours" "$unit" "$reference" "$unit" \
+    "$ratio" "≤$limit" "$verdict" "$note")")
 }
 
-# A memory bound stated in MiB, checked on its own row.
+# A value checked against a bound of its own rather than a ratio:
+#   bench_bound_row "what" VALUE UNIT LIMIT VERDICT_WHEN_OVER [REFERENCE] [NOTE]
+# REFERENCE, when given, is shown for comparison only.
+bench_bound_row() {
+  local what=$1 value=$2 unit=$3 limit=$4 over=$5 reference=${6:--} note=${7:-}
+  local verdict
+  verdict=$(awk -v v="$value" -v l="$limit" -v no="$over" 'BEGIN { print (v <= l ? "ok" : no) }')
+  [ "$verdict" = ok ] || BENCH_FAILED=1
+  [ "$reference" = - ] || reference=$(printf '%.3f%s' "$reference" "$unit")
+  BENCH_ROWS+=("$(printf "%-48s %9.3f%-3s %12s %7s %8s  %-8s %s" "$what" "$value" "$unit" "$reference" "-" \
+    "≤$limit$unit" "$verdict" "$note")")
+}
+
+# A peak memory bound stated in MiB.
 bench_memory_row() {
   local what=$1 peak_kib=$2 limit_mib=$3
-  local peak_mib=$((peak_kib / 1024)) verdict=ok
-  [ "$peak_mib" -le "$limit_mib" ] || { verdict="TOO BIG"; BENCH_FAILED=1; }
-  BENCH_ROWS+=("$(printf '%-48s %9s MiB peak, limit %s MiB  %s' "$what" "$peak_mib" "$limit_mib" "$verdict")")
+  bench_bound_row "$what" "$((peak_kib / 1024))" MiB "$limit_mib" "TOO BIG" - "peak resident size"
 }
 
 # Runs a command and prints "SECONDS PEAK_KIB" (wall time and the peak resident size of it and its children).
@@ -37,22 +51,56 @@ bench_measure() {
   rm -f "$report"
 }
 
+# One member of a driver's JSON line: bench_figure JSON NAME.
+bench_figure() {
+  node -e "process.stdout.write(String(JSON.parse(process.argv[1])[process.argv[2]]))" "$1" "$2"
+}
+
 cmd_bench() {
+  local known cases=()
+  known=$(declare -F | awk '{print $3}' | grep '^bench_case_' || true)
+  if [ -z "$known" ]; then
+    echo "no benchmark cases" >&2
+    return 1
+  fi
+  if [ $# -eq 0 ]; then
+    read -r -d '' -a cases <<<"$known" || true
+  else
+    local name
+    for name in "$@"; do
+      grep -qx "bench_case_$name" <<<"$known" ||
+        { echo "no benchmark case '$name'; there are: $(sed 's/^bench_case_//' <<<"$known" | tr '\n' ' ')" >&2; return 2; }
+      cases+=("bench_case_$name")
+    done
+  fi
   install_linux_tools
   need_packages time zip
   build_pages
   configure_and_build linux
-  local cases
-  cases=$(declare -F | awk '{print $3}' | grep '^bench_case_' || true)
-  if [ -z "$cases" ]; then
-    echo "no benchmark cases" >&2
-    return 1
-  fi
-  for case in $cases; do
+  # Each case in a subshell of its own, so that one that cannot measure still leaves the others' rows.
+  local rows status
+  rows=$(mktemp)
+  for case in "${cases[@]}"; do
     say "bench: ${case#bench_case_}"
-    "$case"
+    set +e
+    (
+      set -e
+      BENCH_ROWS=()
+      trap 'code=$?; [ ${#BENCH_ROWS[@]} -eq 0 ] || printf "%s\n" "${BENCH_ROWS[@]}" >"$rows"
+        [ "$code" -ne 0 ] || code=$BENCH_FAILED; exit $code' EXIT
+      "$case"
+    )
+    status=$?
+    set -e
+    [ ! -s "$rows" ] || mapfile -t -O "${#BENCH_ROWS[@]}" BENCH_ROWS <"$rows"
+    if [ "$status" -ne 0 ]; then
+      BENCH_FAILED=1
+      [ -s "$rows" ] || BENCH_ROWS+=("$(printf '%-48s %s' "${case#bench_case_}" 'FAILED: see its output above')")
+    fi
+    : >"$rows"
   done
-  printf '\n%-48s %10s %10s %7s %6s  %s\n' "case" "ours" "reference" "ratio" "limit" "verdict"
+  rm -f "$rows"
+  printf '\n%-48s %12s %12s %7s %8s  %s\n' "case" "ours" "reference" "ratio" "limit" "verdict"
   printf '%s\n' "${BENCH_ROWS[@]}"
   return $BENCH_FAILED
 }

@@ -10,7 +10,9 @@ bench_case_mods() {
   # One random 2 MiB pool, each jar a different slice of it with its own header, so no two digests match.
   head -c $((4 * 1024 * 1024)) /dev/urandom >"$work/pool"
   for i in $(seq 1 300); do
-    { printf 'mod %d\n' "$i"; tail -c +$((i * 4096)) "$work/pool" | head -c $((2 * 1024 * 1024 - 8)); } >"$mods/mod-$i.jar"
+    # dd rather than tail | head, whose tail would end on a broken pipe and so fail the pipeline.
+    { printf 'mod %d\n' "$i"; dd if="$work/pool" iflag=skip_bytes,count_bytes skip=$((i * 4096 - 1)) \
+      count=$((2 * 1024 * 1024 - 8)) status=none; } >"$mods/mod-$i.jar"
   done
   printf '{"id":"modded","name":"Моды","game_version":"1.20.1","loader":"fabric"}' >"$data/Pellisar/instances/modded/instance.json"
   say "bench: listing $(du -sh "$mods" | cut -f1) in $(find "$mods" -type f | wc -l) mods"

@@ -24,6 +24,9 @@ bench_case_packs() {
   origin=$(head -n1 "$origin_file")
   bench_packs_archive "$work" "$origin"
 
+  # The doubles' server compiles its hot paths while it serves: whichever tool went first would pay
+  # for that, so an uncounted round of the reference warms it up.
+  bench_packs_curl "$work" "$origin" >/dev/null
   local measured
   measured=$(bench_packs_install "$work")
   local reference

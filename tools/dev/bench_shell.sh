@@ -8,16 +8,11 @@ bench_case_shell() {
   figures=$(xvfb-run -a -s "-screen 0 1280x800x24" python3 tests/bench/shell_driver.py \
     build/linux/bin/pellisar-launcher build/linux/bin/pellisar-bench-bare-window | tail -n1)
   local ours reference ours_kib reference_kib
-  ours=$(shell_figure "$figures" ours)
-  reference=$(shell_figure "$figures" reference)
-  ours_kib=$(shell_figure "$figures" oursKib)
-  reference_kib=$(shell_figure "$figures" referenceKib)
+  ours=$(bench_figure "$figures" ours)
+  reference=$(bench_figure "$figures" reference)
+  ours_kib=$(bench_figure "$figures" oursKib)
+  reference_kib=$(bench_figure "$figures" referenceKib)
   bench_row "shell: process start to drawn shell" "$ours" "$reference" 1.3 "reference: a bare window, one-line page"
   bench_row "shell: memory at rest, all processes" "$((ours_kib / 1024))" "$((reference_kib / 1024))" 1.3 \
     "resident size; reference: the same bare window" MiB
 }
-
-shell_figure() {
-  node -e "process.stdout.write(String(JSON.parse(process.argv[1])[process.argv[2]]))" "$1" "$2"
-}
-

@@ -27,7 +27,7 @@ std::uint64_t announced_size(const HttpResponse& head) {
   return std::strtoull(head.header("content-length").c_str(), nullptr, 10);
 }
 
-base::Result<void> stream_to_file(std::string_view url, const std::filesystem::path& target,
+base::Result<void> stream_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target,
                                   const std::optional<ExpectedDigest>& expected, const StatusCheck& accept_status,
                                   const DownloadProgressCallback& progress, base::Flush flush) {
   if (target.has_parent_path()) TRY_VOID(base::create_folders(target.parent_path()));
@@ -46,7 +46,7 @@ base::Result<void> stream_to_file(std::string_view url, const std::filesystem::p
   };
   const HttpRequest request{
       .url = std::string(url), .timeout = std::chrono::milliseconds::zero(), .stall_limit = stall_limit};
-  const auto response = TRY(api_client()->stream(request, write_chunk));
+  const auto response = TRY(client.stream(request, write_chunk));
   TRY_VOID(accept_status(response.status));
   if (expected && !base::iequals_ascii(hasher->finish_hex(), expected->hex)) return base::fail(wrong_digest_error(url));
   return file.commit(flush);
@@ -57,12 +57,18 @@ base::Result<void> stream_to_file(std::string_view url, const std::filesystem::p
 base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
                                     const std::optional<ExpectedDigest>& expected,
                                     const DownloadProgressCallback& progress, base::Flush flush) {
+  return download_to_file(*api_client(), url, target, expected, progress, flush);
+}
+
+base::Result<void> download_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target,
+                                    const std::optional<ExpectedDigest>& expected,
+                                    const DownloadProgressCallback& progress, base::Flush flush) {
   const auto accept_status = [&](long status) -> base::Result<void> {
     if (is_missing(status)) return base::fail(file_not_found_error());
     if (!is_success(status)) return base::fail(status_error(status, url));
     return {};
   };
-  return stream_to_file(url, target, expected, accept_status, progress, flush);
+  return stream_to_file(client, url, target, expected, accept_status, progress, flush);
 }
 
 base::Result<void> download_to_file_telling_status(std::string_view label, std::string_view url,
@@ -73,7 +79,7 @@ base::Result<void> download_to_file_telling_status(std::string_view label, std::
       return base::fail(base::Error::custom(fmt::format("{}: HTTP {}", label, status_text(status))));
     return {};
   };
-  return stream_to_file(url, target, expected, accept_status, {}, base::Flush::to_disk);
+  return stream_to_file(*api_client(), url, target, expected, accept_status, {}, base::Flush::to_disk);
 }
 
 }  // namespace core

@@ -11,6 +11,7 @@
 
 #include "base/files.hpp"
 #include "base/result.hpp"
+#include "core/api/client.hpp"
 #include "platform/digest.hpp"
 
 namespace core {
@@ -28,6 +29,13 @@ using DownloadProgressCallback = std::function<void(std::uint64_t downloaded, st
 // stays as it was. 403 and 404 fail with Custom "File not found", another error status or a broken
 // transfer with Request, a wrong digest with Custom "Неверный хэш для {url}".
 base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
+                                    const std::optional<ExpectedDigest>& expected,
+                                    const DownloadProgressCallback& progress = {},
+                                    base::Flush flush = base::Flush::to_disk);
+
+// The same through `client`, for a batch that takes the shared client once rather than once per file
+// (each taking reads the settings file for its proxy).
+base::Result<void> download_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target,
                                     const std::optional<ExpectedDigest>& expected,
                                     const DownloadProgressCallback& progress = {},
                                     base::Flush flush = base::Flush::to_disk);

@@ -16,6 +16,7 @@
 #include "base/paths.hpp"
 #include "base/tasks.hpp"
 #include "config/progress.hpp"
+#include "core/api/client.hpp"
 #include "core/api/download.hpp"
 #include "core/api/download_file.hpp"
 
@@ -86,11 +87,11 @@ void report(std::string_view format, std::string_view first, std::string_view se
   std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(format), first, second).c_str());
 }
 
-base::Result<void> fetch_job(const DownloadJob& job, base::Flush flush) {
+base::Result<void> fetch_job(HttpClient& client, const DownloadJob& job, base::Flush flush) {
   std::optional<ExpectedDigest> digest;
   if (job.sha1) digest = ExpectedDigest{platform::DigestKind::sha1, *job.sha1};
   for (int attempt = 1;; ++attempt) {
-    auto outcome = download_to_file(job.url, job.path, digest, {}, flush);
+    auto outcome = download_to_file(client, job.url, job.path, digest, {}, flush);
     if (outcome) return {};
     const auto retry = retry_after(outcome.error());
     if (retry == Retry::never || attempt == attempts) return outcome;
@@ -114,7 +115,7 @@ void Progress::clear_if_shown() {
 
 base::Result<void> download_job(const DownloadJob& job) {
   remove_stale_siblings({job});
-  return fetch_job(job, base::Flush::to_disk);
+  return fetch_job(*api_client(), job, base::Flush::to_disk);
 }
 
 std::vector<DownloadJob> unique_by_path(std::vector<DownloadJob> jobs) {
@@ -141,8 +142,10 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
   };
   auto shared = std::make_shared<Shared>();
   shared->jobs = std::move(jobs);
+  // One proxy setting for the whole batch: taking the client reads the settings file.
+  const auto client = api_client();
 
-  const auto work = [shared, rules, total, &progress] {
+  const auto work = [shared, client, rules, total, &progress] {
     for (;;) {
       std::size_t index;
       {
@@ -152,7 +155,7 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
       }
       const auto& job = shared->jobs[index];
       // Thousands of files each forced to the disk on its own would take longer than fetching them.
-      auto outcome = fetch_job(job, base::Flush::left_to_system);
+      auto outcome = fetch_job(*client, job, base::Flush::left_to_system);
       if (!outcome) {
         const bool write_failed = outcome.error().kind() == base::ErrorKind::Io;
         report(write_failed ? rules.write_failure : rules.download_failure,
