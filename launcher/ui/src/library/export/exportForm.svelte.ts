@@ -2,6 +2,9 @@
 
 import { invoke } from '../../lib/bridge';
 import { errorText } from '../../lib/toast';
+import { initialFolders, mainFolders } from './folders';
+
+export { folderLabel } from './folders';
 
 export type ExportFormat = 'zip' | 'mrpack' | 'velkpack';
 
@@ -14,24 +17,6 @@ export const formats: {
   { id: 'mrpack', label: '.mrpack', command: 'export_mrpack' },
   { id: 'velkpack', label: '.velkpack', command: 'export_velkpack' },
 ];
-
-export const mainFolders = ['mods', 'config', 'resourcepacks', 'shaderpacks', 'saves'];
-const includedAtFirst = new Set(['mods', 'config', 'resourcepacks', 'shaderpacks']);
-
-const labels: Record<string, string> = {
-  mods: 'Моды',
-  config: 'Конфигурация',
-  resourcepacks: 'Ресурспаки',
-  shaderpacks: 'Шейдеры',
-  saves: 'Миры',
-  scripts: 'Скрипты',
-  logs: 'Логи',
-  crash_reports: 'Краш-репорты',
-  options: 'Настройки игры',
-  screenshots: 'Скриншоты',
-  schematics: 'Схематики',
-};
-export const folderLabel = (folder: string): string => labels[folder] ?? folder;
 
 export class ExportForm {
   format = $state<ExportFormat>('zip');
@@ -47,10 +32,9 @@ export class ExportForm {
 
   async load(): Promise<void> {
     try {
-      const names = await invoke('list_instance_folders', { id: this.instanceId });
-      this.folders = Object.fromEntries(names.map((name) => [name, includedAtFirst.has(name)]));
+      this.folders = initialFolders(await invoke('list_instance_folders', { id: this.instanceId }));
     } catch {
-      this.folders = Object.fromEntries([...includedAtFirst].map((name) => [name, true]));
+      this.folders = initialFolders(null);
     }
   }
 
