@@ -220,7 +220,7 @@ async function showOverlay(page: Page, bridgeUrl: string, folder: string, suffix
 
 async function openInstance(page: Page, name: string): Promise<void> {
   await page.getByRole('tab', { name: 'Сборки' }).click();
-  await page.getByRole('button', { name: new RegExp(name) }).click();
+  await page.getByRole('button', { name: new RegExp(`^${name}`) }).click();
   await page.getByTestId('instance-title').waitFor();
 }
 
