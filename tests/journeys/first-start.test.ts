@@ -59,24 +59,27 @@ test('a first start shows an empty library and no account, all within the window
 });
 
 async function signInOffline(name: string) {
-  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByLabel('Имя игрока').fill(name);
-  await dialog.getByRole('button', { name: 'Войти' }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await page.getByLabel('Никнейм').fill(name);
+  await page.getByRole('button', { name: 'Добавить пиратку' }).click();
+  await page.getByTestId('account').filter({ hasText: name }).waitFor();
+  await expect.poll(() => page.getByLabel('Никнейм').inputValue()).toBe('');
 }
 
 test('offline accounts sign in, take turns being active, and removing the active one passes it on', async () => {
   await page.getByRole('button', { name: /^Аккаунт/ }).click();
-  await page.getByText('Нет аккаунтов').waitFor();
+  await page.getByText('Нет добавленных аккаунтов').waitFor();
   await signInOffline('Strider');
-  await toast('Аккаунт Strider добавлен').waitFor();
+  await toast('Аккаунт добавлен!').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Strider');
   await signInOffline('Alex');
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await expect.poll(() => page.getByTestId('account').count()).toBe(2);
 
-  await page.getByTestId('account').filter({ hasText: 'Strider' }).getByRole('button', { name: 'Выбрать' }).click();
+  await page
+    .getByTestId('account')
+    .filter({ hasText: 'Strider' })
+    .getByRole('button', { name: /^Strider/ })
+    .click();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Strider');
   const stored = await bridge.headless.invoke<StoredProfiles>('load_profiles');
   expect(stored.accounts.find((account) => account.id === stored.active_account_id)?.username).toBe('Strider');
@@ -84,7 +87,7 @@ test('offline accounts sign in, take turns being active, and removing the active
   await page.getByRole('button', { name: 'Удалить Strider' }).click();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await page.getByRole('button', { name: 'Удалить Alex' }).click();
-  await page.getByText('Нет аккаунтов').waitFor();
+  await page.getByText('Нет добавленных аккаунтов').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
 });
 

@@ -69,11 +69,9 @@ const toast = (text: string | RegExp) => page!.getByRole('status').filter({ hasT
 
 async function signInOffline(name: string) {
   await page!.getByRole('button', { name: /^Аккаунт/ }).click();
-  await page!.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page!.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByLabel('Имя игрока').fill(name);
-  await dialog.getByRole('button', { name: 'Войти' }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await page!.getByLabel('Никнейм').fill(name);
+  await page!.getByRole('button', { name: 'Добавить пиратку' }).click();
+  await page!.getByTestId('account').filter({ hasText: name }).waitFor();
 }
 
 async function createInstance(name: string, gameVersion: string) {

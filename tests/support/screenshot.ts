@@ -183,7 +183,7 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     name: 'sign-in',
     show: async (page) => {
       await page.getByRole('button', { name: /^Аккаунт/ }).click();
-      await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
+      await page.getByRole('radio', { name: 'Microsoft' }).click();
     },
   },
 ];
