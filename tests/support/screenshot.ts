@@ -59,7 +59,7 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     name: 'new-instance',
     show: async (page) => {
       await page.getByRole('tab', { name: 'Сборки' }).click();
-      await page.getByRole('button', { name: 'Новая сборка' }).first().click();
+      await page.getByRole('button', { name: 'Создать' }).first().click();
     },
   },
   ...(

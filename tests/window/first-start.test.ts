@@ -183,9 +183,18 @@ describe.sequential('the first start in the real window', () => {
     await waitFor(async () => (await text('[role=status]')) === 'Аккаунт добавлен!', 'the added account');
 
     await press('Сборки');
-    await press('Новая сборка');
+    await press('Создать');
     await fill('Новая сборка', 'Название', 'Выживание');
-    await fill('Новая сборка', 'Версия игры', '1.20.1');
+    await press('Vanilla', 'Новая сборка');
+    await waitFor(
+      () =>
+        session.run<boolean>(
+          `${finders}
+           return [...(scopeOf('Новая сборка')?.querySelectorAll('button') ?? [])]
+             .some((button) => button.textContent.replace(/\\s+/g, '') === 'Версияигры:1.20.1');`,
+        ),
+      'the game version 1.20.1',
+    );
     await press('Создать', 'Новая сборка');
     await waitFor(async () => (await text('[data-testid=instance-title]')) === 'Выживание', 'the new instance');
 
