@@ -48,3 +48,36 @@ export async function accountPicture(profiles: Profiles, account: AccountInfo): 
   }
   return headImage(account);
 }
+
+/** A web address with the reload counter appended, so that a changed skin is fetched again. */
+export function withGeneration(source: string, generation: number): string {
+  if (!/^https?:\/\//i.test(source)) return source;
+  return `${source}${source.includes('?') ? '&' : '?'}_qvav=${generation}`;
+}
+
+/**
+ * The shell's picture of the active account: its local skin, else the skin of the player its chosen
+ * preset names, else the skin its sign-in service holds, else the head image.
+ */
+export async function shellPicture(
+  profiles: Profiles,
+  account: AccountInfo,
+  generation: number,
+): Promise<AccountPicture> {
+  const local = localSkin(profiles, account);
+  if (local) return local;
+  const preset = account.active_skin_id
+    ? profiles.skin_presets?.find((candidate) => candidate.id === account.active_skin_id)
+    : undefined;
+  const named = (preset?.skin_data || preset?.username || '').trim();
+  if (named) {
+    try {
+      const found = await invoke('resolve_skin_texture_by_username', { username: named });
+      if (found?.url) return { src: withGeneration(found.url, generation), texture: true };
+    } catch {
+      // The session's skin or the head image stands in.
+    }
+  }
+  const picture = await accountPicture(profiles, { ...account, active_skin_id: null });
+  return picture.texture ? { ...picture, src: withGeneration(picture.src, generation) } : headImage(account, 32);
+}
