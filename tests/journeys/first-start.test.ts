@@ -43,24 +43,27 @@ test('a first start shows an empty library and no account, all within the window
 });
 
 async function signInOffline(name: string) {
-  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByLabel('Имя игрока').fill(name);
-  await dialog.getByRole('button', { name: 'Войти' }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await page.getByLabel('Никнейм').fill(name);
+  await page.getByRole('button', { name: 'Добавить пиратку' }).click();
+  await page.getByTestId('account').filter({ hasText: name }).waitFor();
+  await expect.poll(() => page.getByLabel('Никнейм').inputValue()).toBe('');
 }
 
 test('offline accounts sign in, take turns being active, and removing the active one passes it on', async () => {
   await page.getByRole('button', { name: /^Аккаунт/ }).click();
-  await page.getByText('Нет аккаунтов').waitFor();
+  await page.getByText('Нет добавленных аккаунтов').waitFor();
   await signInOffline('Strider');
-  await toast('Аккаунт Strider добавлен').waitFor();
+  await toast('Аккаунт добавлен!').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Strider');
   await signInOffline('Alex');
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await expect.poll(() => page.getByTestId('account').count()).toBe(2);
 
-  await page.getByTestId('account').filter({ hasText: 'Strider' }).getByRole('button', { name: 'Выбрать' }).click();
+  await page
+    .getByTestId('account')
+    .filter({ hasText: 'Strider' })
+    .getByRole('button', { name: /^Strider/ })
+    .click();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Strider');
   const stored = await bridge.headless.invoke<StoredProfiles>('load_profiles');
   expect(stored.accounts.find((account) => account.id === stored.active_account_id)?.username).toBe('Strider');
@@ -68,19 +71,18 @@ test('offline accounts sign in, take turns being active, and removing the active
   await page.getByRole('button', { name: 'Удалить Strider' }).click();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await page.getByRole('button', { name: 'Удалить Alex' }).click();
-  await page.getByText('Нет аккаунтов').waitFor();
+  await page.getByText('Нет добавленных аккаунтов').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
 });
 
 test('a new instance is created with the loader version of its own loader and opens', async () => {
   await page.getByRole('tab', { name: 'Сборки' }).click();
-  await page.getByRole('button', { name: 'Новая сборка' }).first().click();
+  await page.getByRole('button', { name: 'Создать' }).first().click();
   const dialog = page.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill('Выживание');
-  await dialog.getByRole('button', { name: 'Fabric' }).click();
-  await dialog.getByLabel('Версия загрузчика').fill('0.16.9');
+  // No loader service answers here: the game versions fall back to 1.20.1 and no loader version is had.
+  await expect.poll(() => dialog.getByRole('button', { name: /^Версия игры:/ }).textContent()).toContain('1.20.1');
   await dialog.getByRole('button', { name: 'Quilt' }).click();
-  await expect.poll(() => dialog.getByLabel('Версия загрузчика').inputValue()).toBe('');
   await dialog.getByRole('button', { name: 'Создать' }).click();
 
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
@@ -119,7 +121,7 @@ test('a custom theme is previewed while edited and is still in force after a res
 
 test('text on accent-filled buttons stays readable in every theme and for a mid-dark custom accent', async () => {
   await page.getByRole('tab', { name: 'Сборки' }).click();
-  const button = page.getByRole('button', { name: 'Новая сборка' }).first();
+  const button = page.getByRole('button', { name: 'Создать' }).first();
   await button.waitFor();
   const themes = [
     'velk-dark',

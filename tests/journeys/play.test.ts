@@ -45,19 +45,23 @@ const toast = (text: string | RegExp) => page!.getByRole('status').filter({ hasT
 
 async function signInOffline(name: string) {
   await page!.getByRole('button', { name: /^Аккаунт/ }).click();
-  await page!.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page!.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByLabel('Имя игрока').fill(name);
-  await dialog.getByRole('button', { name: 'Войти' }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await page!.getByLabel('Никнейм').fill(name);
+  await page!.getByRole('button', { name: 'Добавить пиратку' }).click();
+  await page!.getByTestId('account').filter({ hasText: name }).waitFor();
 }
 
 async function createInstance(name: string, gameVersion: string) {
   await page!.getByRole('tab', { name: 'Сборки' }).click();
-  await page!.getByRole('button', { name: 'Новая сборка' }).first().click();
+  await page!.getByRole('button', { name: 'Создать' }).first().click();
   const dialog = page!.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill(name);
-  await dialog.getByLabel('Версия игры').fill(gameVersion);
+  await dialog.getByRole('button', { name: 'Vanilla' }).click();
+  const version = dialog.getByRole('button', { name: /^Версия игры:/ });
+  await expect.poll(() => version.textContent()).not.toContain('Загрузка');
+  if (!(await version.textContent())?.includes(gameVersion)) {
+    await version.click();
+    await dialog.getByRole('option', { name: gameVersion, exact: true }).click();
+  }
   await dialog.getByRole('button', { name: 'Создать' }).click();
   await expect.poll(() => page!.getByTestId('instance-title').textContent()).toBe(name);
 }

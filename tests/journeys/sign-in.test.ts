@@ -18,32 +18,31 @@ async function accountPage(place: AccountsBench): Promise<Page> {
   return page;
 }
 
-test('an Ely.by sign-in shows a refusal in the dialog, and signing in again replaces the account keeping its skin', async () => {
+test('an Ely.by sign-in shows a refusal in the status line, and signing in again replaces the account keeping its skin', async () => {
   const profile = { id: profileId(), name: 'Кузя' };
   const place = await bench({ elyUsers: [{ login: 'kuzya@example.org', password: 'пароль', profile }] });
   const page = await accountPage(place);
 
+  const status = page.getByRole('status').filter({ hasText: /Ошибка|Успешный/ });
   async function signIn(password: string) {
-    await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-    const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
-    await dialog.getByRole('tab', { name: 'Ely.by' }).click();
-    await dialog.getByLabel('Логин или почта').fill('kuzya@example.org');
-    await dialog.getByLabel('Пароль').fill(password);
-    await dialog.getByRole('button', { name: 'Войти' }).click();
-    return dialog;
+    // Choosing a kind clears the status line, so the next status is this sign-in's.
+    await page.getByRole('radio', { name: 'Пиратка' }).click();
+    await page.getByRole('radio', { name: 'Ely.by' }).click();
+    await page.getByLabel('Email или Ник').fill('kuzya@example.org');
+    await page.getByLabel('Пароль').fill(password);
+    await page.getByRole('button', { name: 'Войти через Ely.by' }).click();
+    await status.waitFor();
+    return status.textContent();
   }
 
-  const refused = await signIn('wrong');
-  await refused.getByRole('alert').filter({ hasText: 'Invalid credentials' }).waitFor();
-  await refused.getByRole('button', { name: 'Отмена' }).click();
-
-  await (await signIn('пароль')).waitFor({ state: 'detached' });
+  expect(await signIn('wrong')).toContain('Invalid credentials');
+  expect(await signIn('пароль')).toBe('Успешный вход через Ely.by!');
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Кузя');
 
   const stored = await bridge.headless.invoke<{ accounts: { active_skin_id?: string }[] }>('load_profiles');
   stored.accounts[0]!.active_skin_id = 'preset-1';
   await bridge.headless.invoke('save_profiles', { profiles: stored });
-  await (await signIn('пароль')).waitFor({ state: 'detached' });
+  expect(await signIn('пароль')).toBe('Успешный вход через Ely.by!');
 
   const again = await bridge.headless.invoke<{ accounts: { id: string; active_skin_id?: string }[] }>('load_profiles');
   expect(again.accounts).toMatchObject([{ id: `elyby-${profile.id}`, active_skin_id: 'preset-1' }]);
@@ -55,11 +54,10 @@ test('a Microsoft sign-in by device code ends with the account active', async ()
   const place = await bench({ players: [player], microsoft: { pendingPolls: 2 } });
   const page = await accountPage(place);
 
-  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByRole('tab', { name: 'Microsoft' }).click();
-  await dialog.getByRole('button', { name: 'Войти по коду' }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await page.getByRole('radio', { name: 'Microsoft' }).click();
+  await page.getByRole('button', { name: 'Получить код (внешний браузер)' }).click();
+  await page.getByTestId('user-code').waitFor();
+  await page.getByText('Успешный вход через Microsoft!').waitFor();
 
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Steve');
   const stored = await bridge.headless.invoke<{ accounts: { id: string }[]; active_account_id: string }>(
@@ -74,10 +72,8 @@ test('a Microsoft sign-in in its own window ends with the account active once th
   const place = await bench({ players: [player] });
   const page = await accountPage(place);
 
-  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByRole('tab', { name: 'Microsoft' }).click();
-  await dialog.getByRole('button', { name: 'В окне входа' }).click();
+  await page.getByRole('radio', { name: 'Microsoft' }).click();
+  await page.getByRole('button', { name: 'Войти в мини-браузере' }).click();
 
   // The window the page asked for, shown here as a page of its own: the identity platform's page
   // sends it on to the launcher's callback.
@@ -89,7 +85,7 @@ test('a Microsoft sign-in in its own window ends with the account active once th
   await web.getByText('Signed in. You can close this window.').waitFor();
   await web.close();
 
-  await dialog.waitFor({ state: 'detached' });
+  await page.getByText('Успешный вход через Microsoft!').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   const stored = await bridge.headless.invoke<{ active_account_id: string }>('load_profiles');
   expect(stored.active_account_id).toBe(`ms-${player.id}`);

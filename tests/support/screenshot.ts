@@ -59,7 +59,7 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     name: 'new-instance',
     show: async (page) => {
       await page.getByRole('tab', { name: 'Сборки' }).click();
-      await page.getByRole('button', { name: 'Новая сборка' }).first().click();
+      await page.getByRole('button', { name: 'Создать' }).first().click();
     },
   },
   ...(
@@ -161,7 +161,7 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     name: 'sign-in',
     show: async (page) => {
       await page.getByRole('button', { name: /^Аккаунт/ }).click();
-      await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
+      await page.getByRole('radio', { name: 'Microsoft' }).click();
     },
   },
 ];
