@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { FakeHost } from '../test/fakeHost';
 import { OverlayBoard } from './board.svelte';
-import { ChatFeed } from './chatFeed.svelte';
+import { ChatFeed, messageLine } from './chatFeed.svelte';
 
 const host = new FakeHost('qv-overlay');
 const base = 'http://127.0.0.1:9';
@@ -51,6 +51,22 @@ test('the chat panel shows the last 18 messages of the first conversation when n
   expect(feed.conversationLabel).toBe('conversa…');
   expect(requests.every((request) => request.authorization === 'Bearer secret')).toBe(true);
   expect(localStorage.getItem('qv_overlay_chat_active_cid')).toBeNull();
+});
+
+test('the chat panel follows the conversation last opened in the main window', async () => {
+  const requests = service({
+    '/api/v1/conversations/opened/messages?limit=40': { body: [{ id: 'm1', content: { text: 'привет' } }] },
+  });
+  localStorage.setItem('qv_overlay_chat_active_cid', ' opened ');
+  const feed = new ChatFeed(
+    () => base,
+    () => true,
+  );
+  const refreshing = feed.refresh();
+  await giveToken('secret');
+  await refreshing;
+  expect(feed.messages.map(messageLine)).toEqual(['привет']);
+  expect(requests.map((request) => request.path)).toEqual(['/api/v1/conversations/opened/messages?limit=40']);
 });
 
 test.each([
