@@ -121,7 +121,7 @@ export async function forgetChatToken(): Promise<void> {
 
 /** The conversation last opened in the main window, for the overlay; empty when none. */
 export function lastOpenedConversation(): string {
-  return readStorage(storageKeys.overlayChatActiveCid) ?? '';
+  return readStorage(storageKeys.overlayChatActiveCid)?.trim() ?? '';
 }
 
 export function rememberOpenedConversation(id: string): void {
