@@ -1,9 +1,9 @@
 // From a fresh data root to an account and an instance, through the pages and the real back end.
 
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, expect, test } from 'vitest';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import type { Page } from 'playwright-core';
+import { beforeEach, expect, test } from 'vitest';
+import type { Bridge } from '../support/bridge';
+import { journeyPages } from '../support/journey-pages';
 
 interface StoredProfiles {
   accounts: { id: string; username: string }[];
@@ -16,29 +16,13 @@ interface StoredInstance {
   loader_version?: string;
 }
 
-let browser: Browser;
+const pages = journeyPages();
 let bridge: Bridge;
 let page: Page;
-const pageErrors: string[] = [];
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-});
 
 beforeEach(async () => {
-  bridge = await Bridge.start();
-  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  pageErrors.length = 0;
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
-});
-afterEach(async () => {
-  await page.close();
-  await bridge.close();
-  expect(pageErrors).toEqual([]);
+  page = await pages.show();
+  bridge = pages.bridge;
 });
 
 const toast = (text: string) => page.getByRole('status').filter({ hasText: text });

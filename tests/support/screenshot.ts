@@ -7,7 +7,7 @@
 
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
 import { png } from './accounts';
 import { Bridge, offlineServices } from './bridge';
@@ -114,43 +114,21 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
       await page.getByRole('list', { name: 'Новости' }).getByRole('button').first().click();
     },
   },
-  { name: 'discover-project', show: (page) => openProject(page) },
-  {
-    name: 'discover-versions',
-    show: async (page) => {
-      await openProject(page);
-      await page
-        .getByRole('dialog', { name: /Sodium/ })
-        .getByRole('tab', { name: 'Версии' })
-        .click();
-    },
-  },
+  { name: 'discover-project', show: async (page) => void (await openProject(page)) },
+  { name: 'discover-versions', show: async (page) => void (await openProject(page, 'Версии')) },
   {
     name: 'discover-version-details',
     show: async (page) => {
-      await openProject(page);
-      const view = page.getByRole('dialog', { name: /Sodium/ });
-      await view.getByRole('tab', { name: 'Версии' }).click();
+      const view = await openProject(page, 'Версии');
       await view.getByTitle('Описание версии, зависимости, скачать в папку').first().click();
       await page.getByRole('heading', { name: 'Changelog' }).waitFor();
     },
   },
-  {
-    name: 'discover-screenshots',
-    show: async (page) => {
-      await openProject(page);
-      await page
-        .getByRole('dialog', { name: /Sodium/ })
-        .getByRole('tab', { name: 'Скриншоты' })
-        .click();
-    },
-  },
+  { name: 'discover-screenshots', show: async (page) => void (await openProject(page, 'Скриншоты')) },
   {
     name: 'discover-screenshot-viewer',
     show: async (page) => {
-      await openProject(page);
-      const view = page.getByRole('dialog', { name: /Sodium/ });
-      await view.getByRole('tab', { name: 'Скриншоты' }).click();
+      const view = await openProject(page, 'Скриншоты');
       await view.getByRole('img', { name: 'Скриншот 1' }).click();
     },
   },
@@ -293,16 +271,17 @@ const presets = [
   },
 ];
 
-async function openProject(page: Page): Promise<void> {
+/** Opens Sodium's view from the content browser, on its tab `tab` when one is named. */
+async function openProject(page: Page, tab?: string): Promise<Locator> {
   await page.getByRole('tab', { name: 'Браузер' }).click();
   await page
     .getByRole('list', { name: 'Результаты' })
     .getByRole('button', { name: /^S?Sodium/ })
     .click();
-  await page
-    .getByRole('dialog', { name: /Sodium/ })
-    .getByTestId('project-title')
-    .waitFor();
+  const view = page.getByRole('dialog', { name: /Sodium/ });
+  await view.getByTestId('project-title').waitFor();
+  if (tab) await view.getByRole('tab', { name: tab }).click();
+  return view;
 }
 
 const description = `Sodium — мод оптимизации отрисовки, который заметно поднимает частоту кадров.

@@ -18,11 +18,6 @@ export interface Answer<T = Record<string, unknown>> {
   failure?: string;
 }
 
-/** The base address as the settings give it, without its trailing "/". */
-export function chatBaseUrl(setting: string | null | undefined, fallback: string): string {
-  return (setting?.trim() || fallback).replace(/\/$/, '');
-}
-
 export class ChatService {
   constructor(
     private readonly base: string | (() => string),
