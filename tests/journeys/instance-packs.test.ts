@@ -123,7 +123,7 @@ test('a modpack moves to the version chosen on its settings tab, files and recor
   await page.getByRole('button', { name: /^Паковая/ }).click();
   await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
   await page.getByRole('tab', { name: 'Сборка' }).click();
-  await page.getByRole('button', { name: /^Версия \.mrpack:/ }).click();
+  await page.getByRole('button', { name: /Текущий выбор/ }).click();
   await page.getByRole('option', { name: /2\.0/ }).click();
   await page.getByRole('button', { name: 'Обновить до версии' }).click();
   await expect.poll(() => namesIn(path.join(folder, 'mods'))).toEqual(['mod-2.0.jar']);

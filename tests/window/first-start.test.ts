@@ -191,7 +191,7 @@ describe.sequential('the first start in the real window', () => {
         session.run<boolean>(
           `${finders}
            return [...(scopeOf('Новая сборка')?.querySelectorAll('button') ?? [])]
-             .some((button) => button.textContent.replace(/\\s+/g, '') === 'Версияигры:1.20.1');`,
+             .some((button) => button.getAttribute('aria-label') === 'Версия игры: 1.20.1');`,
         ),
       'the game version 1.20.1',
     );

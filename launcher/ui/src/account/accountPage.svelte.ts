@@ -144,7 +144,15 @@ export class AccountPageState {
         height: 820,
         center: true,
       });
-      void window.once('error', (notice) => (this.status = 'Ошибка окна: ' + notice.error));
+      // Whichever notice comes first settles the window; the other listener is dropped with it.
+      const heard = [
+        window.once('error', (notice) => {
+          this.status = 'Ошибка окна: ' + notice.error;
+          void stopListening();
+        }),
+        window.once('created', () => void stopListening()),
+      ];
+      const stopListening = async () => (await Promise.all(heard)).forEach((stop) => stop());
     } catch (error) {
       this.status = failure(error);
       return;

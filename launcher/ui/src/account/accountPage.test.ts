@@ -173,3 +173,15 @@ test('pictures: a local skin needs no lookup, a signed-in account with a full uu
     }),
   );
 });
+
+test('a sign-in window the host could not open says why', async () => {
+  vi.useFakeTimers();
+  const page = new AccountPageState();
+  const started = page.signInInWindow();
+  await host.answerNext('ms_oauth_prepare_interactive', 'https://login.example/authorize');
+  await host.answerNext('plugin:window|get_all_windows', ['main']);
+  await started;
+  host.event('pellisar://window-error', { label: signInWindowLabel, error: 'the view is missing' });
+  await vi.waitFor(() => expect(page.status).toBe('Ошибка окна: the view is missing'));
+  page.dispose();
+});
