@@ -182,6 +182,33 @@ test('a restart stays signed in with no token in the clear; only a refusal signs
   expect(await ann.launcher.invoke('get_chat_token')).toBe('');
 });
 
+test("the overlay's chat panel follows the open conversation, and forgets it with the account", async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  const cat = await place.player('cat', 'Кот');
+  place.site.chat.befriend(ann.user, bob.user);
+  await ann.signIn();
+  await ann.page.getByRole('tab', { name: 'Друзья' }).click();
+  await ann.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click();
+  await ann.page.getByLabel('Сообщение').fill('Я в игре');
+  await ann.page.getByLabel('Сообщение').press('Enter');
+
+  const overlay = await ann.context.newPage();
+  await overlay.goto(`${ann.bridge.url}?overlay=1`);
+  const panel = overlay.locator('[data-kind="chat_feed"]');
+  await panel.getByRole('listitem').filter({ hasText: 'Я в игре' }).waitFor();
+
+  // Another player signs in on the same launcher: the panel must not ask for Ann's conversation.
+  await ann.page.getByRole('button', { name: 'Выйти' }).click();
+  await panel.getByText('Войдите во вкладке «Чат» в лаунчере.').waitFor();
+  const form = ann.page.getByRole('form', { name: 'Вход' });
+  await form.getByLabel('Логин').fill(cat.user.handle);
+  await form.getByLabel('Пароль').fill(cat.password);
+  await form.getByRole('button', { name: 'Войти' }).click();
+  await panel.getByText('Нет бесед — откройте чат в лаунчере.').waitFor();
+});
+
 test('a new message notifies once while another tab is in front, never while the chat is shown', async () => {
   place = await chatBench(browser);
   const ann = await place.player('ann', 'Анна');
