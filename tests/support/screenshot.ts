@@ -168,12 +168,11 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
 
 // Every panel of the overlay on one board, over a stand-in for the game's picture, and the picker.
 async function showOverlay(page: Page, bridgeUrl: string, folder: string, suffix: string): Promise<void> {
-  await page.evaluate(
-    (kinds) => {
-      const widgets = kinds.map((kind, index) => ({ id: `panel-${index}`, kind }));
-      localStorage.setItem('qv_overlay_layout_v2', JSON.stringify({ backdropStrength: 0.34, widgets }));
-    },
-    [...panelKinds],
+  // Before the page's own scripts, and whether or not another screen has opened our origin yet.
+  const widgets = panelKinds.map((kind, index) => ({ id: `panel-${index}`, kind }));
+  await page.addInitScript(
+    (layout) => localStorage.setItem('qv_overlay_layout_v2', layout),
+    JSON.stringify({ backdropStrength: 0.34, widgets }),
   );
   await page.goto(`${bridgeUrl}?overlay=1`);
   await page.addStyleTag({

@@ -7,7 +7,7 @@
 //   lastOpenedConversation()
 
 import { invoke } from '../lib/bridge';
-import { readStorage, storageKeys, writeStorage } from '../lib/storage';
+import { readStorage, removeStorage, storageKeys, writeStorage } from '../lib/storage';
 
 export interface Answer<T = Record<string, unknown>> {
   ok: boolean;
@@ -99,7 +99,7 @@ export async function loadChatToken(): Promise<string> {
   if (legacy) {
     try {
       await invoke('set_chat_token', { token: legacy });
-      window.localStorage.removeItem(storageKeys.socialAccessToken);
+      removeStorage(storageKeys.socialAccessToken);
     } catch {
       return legacy;
     }
@@ -115,7 +115,12 @@ export async function storeChatToken(token: string): Promise<void> {
   await invoke('set_chat_token', { token });
 }
 
-export async function forgetChatToken(): Promise<void> {
+/**
+ * Ends the session on this launcher: the token goes, and so does the conversation last opened, so
+ * that the overlay never asks the next account for a conversation of this one.
+ */
+export async function forgetChatSession(): Promise<void> {
+  removeStorage(storageKeys.overlayChatActiveCid);
   await invoke('delete_chat_token').catch(() => null);
 }
 
