@@ -5,7 +5,7 @@
 // and a catalogue of the mod platforms shaped like theirs: long titles, missing icons, real-length
 // descriptions and pictures.
 
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
 import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
@@ -14,9 +14,9 @@ import { Bridge, offlineServices } from './bridge';
 import { launchChromium } from './browser';
 import { joinBackend, localPath, type Headless } from './headless';
 import { capeTexture, dataUrl, skinTexture } from './skins';
-import type { Catalogue } from './doubles/platforms';
+import type { Catalogue, PlatformWorld } from './doubles/platforms';
 import { webSite } from './doubles/webservice';
-import { jar, platformBench } from './platforms';
+import { fillMods, jar, modIcon, platformBench } from './platforms';
 
 const sizes = [
   { name: '800x600', width: 800, height: 600 },
@@ -224,12 +224,8 @@ async function openInstance(page: Page, name: string): Promise<void> {
   await page.getByTestId('instance-title').waitFor();
 }
 
-// Names, versions and icons shaped like the platforms' answers; the icons' addresses answer nothing,
-// as with no network, and one title is far too long for its row.
-const sampleMods = ['Fabric API', 'Sodium', 'Iris Shaders', 'Lithium', 'Entity Culling', 'ModMenu', 'Cloth Config API'];
-
-/** An instance of 500 mods with their metadata, some of them disabled. */
-async function fillMods(launcher: Headless): Promise<void> {
+/** An instance of 500 mods with their metadata, some of them disabled, some icons missing. */
+async function fillInstance(launcher: Headless, world: PlatformWorld): Promise<void> {
   const id = await launcher.invoke<string>('create_instance', {
     name: 'Оптимизация и очень длинное название сборки, которое не помещается ни в одну строку заголовка',
     gameVersion: '1.20.1',
@@ -238,27 +234,12 @@ async function fillMods(launcher: Headless): Promise<void> {
     icon: null,
   });
   const folder = localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'instances', id));
-  const meta: Record<string, object> = {};
-  mkdirSync(path.join(folder, 'mods'), { recursive: true });
-  mkdirSync(path.join(folder, '.data'), { recursive: true });
-  for (let n = 0; n < 500; n++) {
-    const title =
-      n === 3
-        ? 'Чрезвычайно полезный мод с очень длинным названием, которое никак не помещается в строку списка'
-        : `${sampleMods[n % sampleMods.length]!}${n >= sampleMods.length ? ` ${n}` : ''}`;
-    const file = `${title.toLowerCase().replaceAll(' ', '-')}-mc1.20.1-0.${n}.jar`;
-    writeFileSync(path.join(folder, 'mods', n % 9 === 4 ? `${file}.disabled` : file), `jar ${n}`);
-    if (n % 5 !== 2)
-      meta[file] = {
-        project_id: `P${n}`,
-        version_id: `V${n}`,
-        title,
-        icon_url: `http://127.0.0.1:9/icon-${n}.png`,
-        version_name: `mc1.20.1-0.${n}.3`,
-      };
-  }
-  writeFileSync(path.join(folder, '.data', 'mods_meta.json'), JSON.stringify(meta, null, 2));
+  // Every seventh icon's address answers nothing, as with no network.
+  fillMods(folder, 500, (n) =>
+    n % 7 === 1 ? `http://127.0.0.1:9/icon-${n}.png` : world.publish(`icon-${n}.png`, modIcon(n)),
+  );
 }
+
 /** The skins page, in 3D or not, with a preset open in the editor. */
 async function wardrobe(page: Page, view: { preset?: string; threeD?: boolean }): Promise<void> {
   await page.getByRole('tab', { name: 'Скины' }).click();
@@ -425,7 +406,7 @@ async function main(folder: string, wanted: RegExp): Promise<void> {
       loaderVersion: '0.16.9',
       icon: null,
     });
-    await fillMods(bridge.headless);
+    await fillInstance(bridge.headless, bench.world);
     for (const theme of themes) {
       const settings = await bridge.headless.invoke<object>('load_settings');
       await bridge.headless.invoke('save_settings', {
