@@ -9,6 +9,7 @@ import { png } from '../support/accounts';
 import { offlineServices, type Bridge } from '../support/bridge';
 import type { Catalogue, CurseForgeMod, ModrinthProject } from '../support/doubles/platforms';
 import { webSite, type WebSite } from '../support/doubles/webservice';
+import { expectSmoothScrolling } from '../support/frames';
 import { backendPath, localPath, joinBackend, type Headless } from '../support/headless';
 import { addServer, serverRow } from '../support/home';
 import { journeyPages } from '../support/journey-pages';
@@ -518,32 +519,7 @@ test('five hundred results scroll without long frames', async () => {
   await open(() => ({}), { catalogue: { modrinth: many } });
   await openBrowser({ width: 1600, height: 900 });
   await expect.poll(() => results().getByRole('listitem').count()).toBe(500);
-  await page.waitForFunction(() => document.getAnimations().length === 0);
-
-  // The same page standing still is the yardstick: a busy test machine slows both alike, while a
-  // page that is heavy to scroll slows only the scrolling frames.
-  const frames = (scrollBy: number) =>
-    page.evaluate(async (step) => {
-      const main = document.querySelector('main')!;
-      main.scrollTop = 0;
-      const gaps: number[] = [];
-      let last = performance.now();
-      for (let frame = 0; frame < 150 && main.scrollTop + main.clientHeight < main.scrollHeight - 1; frame++) {
-        await new Promise(requestAnimationFrame);
-        const now = performance.now();
-        gaps.push(now - last);
-        last = now;
-        main.scrollTop += step;
-      }
-      return gaps.slice(1).sort((a, b) => a - b);
-    }, scrollBy);
-  const median = (gaps: number[]) => gaps[Math.floor(gaps.length / 2)]!;
-  const still = await frames(0);
-  const scrolling = await frames(120);
-  expect(scrolling.length).toBeGreaterThan(100);
-  // Here a light page scrolls at about twice the still frame, and cards as heavy as blurred glass at five times.
-  expect(median(scrolling)).toBeLessThan(median(still) * 2 + 16);
-  expect(scrolling.at(-1)).toBeLessThan(Math.max(250, still.at(-1)! * 2));
+  await expectSmoothScrolling(page);
 });
 
 /** A modpack on Modrinth: one mod from the pack's index and one file of its overrides. */

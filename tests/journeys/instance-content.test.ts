@@ -7,7 +7,16 @@ import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { journeyPages } from '../support/journey-pages';
 import { backendPath, Headless } from '../support/headless';
-import { fabricInstance, jar, namesIn, platformBench, type PlatformBench } from '../support/platforms';
+import { expectSmoothScrolling } from '../support/frames';
+import {
+  fabricInstance,
+  fillMods,
+  jar,
+  modIcon,
+  namesIn,
+  platformBench,
+  type PlatformBench,
+} from '../support/platforms';
 
 const pages = journeyPages();
 let bench: PlatformBench | undefined;
@@ -141,4 +150,20 @@ test('a list of 500 mods shows to its end and keeps its place when a row far dow
   expect(Math.abs((await scrolled()) - before)).toBeLessThan(100);
   expect(await page.getByTestId('content-row').nth(450).getAttribute('data-filename')).toBe(`${name}.disabled`);
   expect(namesIn(mods)).toContain(`${name}.disabled`);
+});
+
+test('a list of 500 mods with long names, icons and missing icons scrolls without long frames', async () => {
+  bench = await platformBench({});
+  pages.afterwards(() => bench!.dispose());
+  const launcher = bench.start();
+  const instance = await fabricInstance(launcher, 'Оптимизация');
+  const world = bench.world;
+  fillMods(instance.folder, 500, (n) =>
+    n % 7 === 1 ? world.fileUrl(`gone-${n}.png`) : world.publish(`icon-${n}.png`, modIcon(n)),
+  );
+  const page = await pages.show(launcher, { width: 1600, height: 900 });
+  await page.getByRole('tablist', { name: 'Разделы' }).getByRole('tab', { name: 'Сборки' }).click();
+  await page.getByRole('button', { name: /^Оптимизация/ }).click();
+  await expect.poll(() => page.getByTestId('content-row').count(), { timeout: 20_000 }).toBe(500);
+  await expectSmoothScrolling(page);
 });

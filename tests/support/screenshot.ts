@@ -5,7 +5,7 @@
 // and a catalogue of the mod platforms shaped like theirs: long titles, missing icons, real-length
 // descriptions and pictures.
 
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
@@ -14,9 +14,10 @@ import { Bridge, offlineServices } from './bridge';
 import { launchChromium } from './browser';
 import { joinBackend, localPath, type Headless } from './headless';
 import { capeTexture, dataUrl, skinTexture } from './skins';
-import type { Catalogue } from './doubles/platforms';
+import type { Catalogue, PlatformWorld } from './doubles/platforms';
 import { webSite } from './doubles/webservice';
-import { jar, platformBench } from './platforms';
+import { packIndex, sha1, writePack } from './packs';
+import { fillMods, jar, modIcon, platformBench } from './platforms';
 
 const sizes = [
   { name: '800x600', width: 800, height: 600 },
@@ -73,7 +74,7 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     show: async (page: Page) => {
       await openInstance(page, 'Выживание');
       await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
-      await page.getByRole('tab', { name: section }).click();
+      await page.getByRole('tablist', { name: 'Разделы настроек сборки' }).getByRole('tab', { name: section }).click();
     },
   })),
   {
@@ -89,6 +90,62 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
       await openInstance(page, 'Оптимизация');
       await page.getByTestId('content-row').first().waitFor();
       await page.evaluate(() => document.querySelector('main')!.scrollTo({ top: 12_000 }));
+    },
+  },
+  ...(
+    [
+      ['instance-resourcepacks', 'Ресурспаки'],
+      ['instance-shaders', 'Шейдеры'],
+    ] as const
+  ).map(([name, folder]) => ({
+    name,
+    show: async (page: Page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByRole('tablist', { name: 'Папки контента' }).getByRole('tab', { name: folder }).click();
+      await page.getByTestId('content-row').first().waitFor();
+    },
+  })),
+  {
+    name: 'instance-worlds',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Миры' }).click();
+      await page.getByRole('list', { name: 'Миры' }).waitFor();
+    },
+  },
+  {
+    name: 'instance-discover',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByRole('button', { name: 'Добавить' }).click();
+      await page
+        .getByRole('complementary')
+        .getByRole('list', { name: 'Результаты' })
+        .getByRole('listitem')
+        .first()
+        .waitFor();
+    },
+  },
+  {
+    name: 'instance-pack',
+    show: async (page) => {
+      await openInstance(page, 'Приключения');
+      await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
+      await page.getByRole('tablist', { name: 'Разделы настроек сборки' }).getByRole('tab', { name: 'Сборка' }).click();
+      await page.getByRole('button', { name: /^Версия \.mrpack:/ }).click();
+    },
+  },
+  {
+    name: 'instance-pack-versions',
+    show: async (page) => {
+      await openInstance(page, 'Приключения');
+      await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
+      await page
+        .getByRole('tablist', { name: 'Разделы настроек сборки' })
+        .getByRole('tab', { name: 'Ядро (Core)' })
+        .click();
+      await page.getByRole('button', { name: 'Выбрать версию сборки…' }).click();
+      await page.getByRole('dialog').waitFor();
     },
   },
   {
@@ -201,12 +258,8 @@ async function openInstance(page: Page, name: string): Promise<void> {
   await page.getByTestId('instance-title').waitFor();
 }
 
-// Names, versions and icons shaped like the platforms' answers; the icons' addresses answer nothing,
-// as with no network, and one title is far too long for its row.
-const sampleMods = ['Fabric API', 'Sodium', 'Iris Shaders', 'Lithium', 'Entity Culling', 'ModMenu', 'Cloth Config API'];
-
-/** An instance of 500 mods with their metadata, some of them disabled. */
-async function fillMods(launcher: Headless): Promise<void> {
+/** An instance of 500 mods with their metadata, some of them disabled, some icons missing. */
+async function fillInstance(launcher: Headless, world: PlatformWorld): Promise<void> {
   const id = await launcher.invoke<string>('create_instance', {
     name: 'Оптимизация и очень длинное название сборки, которое не помещается ни в одну строку заголовка',
     gameVersion: '1.20.1',
@@ -215,27 +268,63 @@ async function fillMods(launcher: Headless): Promise<void> {
     icon: null,
   });
   const folder = localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'instances', id));
-  const meta: Record<string, object> = {};
-  mkdirSync(path.join(folder, 'mods'), { recursive: true });
-  mkdirSync(path.join(folder, '.data'), { recursive: true });
-  for (let n = 0; n < 500; n++) {
-    const title =
-      n === 3
-        ? 'Чрезвычайно полезный мод с очень длинным названием, которое никак не помещается в строку списка'
-        : `${sampleMods[n % sampleMods.length]!}${n >= sampleMods.length ? ` ${n}` : ''}`;
-    const file = `${title.toLowerCase().replaceAll(' ', '-')}-mc1.20.1-0.${n}.jar`;
-    writeFileSync(path.join(folder, 'mods', n % 9 === 4 ? `${file}.disabled` : file), `jar ${n}`);
-    if (n % 5 !== 2)
-      meta[file] = {
-        project_id: `P${n}`,
-        version_id: `V${n}`,
-        title,
-        icon_url: `http://127.0.0.1:9/icon-${n}.png`,
-        version_name: `mc1.20.1-0.${n}.3`,
-      };
-  }
-  writeFileSync(path.join(folder, '.data', 'mods_meta.json'), JSON.stringify(meta, null, 2));
+  // Every seventh icon's address answers nothing, as with no network.
+  const icon = (n: number) =>
+    n % 7 === 1 ? `http://127.0.0.1:9/icon-${n}.png` : world.publish(`icon-${n}.png`, modIcon(n));
+  fillPacks(folder, 'resourcepacks', resourcePacks, icon);
+  fillPacks(folder, 'shaderpacks', shaderPacks, icon);
+  for (const save of worlds) mkdirSync(path.join(folder, 'saves', save), { recursive: true });
+  fillMods(folder, 500, (n) =>
+    n % 7 === 1 ? `http://127.0.0.1:9/icon-${n}.png` : world.publish(`icon-${n}.png`, modIcon(n)),
+  );
 }
+
+const resourcePacks = [
+  'Faithful 32x',
+  'Fresh Animations',
+  'Очень подробный набор текстур для средневековых построек и деревень с долгим названием',
+  'Default Dark Mode',
+];
+const shaderPacks = ['Complementary Reimagined', 'BSL Shaders', 'Шейдеры без записи'];
+const worlds = ['Новый мир', 'Выживание с друзьями на сервере, который давно закрыт, копия от 2023 года', 'Creative'];
+
+/** Resource or shader packs in their folder: the last without a record, one switched off. */
+function fillPacks(instance: string, folder: string, titles: string[], icon: (n: number) => string): void {
+  mkdirSync(path.join(instance, folder), { recursive: true });
+  mkdirSync(path.join(instance, '.data'), { recursive: true });
+  const meta: Record<string, object> = {};
+  titles.forEach((title, n) => {
+    const file = `${title.replaceAll(' ', '_')}.zip`;
+    writeFileSync(path.join(instance, folder, n === 1 ? `${file}.disabled` : file), `zip ${n}`);
+    if (n < titles.length - 1)
+      meta[file] = { project_id: `R${n}`, version_id: `RV${n}`, title, icon_url: icon(n), version_name: `v${n + 1}.4` };
+  });
+  writeFileSync(path.join(instance, '.data', `${folder}_meta.json`), JSON.stringify(meta, null, 2));
+}
+
+/** A modpack installed from Modrinth, with versions to move to, the newest of them with a long name. */
+async function installPack(launcher: Headless, world: PlatformWorld, folder: string): Promise<void> {
+  const title = 'Приключения в бескрайних землях: большая сборка';
+  const numbers = ['3.0.0-beta.4+1.20.1 «Подземелья и драконы: большое обновление»', '2.1.3', '2.0.0', '1.0.0'];
+  const versions = numbers.map((number, n) => {
+    const mod = jar(`pack-mod-${n}.jar`);
+    const url = world.publish(`pack-mod-${n}.jar`, mod);
+    const file = path.join(folder, `pack-${n}.mrpack`);
+    writePack(
+      file,
+      packIndex(title, [{ path: `mods/pack-mod-${n}.jar`, url, sha1: sha1(mod) }], { 'fabric-loader': '0.15.7' }),
+    );
+    return { id: `pack-${n}`, versionNumber: number, filename: `pack-${n}.mrpack`, bytes: readFileSync(file) };
+  });
+  world.catalogue.modrinth!.find((project) => project.id === 'pack')!.versions = versions;
+  await launcher.invoke('install_mrpack_from_url', {
+    url: `${world.base}/files/pack-2/pack-2.mrpack`,
+    name: title,
+    modrinthProjectId: 'pack',
+    modrinthVersionId: 'pack-2',
+  });
+}
+
 /** The skins page, in 3D or not, with a preset open in the editor. */
 async function wardrobe(page: Page, view: { preset?: string; threeD?: boolean }): Promise<void> {
   await page.getByRole('tab', { name: 'Скины' }).click();
@@ -403,7 +492,8 @@ async function main(folder: string, wanted: RegExp): Promise<void> {
       loaderVersion: '0.16.9',
       icon: null,
     });
-    await fillMods(bridge.headless);
+    await fillInstance(bridge.headless, bench.world);
+    await installPack(bridge.headless, bench.world, bench.folder);
     for (const theme of themes) {
       const settings = await bridge.headless.invoke<object>('load_settings');
       await bridge.headless.invoke('save_settings', {

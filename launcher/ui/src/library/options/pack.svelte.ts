@@ -60,7 +60,7 @@ export class PackState {
   /** Moves the instance to the target version. Answers whether it did. */
   async change(instance: InstanceConfig, afterwards: () => Promise<void>): Promise<boolean> {
     const target = this.target;
-    const version = this.versions.find((candidate) => candidate.id === target);
+    const version = this.versions.find((candidate) => String(candidate.id) === target);
     const archive = version?.files?.find((file) => file.filename?.endsWith('.mrpack'));
     if (!target || !archive) {
       showToast('Нет .mrpack для этой версии');
