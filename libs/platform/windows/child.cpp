@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "child_streams.hpp"
 #include "command_line.hpp"
 #include "platform/child.hpp"
 #include "wide.hpp"
@@ -32,13 +33,7 @@ std::wstring changed_environment(const std::vector<EnvironmentChange>& changes) 
     }
     ::FreeEnvironmentStringsW(block);
   }
-  for (const auto& change : changes) {
-    const auto name = windows::to_wide(change.name);
-    if (change.value)
-      variables[name] = windows::to_wide(*change.value);
-    else
-      variables.erase(name);
-  }
+  apply_environment_changes(variables, changes, [](const std::string& text) { return windows::to_wide(text); });
   std::wstring block;
   for (const auto& [name, value] : variables) {
     block += name + L"=" + value;
@@ -119,25 +114,14 @@ base::Result<Child> start_child(const std::filesystem::path& program, const std:
   return Child{started.dwProcessId, as_value(started.hProcess), {as_value(output_read)}, {as_value(errors_read)}};
 }
 
-void read_lines(ChildStream stream, const std::function<void(std::string_view line)>& on_line) {
-  const HANDLE pipe = as_handle(stream.handle);
-  std::string pending;
-  char block[64 * 1024];
+std::optional<std::size_t> read_stream(ChildStream stream, std::span<char> into) {
   DWORD count = 0;
-  while (::ReadFile(pipe, block, sizeof(block), &count, nullptr) && count > 0) {
-    pending.append(block, count);
-    std::size_t start = 0;
-    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-      auto line = std::string_view(pending).substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      on_line(line);
-      start = end + 1;
-    }
-    pending.erase(0, start);
-  }
-  if (!pending.empty()) on_line(pending);
-  ::CloseHandle(pipe);
+  // A pipe whose writers are all gone fails with ERROR_BROKEN_PIPE: that is its end.
+  if (::ReadFile(as_handle(stream.handle), into.data(), static_cast<DWORD>(into.size()), &count, nullptr)) return count;
+  return ::GetLastError() == ERROR_BROKEN_PIPE ? std::optional<std::size_t>(0) : std::nullopt;
 }
+
+void close_stream(ChildStream stream) { ::CloseHandle(as_handle(stream.handle)); }
 
 int wait_for_child(Child& child) {
   const HANDLE process = as_handle(child.process);
