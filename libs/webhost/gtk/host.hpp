@@ -16,10 +16,6 @@
 
 namespace webhost::gtk {
 
-// Runs `work` on the main thread: at once when called there, else queued to the main loop.
-void on_main(std::function<void()> work);
-bool on_main_thread();
-
 class GtkHost;
 
 struct Window final : HostWindow {
