@@ -13,6 +13,7 @@ interface StoredInstance {
   id: string;
   name: string;
   loader: string;
+  game_version: string;
   loader_version?: string;
 }
 
@@ -88,15 +89,16 @@ test('offline accounts sign in, take turns being active, and removing the active
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
 });
 
-test('a new instance is created with the loader version of its own loader and opens', async () => {
+test('without the version lists a new instance is offered 1.20.1 and the newest loader, and opens', async () => {
   await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: 'Новая сборка' }).first().click();
   const dialog = page.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill('Выживание');
-  await dialog.getByRole('button', { name: 'Fabric' }).click();
-  await dialog.getByLabel('Версия загрузчика').fill('0.16.9');
   await dialog.getByRole('button', { name: 'Quilt' }).click();
-  await expect.poll(() => dialog.getByLabel('Версия загрузчика').inputValue()).toBe('');
+  const loaderVersion = dialog.getByLabel('Версия загрузчика');
+  await expect.poll(() => loaderVersion.textContent()).toBe('Последняя');
+  expect(await loaderVersion.isDisabled()).toBe(true);
+  expect(await dialog.getByLabel('Версия игры').inputValue()).toBe('1.20.1');
   await dialog.getByRole('button', { name: 'Создать' }).click();
 
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
@@ -104,7 +106,7 @@ test('a new instance is created with the loader version of its own loader and op
   await page.getByRole('tab', { name: 'Миры' }).click();
   await page.getByText('Нет сохранённых миров').waitFor();
   const instances = await bridge.headless.invoke<StoredInstance[]>('get_instances');
-  expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt' }]);
+  expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt', game_version: '1.20.1' }]);
   expect(instances[0]!.loader_version ?? '').toBe('');
 
   await page.getByRole('button', { name: 'К списку сборок' }).click();

@@ -81,7 +81,7 @@ async function createInstance(name: string, gameVersion: string) {
   await page!.getByRole('button', { name: 'Новая сборка' }).first().click();
   const dialog = page!.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill(name);
-  await dialog.getByLabel('Версия игры').fill(gameVersion);
+  await dialog.getByLabel('Версия игры').selectOption(gameVersion);
   await dialog.getByRole('button', { name: 'Создать' }).click();
   await expect.poll(() => page!.getByTestId('instance-title').textContent()).toBe(name);
 }

@@ -189,7 +189,6 @@ describe.sequential('the first start in the real window', () => {
     await press('Сборки');
     await press('Новая сборка');
     await fill('Новая сборка', 'Название', 'Выживание');
-    await fill('Новая сборка', 'Версия игры', '1.20.1');
     await press('Создать', 'Новая сборка');
     await waitFor(async () => (await text('[data-testid=instance-title]')) === 'Выживание', 'the new instance');
 
