@@ -13,6 +13,7 @@ interface StoredInstance {
   id: string;
   name: string;
   loader: string;
+  game_version: string;
   loader_version?: string;
 }
 
@@ -75,7 +76,7 @@ test('offline accounts sign in, take turns being active, and removing the active
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
 });
 
-test('a new instance is created with the loader version of its own loader and opens', async () => {
+test('without the version lists a new instance is offered 1.20.1, and opens', async () => {
   await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: 'Создать' }).first().click();
   const dialog = page.getByRole('dialog', { name: 'Новая сборка' });
@@ -90,7 +91,7 @@ test('a new instance is created with the loader version of its own loader and op
   await page.getByRole('tab', { name: 'Миры' }).click();
   await page.getByText('Нет сохранённых миров').waitFor();
   const instances = await bridge.headless.invoke<StoredInstance[]>('get_instances');
-  expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt' }]);
+  expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt', game_version: '1.20.1' }]);
   expect(instances[0]!.loader_version ?? '').toBe('');
 
   await page.getByRole('button', { name: 'К списку сборок' }).click();

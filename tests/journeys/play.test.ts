@@ -143,6 +143,29 @@ test('a failed download is told and a second press installs and starts the game'
   await toast('Игра закрыта').waitFor();
 });
 
+test('a game started from its card shows what it printed once its instance is opened', async () => {
+  await open(gameWorld({ '1.20.1': standIn }));
+  await signInOffline('Strider');
+  await createInstance('Карточка', '1.20.1');
+  await page!.getByRole('button', { name: 'К списку сборок' }).click();
+  const card = page!.getByTestId('instance-card');
+  const ready = pages.bridge.headless.events.items.length;
+
+  await card.getByRole('button', { name: 'Играть: Карточка' }).click();
+  // The whole output, to its last line, has come before anyone looks.
+  await pages.bridge.headless.events.next(
+    (event) => event.event.startsWith('log_') && event.payload === 'READY',
+    ready,
+  );
+  await card.getByRole('button', { name: /^Карточка/ }).click();
+  await page!.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Логи' }).click();
+  await page!.getByRole('log').getByText('READY').waitFor();
+  expect(await consoleLines().count()).toBe(101);
+
+  await play().click();
+  await toast('Игра закрыта').waitFor();
+});
+
 test('a server chosen on the home page opens its instance in the library and joins it once', async () => {
   await open(gameWorld({ '1.20.1': standIn }));
   await signInOffline('Strider');

@@ -60,7 +60,7 @@ test('Ely.by needs both fields, and a refusal keeps them with the error', async 
   await host.answerNext('login_elyby', 'Custom: Неверный логин или пароль', false);
   await adding;
   expect(host.last('login_elyby').args).toEqual({ email: 'kuzya', password: 'secret' });
-  expect(page.status).toBe('Ошибка: Custom: Неверный логин или пароль');
+  expect(page.status).toBe('Ошибка: Неверный логин или пароль');
   expect([page.login, page.password]).toEqual(['kuzya', 'secret']);
 });
 
@@ -140,7 +140,7 @@ test('a device code is shown while the back end waits, and dropped when the wait
   await host.answerNext('ms_login_poll', 'Custom: Время ожидания истекло', false);
   await signing;
   expect(host.last('ms_login_poll').args).toEqual({ deviceCode: 'dc', interval: 5 });
-  expect(page.status).toBe('Ошибка: Custom: Время ожидания истекло');
+  expect(page.status).toBe('Ошибка: Время ожидания истекло');
   expect(page.deviceCode).toBeNull();
 });
 

@@ -68,7 +68,7 @@ test('the offered update installs the named version, then reloads; a failure kee
     updateUrl: 'https://x/p.mrpack',
     newPackVersionRef: null,
   });
-  expect(toasts).toEqual(['Ошибка обновления: Custom: нет места']);
+  expect(toasts).toEqual(['Ошибка обновления: нет места']);
   expect(reload).not.toHaveBeenCalled();
   expect(update.offer).not.toBeNull();
 
