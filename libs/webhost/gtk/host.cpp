@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <future>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -358,20 +357,12 @@ void Window::move_to(const Point& position) {
   gtk_window_move(window, static_cast<int>(position.x / scale), static_cast<int>(position.y / scale));
 }
 
-namespace {
-// The thread that made the host runs the loop.
-std::thread::id main_thread;
-}  // namespace
-
 GtkHost::GtkHost(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands)
     : WindowHost(config, table, host_commands) {
-  main_thread = std::this_thread::get_id();
   shortcuts_ = std::make_unique<GlobalShortcuts>(shortcut_notice());
 }
 
 GtkHost::~GtkHost() = default;
-
-bool GtkHost::is_main_thread() const { return std::this_thread::get_id() == main_thread; }
 
 // The loop's context is not asked to run the work: before the loop runs, it would hand a worker
 // thread the context and the work along with it.

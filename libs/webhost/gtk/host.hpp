@@ -60,7 +60,6 @@ class GtkHost final : public WindowHost {
   Window* find(std::string_view label) { return static_cast<Window*>(find_window(label)); }
 
  private:
-  bool is_main_thread() const override;
   void post(std::function<void()> work) override;
   base::Result<void> open_window(const WindowOptions& options) override;
   void quit_loop(int code) override;

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <future>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -29,7 +28,6 @@ constexpr UINT run_work = WM_APP + 1;
 
 using Work = std::function<void()>;
 
-std::thread::id main_thread;
 HWND queue_window = nullptr;
 
 LRESULT CALLBACK queue_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -302,7 +300,6 @@ void Window::title_changed(std::string_view title) {
 Win32Host::Win32Host(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands,
                      ViewFactory make_view)
     : WindowHost(config, table, host_commands), make_view_(std::move(make_view)) {
-  main_thread = std::this_thread::get_id();
   register_classes();
   queue_window =
       CreateWindowExW(0, queue_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -320,8 +317,6 @@ Win32Host::~Win32Host() {
   }
   windows_.clear();
 }
-
-bool Win32Host::is_main_thread() const { return std::this_thread::get_id() == main_thread; }
 
 base::Result<int> Win32Host::run(const SetupHook& setup) {
   if (!TRY(start(setup))) return exit_code_;

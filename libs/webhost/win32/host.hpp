@@ -72,7 +72,6 @@ class Win32Host final : public WindowHost {
   using WindowHost::end_when_no_window_shows;
 
  private:
-  bool is_main_thread() const override;
   void post(std::function<void()> work) override { queue_on_main(std::move(work)); }
   base::Result<void> open_window(const WindowOptions& options) override;
   void quit_loop(int code) override { PostQuitMessage(code); }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -130,8 +131,9 @@ class WindowHost : public Backend {
   const AppConfig& config() const { return config_; }
 
  protected:
-  // The back end's loop: whether the caller is on its thread, and work queued to its next turn.
-  virtual bool is_main_thread() const = 0;
+  // The thread that made the host runs its loop.
+  bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  // Work queued to the loop's next turn.
   virtual void post(std::function<void()> work) = 0;
   // Makes the window and its view and adds it to `windows_`; fails for a taken label.
   virtual base::Result<void> open_window(const WindowOptions& options) = 0;
@@ -158,6 +160,7 @@ class WindowHost : public Backend {
   // Presses and releases of the global shortcuts, for the page that registered them.
   GlobalShortcutKeys::Notify shortcut_notice();
 
+  const std::thread::id main_thread_ = std::this_thread::get_id();
   const AppConfig& config_;
   const CommandTable& table_;
   const HostCommands& host_commands_;
