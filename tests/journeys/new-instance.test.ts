@@ -4,6 +4,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import type { Locator } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { offlineServices } from '../support/bridge';
 import { loaderWorld } from '../support/doubles/loaders';
@@ -31,19 +32,19 @@ test('the dialog lists what the chosen loader offers, and the loader version goe
   const dialog = page.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill('Моды');
   const picker = (label: string) => dialog.getByRole('button', { name: new RegExp(`^${label}: `) });
-  // The choices a drop-down offers, read with it open and closed again.
-  const choices = async (label: string) => {
+  // A drop-down's own choices: those in the list below its button, once opened.
+  const opened = async (label: string) => {
     await picker(label).click();
-    const shown = await dialog.getByRole('option').allTextContents();
-    await picker(label).click();
-    return shown.map((text) => text.trim());
+    return picker(label).locator('xpath=..').getByRole('option');
   };
+  const texts = async (options: Locator) => (await options.allTextContents()).map((text) => text.trim());
 
   await expect.poll(() => picker('Версия ядра').getAttribute('aria-label')).toBe('Версия ядра: 0.15.7');
-  expect(await choices('Версия игры')).toEqual(['1.20.1']);
-  expect(await choices('Версия ядра')).toEqual(['0.15.7', '0.15.6']);
-  await picker('Версия ядра').click();
-  await dialog.getByRole('option', { name: '0.15.6', exact: true }).click();
+  expect(await texts(await opened('Версия игры'))).toEqual(['1.20.1']);
+  const loaderVersions = await opened('Версия ядра');
+  expect(await texts(loaderVersions)).toEqual(['0.15.7', '0.15.6']);
+  await loaderVersions.getByText('0.15.6', { exact: true }).click();
+  await expect.poll(() => picker('Версия ядра').getAttribute('aria-label')).toBe('Версия ядра: 0.15.6');
   await dialog.getByRole('button', { name: 'Quilt' }).click();
   await expect.poll(() => picker('Версия ядра').getAttribute('aria-label')).toBe('Версия ядра: 0.24.0');
   await dialog.getByRole('button', { name: 'Создать' }).click();
