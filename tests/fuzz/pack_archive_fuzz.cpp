@@ -1,5 +1,5 @@
 // A pack archive, unpacked as an import places its entries: whatever the archive holds, nothing may
-// appear outside the folder it is unpacked into.
+// appear outside the folder it is unpacked into, and no link inside it.
 
 #include <unistd.h>
 
@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      [](const core::modpack::EntryName& entry) { return entry.name; });
   for (const auto& item : fs::directory_iterator(work))
     if (item.path().filename() != "instance" && item.path().filename() != "pack.zip") __builtin_trap();
+  for (const auto& item : fs::recursive_directory_iterator(work / "instance"))
+    if (item.is_symlink()) __builtin_trap();
   fs::remove_all(work);
   return 0;
 }
