@@ -14,7 +14,9 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto work = fs::temp_directory_path() / ("pellisar-fuzz-" + std::to_string(::getpid()));
+  // Named after the fuzzer's fork server, whose children run one at a time: an input that was stopped
+  // halfway leaves its folder to the next one to clear, not behind in the temporary folder.
+  const auto work = fs::temp_directory_path() / ("pellisar-fuzz-" + std::to_string(::getppid()));
   fs::remove_all(work);
   fs::create_directories(work / "instance");
   const auto archive = work / "pack.zip";
