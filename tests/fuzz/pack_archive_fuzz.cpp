@@ -1,5 +1,5 @@
 // A pack archive, unpacked as an import places its entries: whatever the archive holds, nothing may
-// appear outside the folder it is unpacked into.
+// appear outside the folder it is unpacked into, and no link inside it.
 
 #include <unistd.h>
 
@@ -14,7 +14,9 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto work = fs::temp_directory_path() / ("pellisar-fuzz-" + std::to_string(::getpid()));
+  // Named after the fuzzer's fork server, whose children run one at a time: an input that was stopped
+  // halfway leaves its folder to the next one to clear, not behind in the temporary folder.
+  const auto work = fs::temp_directory_path() / ("pellisar-fuzz-" + std::to_string(::getppid()));
   fs::remove_all(work);
   fs::create_directories(work / "instance");
   const auto archive = work / "pack.zip";
@@ -25,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      [](const core::modpack::EntryName& entry) { return entry.name; });
   for (const auto& item : fs::directory_iterator(work))
     if (item.path().filename() != "instance" && item.path().filename() != "pack.zip") __builtin_trap();
+  for (const auto& item : fs::recursive_directory_iterator(work / "instance"))
+    if (item.is_symlink()) __builtin_trap();
   fs::remove_all(work);
   return 0;
 }

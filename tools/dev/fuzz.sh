@@ -44,8 +44,8 @@ cmd_fuzz() {
   return $status
 }
 
-# ./dev tsan: the unit tests and the command tests that run commands side by side, against the
-# programs built with the thread sanitizer. Any report of a race fails it.
+# ./dev tsan: the unit tests and every command test, against the programs built with the thread
+# sanitizer: a race may hide in any command that runs beside another. Any report of a race fails it.
 cmd_tsan() {
   install_linux_tools
   install_test_tools
@@ -58,9 +58,7 @@ cmd_tsan() {
   run_ctest linux-tsan || status=1
   PELLISAR_HEADLESS=build/linux-tsan/bin/pellisar-launcher-headless \
     PELLISAR_INSTALLER_HEADLESS=build/linux-tsan/bin/pellisar-installer-headless \
-    run_vitest "command tests under the thread sanitizer" --project commands \
-    tests/commands/concurrency.test.ts tests/commands/mods-install.test.ts tests/commands/game-install.test.ts \
-    tests/commands/game-launch.test.ts tests/commands/accounts-refresh.test.ts || status=1
+    run_vitest "command tests under the thread sanitizer" --project commands --maxWorkers="$JOBS" || status=1
   unset TSAN_OPTIONS
   if compgen -G "$reports/race*" >/dev/null; then
     say "thread sanitizer reports"
