@@ -127,6 +127,30 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     },
   },
   {
+    name: 'instance-discover-shaders',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByRole('button', { name: 'Добавить' }).click();
+      await page.getByRole('complementary').getByRole('tab', { name: 'Шейдеры' }).click();
+    },
+  },
+  {
+    name: 'instance-discover-project',
+    show: async (page) => {
+      await openInstance(page, 'Оптимизация');
+      await page.getByRole('button', { name: 'Добавить' }).click();
+      await page
+        .getByRole('complementary')
+        .getByRole('list', { name: 'Результаты' })
+        .getByRole('button', { name: /^S?Sodium/ })
+        .click();
+      await page
+        .getByRole('dialog', { name: /Sodium/ })
+        .getByTestId('project-title')
+        .waitFor();
+    },
+  },
+  {
     name: 'instance-pack',
     show: async (page) => {
       await openInstance(page, 'Приключения');
