@@ -502,11 +502,11 @@ test('the filters, the sort and the pager reach the platform as the player set t
   await page.getByRole('group', { name: 'Категории' }).getByRole('button', { name: 'Magic' }).click();
   await page.getByRole('button', { name: /^Сортировка/ }).click();
   await page.getByRole('option', { name: 'Скачивания' }).click();
-  // The platform is asked with all three once the player stops for a moment.
+  // The platform is asked with all three once the player stops for a moment; on a busy machine a
+  // search may go out between two of the clicks, so wait for the one that has them all.
   await expect
-    .poll(() => query().get('facets'))
-    .toBe('[["project_type:mod"],["versions:1.20.1"],["categories:magic"]]');
-  expect(query().get('index')).toBe('downloads');
+    .poll(() => [query().get('facets'), query().get('index')])
+    .toEqual(['[["project_type:mod"],["versions:1.20.1"],["categories:magic"]]', 'downloads']);
   expect(query().get('offset')).toBe('0');
 
   const pager = page.getByRole('navigation', { name: 'Страницы' }).first();
