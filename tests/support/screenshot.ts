@@ -7,7 +7,7 @@
 
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
 import { png } from './accounts';
 import { Bridge, offlineServices } from './bridge';
@@ -116,34 +116,20 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
   {
     name: 'instance-discover',
     show: async (page) => {
-      await openInstance(page, 'Оптимизация');
-      await page.getByRole('button', { name: 'Добавить' }).click();
-      await page
-        .getByRole('complementary')
-        .getByRole('list', { name: 'Результаты' })
-        .getByRole('listitem')
-        .first()
-        .waitFor();
+      await (await openAddPanel(page)).getByRole('listitem').first().waitFor();
     },
   },
   {
     name: 'instance-discover-shaders',
     show: async (page) => {
-      await openInstance(page, 'Оптимизация');
-      await page.getByRole('button', { name: 'Добавить' }).click();
+      await openAddPanel(page);
       await page.getByRole('complementary').getByRole('tab', { name: 'Шейдеры' }).click();
     },
   },
   {
     name: 'instance-discover-project',
     show: async (page) => {
-      await openInstance(page, 'Оптимизация');
-      await page.getByRole('button', { name: 'Добавить' }).click();
-      await page
-        .getByRole('complementary')
-        .getByRole('list', { name: 'Результаты' })
-        .getByRole('button', { name: /^S?Sodium/ })
-        .click();
+      await (await openAddPanel(page)).getByRole('button', { name: /^S?Sodium/ }).click();
       await page
         .getByRole('dialog', { name: /Sodium/ })
         .getByTestId('project-title')
@@ -303,6 +289,15 @@ async function openInstance(page: Page, name: string): Promise<void> {
   await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: new RegExp(`^${name}`) }).click();
   await page.getByTestId('instance-title').waitFor();
+}
+
+/** The instance's side panel for adding content, once its results are shown. */
+async function openAddPanel(page: Page): Promise<Locator> {
+  await openInstance(page, 'Оптимизация');
+  await page.getByRole('button', { name: 'Добавить' }).click();
+  const results = page.getByRole('complementary').getByRole('list', { name: 'Результаты' });
+  await results.waitFor();
+  return results;
 }
 
 /** An instance of 500 mods with their metadata, some of them disabled, some icons missing. */
