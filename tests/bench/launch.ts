@@ -1,6 +1,7 @@
 // ./dev bench, game launch: with the version already installed, the pages' command sequence from the
-// version list to the started game, against the run of an empty Java program; then a game printing
-// 100,000 lines, every one of which must arrive, in order. Prints one JSON line of figures.
+// version list to the game's first line on the page, against the run of an empty Java program; then
+// a game printing 100,000 lines, every one of which must arrive, in order. Prints one JSON line of
+// figures.
 
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -70,13 +71,18 @@ try {
     worldName: null,
   };
 
-  installStandIn(session, '1.20.1', mainClass, '');
+  // launch_game answers once the process exists, before its JVM has even loaded a class: the game
+  // has started when its first line reaches the page.
+  installStandIn(session, '1.20.1', mainClass, 'System.out.println("started");');
   const sequence: number[] = [];
   for (let round = 0; round < rounds; round++) {
-    const exited = launcher.nextEvent(`exit_${instanceId}`, launcher.events.items.length);
+    const from = launcher.events.items.length;
+    const printed = launcher.nextEvent(`log_${instanceId}`, from);
+    const exited = launcher.nextEvent(`exit_${instanceId}`, from);
     const start = performance.now();
     await installGame(launcher, '1.20.1');
     await launcher.invoke('launch_game', launchArgs);
+    await printed;
     sequence.push((performance.now() - start) / 1000);
     await exited;
   }

@@ -44,11 +44,7 @@ test('shows a valid list whatever the status, and names what is wrong with anyth
   expect(await launcher.invoke('fetch_launcher_news')).toEqual([]);
 
   const cases: [string, string, RegExp][] = [
-    [
-      'an error page',
-      '<html>502 Bad Gateway</html>',
-      /^\[json.exception.parse_error.101\] parse error at line 1, column 1/,
-    ],
+    ['an error page', '<html>502 Bad Gateway</html>', /^invalid literal at line 1 column 1$/],
     ['an object', '{"id": "a"}', /invalid type: map, expected a sequence/],
     [
       'an item without a date',

@@ -7,7 +7,9 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
 import { launchChromium } from '../support/browser';
 import { chatBench, type ChatBench, type ChatPlayer } from '../support/chat';
+import { gameWorld } from '../support/doubles/game-files';
 import { joinBackend, localPath } from '../support/headless';
+import { standInJar } from '../support/stand-in-game';
 
 let browser: Browser;
 let place: ChatBench | undefined;
@@ -180,6 +182,33 @@ test('a restart stays signed in with no token in the clear; only a refusal signs
   expect(await ann.launcher.invoke('get_chat_token')).toBe('');
 });
 
+test("the overlay's chat panel follows the open conversation, and forgets it with the account", async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  const cat = await place.player('cat', 'Кот');
+  place.site.chat.befriend(ann.user, bob.user);
+  await ann.signIn();
+  await ann.page.getByRole('tab', { name: 'Друзья' }).click();
+  await ann.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click();
+  await ann.page.getByLabel('Сообщение').fill('Я в игре');
+  await ann.page.getByLabel('Сообщение').press('Enter');
+
+  const overlay = await ann.context.newPage();
+  await overlay.goto(`${ann.bridge.url}?overlay=1`);
+  const panel = overlay.locator('[data-kind="chat_feed"]');
+  await panel.getByRole('listitem').filter({ hasText: 'Я в игре' }).waitFor();
+
+  // Another player signs in on the same launcher: the panel must not ask for Ann's conversation.
+  await ann.page.getByRole('button', { name: 'Выйти' }).click();
+  await panel.getByText('Войдите во вкладке «Чат» в лаунчере.').waitFor();
+  const form = ann.page.getByRole('form', { name: 'Вход' });
+  await form.getByLabel('Логин').fill(cat.user.handle);
+  await form.getByLabel('Пароль').fill(cat.password);
+  await form.getByRole('button', { name: 'Войти' }).click();
+  await panel.getByText('Нет бесед — откройте чат в лаунчере.').waitFor();
+});
+
 test('a new message notifies once while another tab is in front, never while the chat is shown', async () => {
   place = await chatBench(browser);
   const ann = await place.player('ann', 'Анна');
@@ -273,11 +302,21 @@ test('profiles, cards, groups and an invitation without a pack', async () => {
   await expect.poll(() => bob.page.getByRole('tab', { name: 'Сборки' }).getAttribute('aria-selected')).toBe('true');
 });
 
-test('an invitation carries an instance as a pack, which the friend installs and opens', async () => {
-  place = await chatBench(browser);
+test('an invitation carries an instance as a pack, which the friend installs and plays on its server', async () => {
+  // The game prints what it was asked to join, and plays until it is stopped (or a minute is up,
+  // should the test fail before it stops the game).
+  const game = standInJar(
+    'net.minecraft.client.main.Main',
+    `
+    System.out.println("ARGS " + String.join(" ", args));
+    Thread.sleep(60000);`,
+  );
+  place = await chatBench(browser, { game: gameWorld({ '1.20.1': game }) });
   const ann = await place.player('ann', 'Анна');
   const bob = await place.player('bob', 'Боб');
   place.site.chat.befriend(ann.user, bob.user);
+  const account = await bob.launcher.invoke<{ id: string }>('login_offline', { username: 'Bobby' });
+  await bob.launcher.invoke('save_profiles', { profiles: { accounts: [account], active_account_id: account.id } });
   const id = await ann.launcher.invoke<string>('create_instance', {
     name: 'Выживание',
     gameVersion: '1.20.1',
@@ -315,4 +354,25 @@ test('an invitation carries an instance as a pack, which the friend installs and
     joinBackend(await bob.launcher.invoke<string>('get_data_dir'), 'instances', installed!.id, 'config', 'пример.toml'),
   );
   expect(readFileSync(copied, 'utf8')).toBe('key = 1\n');
+
+  // The pack's game starts at once and joins the invitation's server.
+  const started = bob.page.getByRole('log').getByText(/^ARGS /);
+  await started.waitFor();
+  const args = (await started.textContent())!.split(' ');
+  expect(args.slice(args.indexOf('--server'), args.indexOf('--server') + 4)).toEqual([
+    '--server',
+    'mc.example.org',
+    '--port',
+    '25565',
+  ]);
+  expect(args[args.indexOf('--username') + 1]).toBe('Bobby');
+  expect(await bob.launcher.invoke('get_running_instance_ids')).toEqual([installed!.id]);
+
+  // The server is now the last one played, with the pack it was played with.
+  await bob.page.getByRole('tab', { name: 'Главная' }).click();
+  const server = bob.page.getByRole('list', { name: 'Серверы' }).getByRole('listitem').first();
+  await server.getByText('mc.example.org:25565').waitFor();
+  await server.getByText('Играл недавно').waitFor();
+  await server.getByText('Сборка: Выживание').waitFor();
+  await bob.launcher.invoke('stop_instance', { instanceId: installed!.id });
 });

@@ -1,41 +1,26 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, afterEach, expect, test } from 'vitest';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeEach, expect, test } from 'vitest';
+import type { Bridge } from '../support/bridge';
 import { backendPath, Headless } from '../support/headless';
+import { journeyPages } from '../support/journey-pages';
 import { openerStandIn, type OpenerStandIn } from '../support/opener';
 
-let browser: Browser;
+const pages = journeyPages();
 let bridge: Bridge;
 let page: Page;
 let opener: OpenerStandIn;
 const scratch = mkdtempSync(path.join(tmpdir(), 'pellisar-data-folder-'));
-const pageErrors: string[] = [];
 
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
+afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 beforeEach(async () => {
   opener = openerStandIn(scratch);
-  bridge = await Bridge.start({ headless: Headless.start({ env: opener.env }) });
-  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  pageErrors.length = 0;
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
+  page = await pages.show(Headless.start({ env: opener.env }));
+  bridge = pages.bridge;
   await page.getByRole('tab', { name: 'Настройки' }).click();
-});
-afterEach(async () => {
-  await page.close();
-  await bridge.close();
-  expect(pageErrors).toEqual([]);
 });
 
 const toast = (text: string) => page.getByRole('status').filter({ hasText: text });

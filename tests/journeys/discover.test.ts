@@ -3,16 +3,16 @@
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { expect, test } from 'vitest';
 import { png } from '../support/accounts';
-import { Bridge, offlineServices } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import { offlineServices, type Bridge } from '../support/bridge';
 import type { Catalogue, CurseForgeMod, ModrinthProject } from '../support/doubles/platforms';
 import { webSite, type WebSite } from '../support/doubles/webservice';
 import { expectSmoothScrolling } from '../support/frames';
 import { backendPath, localPath, joinBackend, type Headless } from '../support/headless';
 import { addServer, serverRow } from '../support/home';
+import { journeyPages } from '../support/journey-pages';
 import { packIndex, sha1, writePack } from '../support/packs';
 import { fabricInstance, jar, namesIn, platformBench, type PlatformBench } from '../support/platforms';
 
@@ -39,19 +39,12 @@ const catalogue = {
   ],
 };
 
-let browser: Browser;
+const pages = journeyPages();
 let bench: PlatformBench;
 let site: WebSite;
+let launcher: Headless;
 let bridge: Bridge;
 let page: Page;
-const pageErrors: string[] = [];
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-});
 
 type Services = (doubles: PlatformBench['doubles']) => Promise<Record<string, unknown>> | Record<string, unknown>;
 
@@ -63,27 +56,24 @@ interface OpenOptions {
   curseforgeKey?: boolean;
 }
 
+/** Starts the launcher of a test; its pages come with `show`. */
 async function open(services: Services = () => ({}), options: OpenOptions = {}) {
-  bench = await platformBench(options.catalogue ?? catalogue);
+  const started = await platformBench(options.catalogue ?? catalogue);
+  pages.afterwards(() => started.dispose());
+  bench = started;
   site = webSite(bench.doubles.origin);
   const platforms = bench.world.services({ curseforgeKey: options.curseforgeKey });
-  const headless = bench.start({
+  launcher = bench.start({
     curseforgeKey: options.curseforgeKey,
     services: { ...(await offlineServices()), ...platforms, ...site.services(), ...(await services(bench.doubles)) },
   });
-  if (options.settings) await changeSettings(headless, options.settings);
-  bridge = await Bridge.start({ headless });
-  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  pageErrors.length = 0;
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+  if (options.settings) await changeSettings(launcher, options.settings);
 }
 
-afterEach(async () => {
-  await page.close();
-  await bridge.close();
-  await bench.dispose();
-  expect(pageErrors).toEqual([]);
-});
+async function show(viewport?: { width: number; height: number }) {
+  page = await pages.show(launcher, viewport);
+  bridge = pages.bridge;
+}
 
 const toast = (text: string) => page.getByRole('status').filter({ hasText: text });
 
@@ -97,8 +87,8 @@ function curseforgeMod(id: number, name: string, fileId: number, extra: Partial<
   return { id, name, files: [{ id: fileId, fileName, displayName: `${name} CF 1.0`, bytes: jar(fileName) }], ...extra };
 }
 
-async function openBrowser() {
-  await page.goto(bridge.url);
+async function openBrowser(viewport?: { width: number; height: number }) {
+  await show(viewport);
   await page.getByRole('tab', { name: 'Браузер' }).click();
 }
 
@@ -114,8 +104,8 @@ const contentTab = (name: string) => page.getByRole('tablist', { name: 'Тип �
 
 test('a mod found in the browser installs into the instance the player picks, and its description stays harmless', async () => {
   await open();
-  const instance = await fabricInstance(bridge.headless, 'Выживание');
-  await page.goto(bridge.url);
+  const instance = await fabricInstance(launcher, 'Выживание');
+  await show();
   await page.getByRole('tab', { name: 'Браузер' }).click();
 
   const results = page.getByRole('list', { name: 'Результаты' });
@@ -151,8 +141,8 @@ test('a mod found in the browser installs into the instance the player picks, an
 
 test('a resource pack goes into its own folder from a quick install on its tab', async () => {
   await open();
-  const instance = await fabricInstance(bridge.headless, 'Ресурсы');
-  await page.goto(bridge.url);
+  const instance = await fabricInstance(launcher, 'Ресурсы');
+  await show();
   await page.getByRole('tab', { name: 'Браузер' }).click();
   await contentTab('РП').click();
   await expect
@@ -170,7 +160,7 @@ test('the news page lists pinned items first, shows bodies as text, and reads on
     { id: 'old', title: 'Старое', body: 'первая строка\nвторая строка', date: '2024-01-01', tag: 'bugfix' },
     { id: 'pin', title: 'Важное', body: '<b>не жирный</b>', date: '2023-01-01', tag: 'странный', pinned: true },
   ];
-  await page.goto(bridge.url);
+  await show();
   await page.getByRole('tab', { name: 'Новости' }).click();
   const cards = page.getByRole('list', { name: 'Новости' }).getByRole('button');
   await expect
@@ -188,9 +178,9 @@ test('the home page shows the status of a remembered server, the last world and 
   const status = { online: true, players: { online: 3, max: 20 }, motd: { clean: ['Добро пожаловать'] } };
   await open((doubles) => ({ server_status: doubles.scenario({ '*': { body: JSON.stringify(status) } }).url('') }));
   site.news = [1, 2, 3, 4].map((n) => ({ id: `n${n}`, title: `Новость ${n}`, body: 'текст', date: `2024-0${n}-01` }));
-  const instance = await fabricInstance(bridge.headless, 'Мир');
-  await bridge.headless.invoke('update_last_world', { instanceId: instance.id, worldName: 'Остров' });
-  await page.goto(bridge.url);
+  const instance = await fabricInstance(launcher, 'Мир');
+  await launcher.invoke('update_last_world', { instanceId: instance.id, worldName: 'Остров' });
+  await show();
 
   await addServer(page, 'play.example.org', 'Наш сервер');
   const row = serverRow(page, 'Наш сервер');
@@ -212,8 +202,8 @@ test('a hostile server message runs no script and leaves the window where it is'
   ].join('');
   const status = { online: true, players: { online: 1, max: 2 }, motd: { clean: [greeting] } };
   await open((doubles) => ({ server_status: doubles.scenario({ '*': { body: JSON.stringify(status) } }).url('') }));
-  await bridge.headless.invoke('add_recent_server', { ip: 'evil.example.org', name: 'Чужой', instanceId: null });
-  await page.goto(bridge.url);
+  await launcher.invoke('add_recent_server', { ip: 'evil.example.org', name: 'Чужой', instanceId: null });
+  await show();
 
   // On the row the greeting is part of the join button, so its links are text there.
   const row = serverRow(page, 'Чужой');
@@ -238,8 +228,8 @@ test('without a network every page says so calmly', async () => {
     const closed = await doubles.closedOrigin();
     return { modrinth_api: closed, curseforge_api: closed, web_service: closed, server_status: closed };
   });
-  await bridge.headless.invoke('add_recent_server', { ip: 'play.example.org', name: 'Наш сервер', instanceId: null });
-  await page.goto(bridge.url);
+  await launcher.invoke('add_recent_server', { ip: 'play.example.org', name: 'Наш сервер', instanceId: null });
+  await show();
   await page.getByText('Ошибка подключения').waitFor();
   await page.getByText('Сейчас список недоступен.').waitFor();
   await page.getByRole('tab', { name: 'Новости' }).click();
@@ -259,7 +249,7 @@ test('CurseForge asks for a key until the settings hold one, then finds a mod an
     catalogue: { curseforge: [curseforgeMod(238222, 'Just Enough Items', 5101, { author: 'mezz' })] },
     curseforgeKey: false,
   });
-  const instance = await fabricInstance(bridge.headless, 'Кузница');
+  const instance = await fabricInstance(launcher, 'Кузница');
   await openBrowser();
   await page.getByRole('button', { name: /^Источник/ }).click();
   await page.getByRole('option', { name: 'CurseForge' }).click();
@@ -267,9 +257,9 @@ test('CurseForge asks for a key until the settings hold one, then finds a mod an
   const message = page.getByRole('alert').filter({ hasText: 'Для CurseForge нужен API ключ' });
   await message.waitFor();
   expect(await message.getByTestId('key-console').textContent()).toBe('https://console.curseforge.com');
-  expect(await bridge.headless.invoke('load_settings')).toMatchObject({ mod_provider: 'curseforge' });
+  expect(await launcher.invoke('load_settings')).toMatchObject({ mod_provider: 'curseforge' });
 
-  await changeSettings(bridge.headless, { curseforge_api_key: bench.world.key });
+  await changeSettings(launcher, { curseforge_api_key: bench.world.key });
   await page.getByRole('searchbox', { name: 'Поиск' }).fill('mezz');
   await expect.poll(resultTitles).toEqual(['Just Enough Items']);
   await message.waitFor({ state: 'detached' });
@@ -306,7 +296,7 @@ test('the combined search merges twins, opens a CurseForge-only hit there, and i
     },
     settings: { hybrid_provider_enabled: true, mod_provider: 'hybrid' },
   });
-  const instance = await fabricInstance(bridge.headless, 'Обе');
+  const instance = await fabricInstance(launcher, 'Обе');
   await openBrowser();
   await expect.poll(resultTitles).toEqual(['Sodium', 'Just Enough Items']);
   // The home page's popular modpacks are Modrinth's alone; the browser asks both.
@@ -392,18 +382,18 @@ test('a version tells its changelog and dependencies, and its file saves into a 
   ]);
 
   const save = details.getByRole('button', { name: 'Скачать в папку на ПК…' });
-  let asked = bridge.headless.dialogs.items.length;
+  let asked = launcher.dialogs.items.length;
   await save.click();
-  bridge.headless.answerDialog((await bridge.headless.nextDialog(asked)).dialog, null);
+  launcher.answerDialog((await launcher.nextDialog(asked)).dialog, null);
   await toast('Ошибка: Папка не выбрана').waitFor();
 
   const chosen = mkdtempSync(path.join(tmpdir(), 'pellisar-saved-'));
   onTestFinished(() => rmSync(chosen, { recursive: true, force: true }));
-  asked = bridge.headless.dialogs.items.length;
+  asked = launcher.dialogs.items.length;
   await save.click();
-  const dialog = await bridge.headless.nextDialog(asked);
+  const dialog = await launcher.nextDialog(asked);
   expect(dialog).toMatchObject({ kind: 'folder', title: 'Выберите папку для сохранения файла' });
-  bridge.headless.answerDialog(dialog.dialog, backendPath(chosen));
+  launcher.answerDialog(dialog.dialog, backendPath(chosen));
   await toast('Сохранено:').filter({ hasText: 'sodium-2.0.jar' }).waitFor();
   expect(readFileSync(path.join(chosen, 'sodium-2.0.jar'))).toEqual(version.bytes);
   expect(await details.isVisible()).toBe(true);
@@ -421,7 +411,7 @@ test('a data pack goes into the world the player picks, after the instance', asy
       ],
     },
   });
-  const instance = await fabricInstance(bridge.headless, 'Миры');
+  const instance = await fabricInstance(launcher, 'Миры');
   mkdirSync(path.join(instance.folder, 'saves', 'Остров'), { recursive: true });
   mkdirSync(path.join(instance.folder, 'saves', 'Пустошь'), { recursive: true });
   await openBrowser();
@@ -491,8 +481,7 @@ test('the screenshots open in a viewer that wraps around and closes on Escape', 
 test('the filters, the sort and the pager reach the platform as the player set them', async () => {
   const many = Array.from({ length: 45 }, (_, n) => ({ id: `mod-${n}`, title: `Мод ${n}`, versions: [] }));
   await open(() => ({}), { catalogue: { modrinth: many } });
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await openBrowser();
+  await openBrowser({ width: 1280, height: 800 });
   const asked = () => bench.world.requests.filter((request) => request.includes('/modrinth/v2/search')).at(-1) ?? '';
   const query = () => new URL(asked().split(' ')[1]!, 'http://platform').searchParams;
   await expect.poll(() => query().get('facets')).toBe('[["project_type:mod"]]');
@@ -503,11 +492,10 @@ test('the filters, the sort and the pager reach the platform as the player set t
   await page.getByRole('button', { name: /^Сортировка/ }).click();
   await page.getByRole('option', { name: 'Скачивания' }).click();
   // The platform is asked with all three once the player stops for a moment; on a busy machine a
-  // search may go out between two of the clicks, so wait for the one that has them all.
+  // pause between two clicks may send what was chosen so far first.
   await expect
-    .poll(() => [query().get('facets'), query().get('index')])
-    .toEqual(['[["project_type:mod"],["versions:1.20.1"],["categories:magic"]]', 'downloads']);
-  expect(query().get('offset')).toBe('0');
+    .poll(() => [query().get('facets'), query().get('index'), query().get('offset')])
+    .toEqual(['[["project_type:mod"],["versions:1.20.1"],["categories:magic"]]', 'downloads', '0']);
 
   const pager = page.getByRole('navigation', { name: 'Страницы' }).first();
   await expect.poll(() => pager.innerText()).toContain('из 3');
@@ -528,8 +516,7 @@ test('five hundred results scroll without long frames', async () => {
     versions: [],
   }));
   await open(() => ({}), { catalogue: { modrinth: many } });
-  await page.setViewportSize({ width: 1600, height: 900 });
-  await openBrowser();
+  await openBrowser({ width: 1600, height: 900 });
   await expect.poll(() => results().getByRole('listitem').count()).toBe(500);
   await expectSmoothScrolling(page);
 });
@@ -554,10 +541,10 @@ function publishModpack(id: string, title: string): void {
 
 /** The folder of the instance a pack install made, found by its name. */
 async function installedPack(name: string): Promise<string> {
-  const instances = await bridge.headless.invoke<{ id: string; name: string }[]>('get_instances');
+  const instances = await launcher.invoke<{ id: string; name: string }[]>('get_instances');
   const found = instances.find((instance) => instance.name === name);
   expect(found, `an instance named ${name}`).toBeDefined();
-  return localPath(joinBackend(await bridge.headless.invoke<string>('get_data_dir'), 'instances', found!.id));
+  return localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'instances', found!.id));
 }
 
 function expectPackFiles(folder: string, id: string, title: string) {
@@ -592,7 +579,7 @@ test('a modpack found in the browser becomes an instance with its files', async 
 test('a popular modpack installs from the home page, and the new instance shows there', async () => {
   await open(() => ({}), { catalogue: { modrinth: [] } });
   publishModpack('skyblock', 'Небесный остров');
-  await page.goto(bridge.url);
+  await show();
   await page
     .getByRole('list', { name: 'Популярные сборки' })
     .getByRole('button', { name: /Небесный остров/ })

@@ -1,9 +1,9 @@
 // From a fresh data root to an account and an instance, through the pages and the real back end.
 
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, expect, test } from 'vitest';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import type { Page } from 'playwright-core';
+import { beforeEach, expect, test } from 'vitest';
+import type { Bridge } from '../support/bridge';
+import { journeyPages } from '../support/journey-pages';
 
 interface StoredProfiles {
   accounts: { id: string; username: string }[];
@@ -13,32 +13,17 @@ interface StoredInstance {
   id: string;
   name: string;
   loader: string;
+  game_version: string;
   loader_version?: string;
 }
 
-let browser: Browser;
+const pages = journeyPages();
 let bridge: Bridge;
 let page: Page;
-const pageErrors: string[] = [];
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-});
 
 beforeEach(async () => {
-  bridge = await Bridge.start();
-  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  pageErrors.length = 0;
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
-});
-afterEach(async () => {
-  await page.close();
-  await bridge.close();
-  expect(pageErrors).toEqual([]);
+  page = await pages.show();
+  bridge = pages.bridge;
 });
 
 const toast = (text: string) => page.getByRole('status').filter({ hasText: text });
@@ -59,24 +44,27 @@ test('a first start shows an empty library and no account, all within the window
 });
 
 async function signInOffline(name: string) {
-  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByLabel('Имя игрока').fill(name);
-  await dialog.getByRole('button', { name: 'Войти' }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await page.getByLabel('Никнейм').fill(name);
+  await page.getByRole('button', { name: 'Добавить пиратку' }).click();
+  await page.getByTestId('account').filter({ hasText: name }).waitFor();
+  await expect.poll(() => page.getByLabel('Никнейм').inputValue()).toBe('');
 }
 
 test('offline accounts sign in, take turns being active, and removing the active one passes it on', async () => {
   await page.getByRole('button', { name: /^Аккаунт/ }).click();
-  await page.getByText('Нет аккаунтов').waitFor();
+  await page.getByText('Нет добавленных аккаунтов').waitFor();
   await signInOffline('Strider');
-  await toast('Аккаунт Strider добавлен').waitFor();
+  await toast('Аккаунт добавлен!').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Strider');
   await signInOffline('Alex');
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await expect.poll(() => page.getByTestId('account').count()).toBe(2);
 
-  await page.getByTestId('account').filter({ hasText: 'Strider' }).getByRole('button', { name: 'Выбрать' }).click();
+  await page
+    .getByTestId('account')
+    .filter({ hasText: 'Strider' })
+    .getByRole('button', { name: /^Strider/ })
+    .click();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Strider');
   const stored = await bridge.headless.invoke<StoredProfiles>('load_profiles');
   expect(stored.accounts.find((account) => account.id === stored.active_account_id)?.username).toBe('Strider');
@@ -84,19 +72,18 @@ test('offline accounts sign in, take turns being active, and removing the active
   await page.getByRole('button', { name: 'Удалить Strider' }).click();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await page.getByRole('button', { name: 'Удалить Alex' }).click();
-  await page.getByText('Нет аккаунтов').waitFor();
+  await page.getByText('Нет добавленных аккаунтов').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
 });
 
-test('a new instance is created with the loader version of its own loader and opens', async () => {
+test('without the version lists a new instance is offered 1.20.1, and opens', async () => {
   await page.getByRole('tab', { name: 'Сборки' }).click();
-  await page.getByRole('button', { name: 'Новая сборка' }).first().click();
+  await page.getByRole('button', { name: 'Создать' }).first().click();
   const dialog = page.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill('Выживание');
-  await dialog.getByRole('button', { name: 'Fabric' }).click();
-  await dialog.getByLabel('Версия загрузчика').fill('0.16.9');
+  // No loader service answers here: the game versions fall back to 1.20.1 and no loader version is had.
+  await expect.poll(() => dialog.getByRole('button', { name: /^Версия игры:/ }).textContent()).toContain('1.20.1');
   await dialog.getByRole('button', { name: 'Quilt' }).click();
-  await expect.poll(() => dialog.getByLabel('Версия загрузчика').inputValue()).toBe('');
   await dialog.getByRole('button', { name: 'Создать' }).click();
 
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
@@ -104,7 +91,7 @@ test('a new instance is created with the loader version of its own loader and op
   await page.getByRole('tab', { name: 'Миры' }).click();
   await page.getByText('Нет сохранённых миров').waitFor();
   const instances = await bridge.headless.invoke<StoredInstance[]>('get_instances');
-  expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt' }]);
+  expect(instances).toMatchObject([{ name: 'Выживание', loader: 'quilt', game_version: '1.20.1' }]);
   expect(instances[0]!.loader_version ?? '').toBe('');
 
   await page.getByRole('button', { name: 'К списку сборок' }).click();
@@ -135,7 +122,7 @@ test('a custom theme is previewed while edited and is still in force after a res
 
 test('text on accent-filled buttons stays readable in every theme and for a mid-dark custom accent', async () => {
   await page.getByRole('tab', { name: 'Сборки' }).click();
-  const button = page.getByRole('button', { name: 'Новая сборка' }).first();
+  const button = page.getByRole('button', { name: 'Создать' }).first();
   await button.waitFor();
   const themes = [
     'velk-dark',

@@ -1,18 +1,16 @@
 // The home page leads into the game: a server added there is joined through the library's start
 // sequence, and afterwards the home page tells which instance played on it and which world was last.
 
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, onTestFinished, test } from 'vitest';
-import { Bridge, offlineServices } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import { mkdirSync } from 'node:fs';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, test } from 'vitest';
 import { gameWorld } from '../support/doubles/game-files';
 import { startDoubles, type Doubles } from '../support/doubles/server';
-import { backendPath, Headless, joinBackend, localPath } from '../support/headless';
+import { dataFile, startGameSession } from '../support/game';
+import type { Headless } from '../support/headless';
 import { addServer, serverRow } from '../support/home';
-import { standInJar, testJava } from '../support/stand-in-game';
+import { journeyPages } from '../support/journey-pages';
+import { standInJar, useTestJava } from '../support/stand-in-game';
 
 // Says which server or world it was asked for, then plays until it is stopped.
 const standIn = standInJar(
@@ -26,40 +24,26 @@ const standIn = standInJar(
 
 const status = { online: true, players: { online: 7, max: 50 }, motd: { clean: ['Добро пожаловать'] } };
 
-let browser: Browser;
+const pages = journeyPages();
 let doubles: Doubles;
-let bridge: Bridge | undefined;
 let page: Page;
-const pageErrors: string[] = [];
 
 beforeAll(async () => {
-  [browser, doubles] = await Promise.all([launchChromium(), startDoubles()]);
+  doubles = await startDoubles();
 });
-afterAll(async () => {
-  await browser.close();
-  await doubles.close();
-});
-afterEach(async () => {
-  // The page is missing when the test failed before it opened one.
-  await (page as Page | undefined)?.close();
-  await bridge?.close();
-  bridge = undefined;
-  expect(pageErrors).toEqual([]);
-});
+afterAll(() => doubles.close());
 
 /** A launcher with a signed-in player and one instance, whose world `world` exists already. */
 async function open(world: string): Promise<{ launcher: Headless; instanceId: string }> {
   const game = gameWorld({ '1.20.1': standIn });
-  const folder = mkdtempSync(path.join(tmpdir(), 'pellisar-services-'));
-  onTestFinished(() => rmSync(folder, { recursive: true, force: true }));
-  const services = path.join(folder, 'services.json');
   const statusService = doubles.scenario({ '*': { body: JSON.stringify(status) } }).url('');
-  const table = { ...(await offlineServices()), ...game.services(doubles.scenario(game.routes).base) };
-  writeFileSync(services, JSON.stringify({ ...table, server_status: statusService }));
-  const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(services) } });
-
-  const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
-  await launcher.invoke('save_settings', { settings: { ...settings, custom_java_path: testJava() } });
+  const session = await startGameSession(doubles, game, game.routes, {
+    offline: true,
+    services: { server_status: statusService },
+  });
+  pages.afterwards(() => session.dispose());
+  await useTestJava(session);
+  const { launcher } = session;
   const account = await launcher.invoke<{ id: string }>('login_offline', { username: 'Strider' });
   await launcher.invoke('save_profiles', { profiles: { accounts: [account], active_account_id: account.id } });
   const instanceId = await launcher.invoke<string>('create_instance', {
@@ -68,14 +52,9 @@ async function open(world: string): Promise<{ launcher: Headless; instanceId: st
     loader: 'vanilla',
     loaderVersion: '',
   });
-  const dataDir = await launcher.invoke<string>('get_data_dir');
-  mkdirSync(localPath(joinBackend(dataDir, 'instances', instanceId, 'saves', world)), { recursive: true });
+  mkdirSync(dataFile(session, 'instances', instanceId, 'saves', world), { recursive: true });
 
-  bridge = await Bridge.start({ headless: launcher });
-  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  pageErrors.length = 0;
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
+  page = await pages.show(launcher);
   return { launcher, instanceId };
 }
 
@@ -86,10 +65,10 @@ const play = () => page.locator('main [data-testid="play"]');
 async function playedAndStopped(expected: Record<string, unknown>) {
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');
   await page.getByRole('log').getByText('READY').waitFor();
-  expect(bridge!.calls.findLast((call) => call.command === 'launch_game')?.args).toMatchObject(expected);
-  const from = bridge!.headless.events.items.length;
+  expect(pages.bridge.calls.findLast((call) => call.command === 'launch_game')?.args).toMatchObject(expected);
+  const from = pages.bridge.headless.events.items.length;
   await play().click();
-  await bridge!.headless.nextEvent('exit_', from);
+  await pages.bridge.headless.nextEvent('exit_', from);
   // An earlier game's toast may still show beside this one.
   await toast('Игра закрыта').first().waitFor();
 }

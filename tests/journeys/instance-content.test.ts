@@ -73,7 +73,9 @@ test('a mod is disabled, updated (keeping the old file while the download fails)
   await expect.poll(() => page.getByTestId('content-row').count()).toBe(1);
   await page.getByRole('button', { name: 'Все', exact: true }).click();
 
-  await page.getByRole('button', { name: 'Обновления' }).click();
+  // The content tab's own check of the mods, not the header's check of the pack.
+  const folders = page.getByRole('tablist', { name: 'Папки контента' }).locator('..');
+  await folders.getByRole('button', { name: 'Обновления' }).click();
   await toast(page, 'Найдено обновлений: 1').waitFor();
   bench!.world.failFile('sodium-0.6.jar', ['missing']);
   await row(page, 'Sodium').getByRole('button', { name: 'Обновить' }).click();

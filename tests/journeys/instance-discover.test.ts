@@ -45,6 +45,10 @@ test('a mod found from the Content tab installs with its dependency into that in
   await page.getByRole('status').filter({ hasText: 'Успешно установлено' }).first().waitFor();
   const mods = path.join(instance.folder, 'mods');
   await expect.poll(() => namesIn(mods)).toEqual(['fabric-api.jar', 'sodium-0.6.jar']);
+  // Both cards, the dependency's too, now say what they hold instead of offering it again.
+  await expect
+    .poll(() => panel.getByRole('listitem').filter({ hasText: 'Установлено' }).getByTestId('hit-title').allInnerTexts())
+    .toEqual(['Sodium', 'Fabric API']);
 
   await panel.getByRole('button', { name: 'Закрыть' }).click();
   await expect

@@ -82,7 +82,8 @@ test('an instance exported as .mrpack comes back through the import as a new ins
   expect(readFileSync(path.join(copy, 'config', 'sodium.json'), 'utf8')).toBe('{"quality": "high"}');
 });
 
-test('a modpack moves to the version chosen on its settings tab, files and record alike', async () => {
+/** A pack of two versions, each naming its own mod, installed at its first. */
+async function installedTwoVersionPack() {
   const bench = await platformBench({});
   const work = path.join(bench.folder, 'packs');
   mkdirSync(work);
@@ -112,12 +113,17 @@ test('a modpack moves to the version chosen on its settings tab, files and recor
   const folder = await instanceFolder(launcher, installed!.id);
   expect(namesIn(path.join(folder, 'mods'))).toEqual(['mod-1.0.jar']);
 
+  return { launcher, folder, installed: installed! };
+}
+
+test('a modpack moves to the version chosen on its settings tab, files and record alike', async () => {
+  const { launcher, folder, installed } = await installedTwoVersionPack();
   const page = await pages.show(launcher);
   await page.getByRole('tablist', { name: 'Разделы' }).getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: /^Паковая/ }).click();
   await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
   await page.getByRole('tab', { name: 'Сборка' }).click();
-  await page.getByRole('button', { name: /^Версия \.mrpack:/ }).click();
+  await page.getByRole('button', { name: /Текущий выбор/ }).click();
   await page.getByRole('option', { name: /2\.0/ }).click();
   await page.getByRole('button', { name: 'Обновить до версии' }).click();
   await expect.poll(() => namesIn(path.join(folder, 'mods'))).toEqual(['mod-2.0.jar']);
@@ -131,6 +137,26 @@ test('a modpack moves to the version chosen on its settings tab, files and recor
   await page.getByRole('button', { name: 'Отвязать' }).click();
   await page.getByRole('tab', { name: 'Общие' }).and(page.locator('[aria-selected="true"]')).waitFor();
   expect(await page.getByRole('tab', { name: 'Сборка' }).count()).toBe(0);
-  expect(await launcher.invoke('get_pack_source_info', { instanceId: installed!.id })).toBeNull();
+  expect(await launcher.invoke('get_pack_source_info', { instanceId: installed.id })).toBeNull();
   expect(namesIn(path.join(folder, 'mods'))).toEqual(['mod-2.0.jar']);
+});
+
+test('the header finds the newer pack version and updates to it', async () => {
+  const { launcher, folder } = await installedTwoVersionPack();
+  const page = await pages.show(launcher);
+  await page.getByRole('tablist', { name: 'Разделы' }).getByRole('tab', { name: 'Сборки' }).click();
+  await page.getByRole('button', { name: /^Паковая/ }).click();
+  await page.getByTitle('Проверить обновления сборки').click();
+  await page
+    .getByRole('status')
+    .filter({ hasText: /Доступна новая версия: .*2\.0/ })
+    .waitFor();
+  await page.getByRole('button', { name: /^Обновить$/ }).click();
+  await page.getByRole('status').filter({ hasText: 'Сборка обновлена!' }).waitFor();
+  await expect.poll(() => namesIn(path.join(folder, 'mods'))).toEqual(['mod-2.0.jar']);
+  expect(JSON.parse(readFileSync(path.join(folder, 'pack_source.json'), 'utf8')).version_id).toBe('pv-2.0');
+  expect(await page.getByRole('button', { name: /^Обновить$/ }).count()).toBe(0);
+
+  await page.getByTitle('Проверить обновления сборки').click();
+  await page.getByRole('status').filter({ hasText: 'Сборка актуальна' }).waitFor();
 });

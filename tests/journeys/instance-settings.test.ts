@@ -5,6 +5,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, expect, test } from 'vitest';
+import { offlineServices } from '../support/bridge';
 import { journeyPages } from '../support/journey-pages';
 import { loaderVersions, loaderWorld } from '../support/doubles/loaders.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
@@ -34,7 +35,7 @@ const standIn = `
     out.println("DONE");`;
 
 test('memory, JVM arguments and a new loader chosen on the page are what the game starts with', async () => {
-  const session = await startGameSession(doubles, loaderWorld().world);
+  const session = await startGameSession(doubles, loaderWorld().world, undefined, { offline: true });
   pages.afterwards(() => session.dispose());
   const { launcher } = session;
   const id = await launcher.invoke<string>('create_instance', {
@@ -114,21 +115,11 @@ test('memory, JVM arguments and a new loader chosen on the page are what the gam
 });
 
 test('without a network the settings tab still shows the instance, its core and its modpack sensibly', async () => {
-  // Every service answers nothing: a port on which no one listens.
+  // Every service answers nothing.
   const folder = mkdtempSync(path.join(tmpdir(), 'pellisar-offline-'));
   pages.afterwards(async () => rmSync(folder, { recursive: true, force: true }));
   const services = path.join(folder, 'services.json');
-  writeFileSync(
-    services,
-    JSON.stringify(
-      Object.fromEntries(
-        ['game_meta', 'fabric_meta', 'quilt_meta', 'modrinth_api', 'curseforge_api', 'launcher_meta'].map((key) => [
-          key,
-          'http://127.0.0.1:9',
-        ]),
-      ),
-    ),
-  );
+  writeFileSync(services, JSON.stringify(await offlineServices()));
   const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(services) } });
   const id = await launcher.invoke<string>('create_instance', {
     name: 'Без сети',

@@ -1,35 +1,16 @@
 // The offer of a newer launcher, in the shell's banner and on the settings page, against the real back
 // end and the web service's double. A failed update leaves the launcher running and the offer usable.
 
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import { expect, test } from 'vitest';
 import { backendSystem } from '../support/headless';
-import { webBench, type WebBench } from '../support/web';
+import { journeyPages } from '../support/journey-pages';
+import { webBench } from '../support/web';
 
-let browser: Browser;
-let bench: WebBench | undefined;
-let bridge: Bridge | undefined;
-const pageErrors: string[] = [];
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-});
-afterEach(async () => {
-  // The page first, so that it never sees its host go away.
-  await Promise.all(browser.contexts().map((context) => context.close()));
-  await bridge?.close();
-  await bench?.dispose();
-  bridge = bench = undefined;
-  expect(pageErrors).toEqual([]);
-});
+const pages = journeyPages();
 
 test('the banner and the settings offer a newer build, and a failed download leaves both usable', async () => {
-  bench = await webBench();
+  const bench = await webBench();
+  pages.afterwards(() => bench.dispose());
   const release = bench.site.release('pellisar-2.0.exe', Buffer.from('new build'));
   const wrong = 'ab'.repeat(32);
   bench.site.manifest = {
@@ -37,10 +18,7 @@ test('the banner and the settings offer a newer build, and a failed download lea
     changelog: 'Новые темы\nБыстрее запуск',
     platforms: { [backendSystem()]: { ...release, sha256: wrong } },
   };
-  bridge = await Bridge.start({ headless: bench.start() });
-  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
+  const page = await pages.show(bench.start());
 
   const banner = page.getByRole('region', { name: 'Обновление лаунчера' });
   await banner.getByText('Доступно обновление v2.0.0').waitFor();

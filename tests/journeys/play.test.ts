@@ -1,18 +1,14 @@
 // From a first start to a running game and back, through the pages and the real back end: the
 // doubles serve the game's files, and a stand-in game started by a real JVM prints and waits.
 
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, onTestFinished, test } from 'vitest';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, test } from 'vitest';
 import { gameWorld, type GameWorld } from '../support/doubles/game-files';
 import type { Answer, Routes } from '../support/doubles/scenarios';
 import { startDoubles, type Doubles } from '../support/doubles/server';
-import { backendPath, Headless } from '../support/headless';
-import { standInJar, testJava } from '../support/stand-in-game';
+import { startGameSession } from '../support/game';
+import { journeyPages } from '../support/journey-pages';
+import { standInJar, useTestJava } from '../support/stand-in-game';
 
 // Says hello, floods the console, reports an error, and plays until it is stopped.
 const standIn = standInJar(
@@ -27,41 +23,21 @@ const standIn = standInJar(
     for (;;) Thread.sleep(60000);`,
 );
 
-let browser: Browser;
+const pages = journeyPages();
 let doubles: Doubles;
-let bridge: Bridge | undefined;
 let page: Page | undefined;
-const pageErrors: string[] = [];
 
 beforeAll(async () => {
-  [browser, doubles] = await Promise.all([launchChromium(), startDoubles()]);
+  doubles = await startDoubles();
 });
-afterAll(async () => {
-  await browser.close();
-  await doubles.close();
-});
-afterEach(async () => {
-  await page?.close();
-  await bridge?.close();
-  bridge = page = undefined;
-  expect(pageErrors).toEqual([]);
-});
+afterAll(() => doubles.close());
 
 /** The pages against a launcher whose game services are `routes` of `world`. */
 async function open(world: GameWorld, routes: Routes = world.routes): Promise<Page> {
-  const scenario = doubles.scenario(routes);
-  const folder = mkdtempSync(path.join(tmpdir(), 'pellisar-services-'));
-  onTestFinished(() => rmSync(folder, { recursive: true, force: true }));
-  const services = path.join(folder, 'services.json');
-  writeFileSync(services, JSON.stringify(world.services(scenario.base)));
-  const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(services) } });
-  const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
-  await launcher.invoke('save_settings', { settings: { ...settings, custom_java_path: testJava() } });
-  bridge = await Bridge.start({ headless: launcher });
-  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  pageErrors.length = 0;
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
+  const session = await startGameSession(doubles, world, routes, { offline: true });
+  pages.afterwards(() => session.dispose());
+  await useTestJava(session);
+  page = await pages.show(session.launcher);
   return page;
 }
 
@@ -69,19 +45,23 @@ const toast = (text: string | RegExp) => page!.getByRole('status').filter({ hasT
 
 async function signInOffline(name: string) {
   await page!.getByRole('button', { name: /^Аккаунт/ }).click();
-  await page!.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page!.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByLabel('Имя игрока').fill(name);
-  await dialog.getByRole('button', { name: 'Войти' }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await page!.getByLabel('Никнейм').fill(name);
+  await page!.getByRole('button', { name: 'Добавить пиратку' }).click();
+  await page!.getByTestId('account').filter({ hasText: name }).waitFor();
 }
 
 async function createInstance(name: string, gameVersion: string) {
   await page!.getByRole('tab', { name: 'Сборки' }).click();
-  await page!.getByRole('button', { name: 'Новая сборка' }).first().click();
+  await page!.getByRole('button', { name: 'Создать' }).first().click();
   const dialog = page!.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill(name);
-  await dialog.getByLabel('Версия игры').fill(gameVersion);
+  await dialog.getByRole('button', { name: 'Vanilla' }).click();
+  const version = dialog.getByRole('button', { name: /^Версия игры:/ });
+  await expect.poll(() => version.textContent()).not.toContain('Загрузка');
+  if (!(await version.textContent())?.includes(gameVersion)) {
+    await version.click();
+    await dialog.getByRole('option', { name: gameVersion, exact: true }).click();
+  }
   await dialog.getByRole('button', { name: 'Создать' }).click();
   await expect.poll(() => page!.getByTestId('instance-title').textContent()).toBe(name);
 }
@@ -129,14 +109,14 @@ test('a first start leads to a running game whose log and play time show, and wh
   const error = page!.getByRole('log').getByText('[ERROR] a texture is missing');
   expect(await error.evaluate((line) => line.className)).toContain('error');
 
-  const launched = bridge!.calls.find((call) => call.command === 'launch_game')!;
+  const launched = pages.bridge.calls.find((call) => call.command === 'launch_game')!;
   expect(launched.args).toMatchObject({ versionId: '1.20.1', username: 'Strider', accType: 'offline' });
 
   await play().click();
   await toast('Игра закрыта').waitFor();
   await expect.poll(() => play().getAttribute('data-state')).toBe('idle');
   await expect.poll(() => page!.getByTestId('playtime').textContent()).toMatch(/^\s*[1-9]\d* с\s*$/);
-  expect(await bridge!.headless.invoke('get_running_instance_ids')).toEqual([]);
+  expect(await pages.bridge.headless.invoke('get_running_instance_ids')).toEqual([]);
 });
 
 test('a failed download is told and a second press installs and starts the game', async () => {
@@ -163,11 +143,34 @@ test('a failed download is told and a second press installs and starts the game'
   await toast('Игра закрыта').waitFor();
 });
 
+test('a game started from its card shows what it printed once its instance is opened', async () => {
+  await open(gameWorld({ '1.20.1': standIn }));
+  await signInOffline('Strider');
+  await createInstance('Карточка', '1.20.1');
+  await page!.getByRole('button', { name: 'К списку сборок' }).click();
+  const card = page!.getByTestId('instance-card');
+  const ready = pages.bridge.headless.events.items.length;
+
+  await card.getByRole('button', { name: 'Играть: Карточка' }).click();
+  // The whole output, to its last line, has come before anyone looks.
+  await pages.bridge.headless.events.next(
+    (event) => event.event.startsWith('log_') && event.payload === 'READY',
+    ready,
+  );
+  await card.getByRole('button', { name: /^Карточка/ }).click();
+  await page!.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Логи' }).click();
+  await page!.getByRole('log').getByText('READY').waitFor();
+  expect(await consoleLines().count()).toBe(101);
+
+  await play().click();
+  await toast('Игра закрыта').waitFor();
+});
+
 test('a server chosen on the home page opens its instance in the library and joins it once', async () => {
   await open(gameWorld({ '1.20.1': standIn }));
   await signInOffline('Strider');
   await createInstance('Сервер', '1.20.1');
-  await bridge!.headless.invoke('add_recent_server', { ip: '127.0.0.1:1', name: 'Дом', instanceId: null });
+  await pages.bridge.headless.invoke('add_recent_server', { ip: '127.0.0.1:1', name: 'Дом', instanceId: null });
 
   await page!.getByRole('tab', { name: 'Главная' }).click();
   await page!.getByRole('list', { name: 'Серверы' }).getByRole('button', { name: /Дом/ }).click();
@@ -178,7 +181,7 @@ test('a server chosen on the home page opens its instance in the library and joi
 
   await expect.poll(() => page!.getByTestId('instance-title').textContent()).toBe('Сервер');
   await page!.getByRole('log').getByText('READY').waitFor();
-  const launches = bridge!.calls.filter((call) => call.command === 'launch_game');
+  const launches = pages.bridge.calls.filter((call) => call.command === 'launch_game');
   expect(launches.map((call) => call.args)).toMatchObject([{ serverIp: '127.0.0.1:1', worldName: null }]);
 
   await play().click();
@@ -186,5 +189,5 @@ test('a server chosen on the home page opens its instance in the library and joi
   // The library took the hand-over: showing it again opens the list and starts nothing.
   await page!.getByRole('tab', { name: 'Сборки' }).click();
   await page!.getByTestId('instance-card').waitFor();
-  expect(bridge!.calls.filter((call) => call.command === 'launch_game')).toHaveLength(1);
+  expect(pages.bridge.calls.filter((call) => call.command === 'launch_game')).toHaveLength(1);
 });

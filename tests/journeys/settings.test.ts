@@ -4,45 +4,38 @@
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, test } from 'vitest';
 import { png } from '../support/accounts';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import { offlineServices, type Bridge } from '../support/bridge';
 import { javaProviderRoutes, runtimeArchive } from '../support/doubles/java';
 import { startDoubles, type Doubles } from '../support/doubles/server';
 import { backendPath, Headless } from '../support/headless';
+import { journeyPages } from '../support/journey-pages';
 import { openerStandIn, type OpenerStandIn } from '../support/opener';
 
-let browser: Browser;
+const pages = journeyPages();
 let doubles: Doubles;
 const scratch = mkdtempSync(path.join(tmpdir(), 'pellisar-settings-journey-'));
-const open: { bridge?: Bridge; page?: Page } = {};
-const pageErrors: string[] = [];
+let shown: Page | undefined;
 
 beforeAll(async () => {
-  browser = await launchChromium();
   doubles = await startDoubles();
 });
 afterAll(async () => {
-  await browser.close();
   await doubles.close();
   rmSync(scratch, { recursive: true, force: true });
 });
-afterEach(async () => {
-  await open.page?.close();
-  await open.bridge?.close();
-  expect(pageErrors).toEqual([]);
-});
 
 // The Java providers of the doubles, and a stand-in for the system's opener.
-function environment(): { env: NodeJS.ProcessEnv; opener: OpenerStandIn } {
+async function environment(): Promise<{ env: NodeJS.ProcessEnv; opener: OpenerStandIn }> {
   const jre = runtimeArchive({ major: 21, format: 'tar.gz', system: 'linux' });
   const scenario = doubles.scenario(javaProviderRoutes([{ major: 21, archive: jre, system: 'linux' }]));
   const services = path.join(scratch, 'services.json');
   writeFileSync(
     services,
     JSON.stringify({
+      ...(await offlineServices()),
       adoptium_api: scenario.base,
       zulu_api: scenario.base,
       java_download_sources: [`${scenario.base}/files/`],
@@ -53,18 +46,13 @@ function environment(): { env: NodeJS.ProcessEnv; opener: OpenerStandIn } {
 }
 
 async function start(home: string, env: NodeJS.ProcessEnv): Promise<{ bridge: Bridge; page: Page }> {
-  const bridge = await Bridge.start({ headless: Headless.start({ home, env }) });
-  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
-  Object.assign(open, { bridge, page });
-  return { bridge, page };
+  shown = await pages.show(Headless.start({ home, env }));
+  return { bridge: pages.bridge, page: shown };
 }
 
 async function restart(home: string, env: NodeJS.ProcessEnv): Promise<{ bridge: Bridge; page: Page }> {
-  await open.page!.close();
-  await open.bridge!.headless.close();
-  await open.bridge!.close();
+  await shown!.close();
+  await pages.bridge.headless.close();
   return start(home, env);
 }
 
@@ -72,7 +60,7 @@ const toast = (page: Page, text: string) => page.getByRole('status').filter({ ha
 
 test('both pages keep what they stored over a restart, beside what the back end wrote meanwhile', async () => {
   const home = mkdtempSync(path.join(scratch, 'home-'));
-  const { env, opener } = environment();
+  const { env, opener } = await environment();
   const picture = path.join(scratch, 'закат.png');
   writeFileSync(picture, png(32, 18, 0xd46a2eff));
   let { bridge, page } = await start(home, env);

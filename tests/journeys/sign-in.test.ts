@@ -1,61 +1,48 @@
 // Signing in through the account page against the service doubles.
 
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { expect, test } from 'vitest';
 import { bench, profileId, type AccountsBench } from '../support/accounts';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import type { Bridge } from '../support/bridge';
+import { journeyPages } from '../support/journey-pages';
 
-let browser: Browser;
-let place: AccountsBench | undefined;
-let bridge: Bridge | undefined;
+const pages = journeyPages();
+let bridge: Bridge;
 
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-});
-afterEach(async () => {
-  await bridge?.close();
-  await place?.dispose();
-  bridge = place = undefined;
-});
-
-async function accountPage(): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  await page.goto(bridge!.url);
+/** The account page against a launcher of `place`, which goes with the test. */
+async function accountPage(place: AccountsBench): Promise<Page> {
+  pages.afterwards(() => place.dispose());
+  const page = await pages.show(place.start());
+  bridge = pages.bridge;
   await page.getByRole('button', { name: /^Аккаунт/ }).click();
   return page;
 }
 
-test('an Ely.by sign-in shows a refusal in the dialog, and signing in again replaces the account keeping its skin', async () => {
+test('an Ely.by sign-in shows a refusal in the status line, and signing in again replaces the account keeping its skin', async () => {
   const profile = { id: profileId(), name: 'Кузя' };
-  place = await bench({ elyUsers: [{ login: 'kuzya@example.org', password: 'пароль', profile }] });
-  bridge = await Bridge.start({ headless: place.start() });
-  const page = await accountPage();
+  const place = await bench({ elyUsers: [{ login: 'kuzya@example.org', password: 'пароль', profile }] });
+  const page = await accountPage(place);
 
+  const status = page.getByRole('status').filter({ hasText: /Ошибка|Успешный/ });
   async function signIn(password: string) {
-    await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-    const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
-    await dialog.getByRole('tab', { name: 'Ely.by' }).click();
-    await dialog.getByLabel('Логин или почта').fill('kuzya@example.org');
-    await dialog.getByLabel('Пароль').fill(password);
-    await dialog.getByRole('button', { name: 'Войти' }).click();
-    return dialog;
+    // Choosing a kind clears the status line, so the next status is this sign-in's.
+    await page.getByRole('radio', { name: 'Пиратка' }).click();
+    await page.getByRole('radio', { name: 'Ely.by' }).click();
+    await page.getByLabel('Email или Ник').fill('kuzya@example.org');
+    await page.getByLabel('Пароль').fill(password);
+    await page.getByRole('button', { name: 'Войти через Ely.by' }).click();
+    await status.waitFor();
+    return status.textContent();
   }
 
-  const refused = await signIn('wrong');
-  await refused.getByRole('alert').filter({ hasText: 'Invalid credentials' }).waitFor();
-  await refused.getByRole('button', { name: 'Отмена' }).click();
-
-  await (await signIn('пароль')).waitFor({ state: 'detached' });
+  expect(await signIn('wrong')).toContain('Invalid credentials');
+  expect(await signIn('пароль')).toBe('Успешный вход через Ely.by!');
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Кузя');
 
   const stored = await bridge.headless.invoke<{ accounts: { active_skin_id?: string }[] }>('load_profiles');
   stored.accounts[0]!.active_skin_id = 'preset-1';
   await bridge.headless.invoke('save_profiles', { profiles: stored });
-  await (await signIn('пароль')).waitFor({ state: 'detached' });
+  expect(await signIn('пароль')).toBe('Успешный вход через Ely.by!');
 
   const again = await bridge.headless.invoke<{ accounts: { id: string; active_skin_id?: string }[] }>('load_profiles');
   expect(again.accounts).toMatchObject([{ id: `elyby-${profile.id}`, active_skin_id: 'preset-1' }]);
@@ -64,15 +51,13 @@ test('an Ely.by sign-in shows a refusal in the dialog, and signing in again repl
 
 test('a Microsoft sign-in by device code ends with the account active', async () => {
   const player = { id: profileId(), name: 'Steve' };
-  place = await bench({ players: [player], microsoft: { pendingPolls: 2 } });
-  bridge = await Bridge.start({ headless: place.start() });
-  const page = await accountPage();
+  const place = await bench({ players: [player], microsoft: { pendingPolls: 2 } });
+  const page = await accountPage(place);
 
-  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByRole('tab', { name: 'Microsoft' }).click();
-  await dialog.getByRole('button', { name: 'Войти по коду' }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await page.getByRole('radio', { name: 'Microsoft' }).click();
+  await page.getByRole('button', { name: 'Получить код (внешний браузер)' }).click();
+  await page.getByTestId('user-code').waitFor();
+  await page.getByText('Успешный вход через Microsoft!').waitFor();
 
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Steve');
   const stored = await bridge.headless.invoke<{ accounts: { id: string }[]; active_account_id: string }>(
@@ -84,26 +69,23 @@ test('a Microsoft sign-in by device code ends with the account active', async ()
 
 test('a Microsoft sign-in in its own window ends with the account active once the window reaches the callback', async () => {
   const player = { id: profileId(), name: 'Alex' };
-  place = await bench({ players: [player] });
-  bridge = await Bridge.start({ headless: place.start() });
-  const page = await accountPage();
+  const place = await bench({ players: [player] });
+  const page = await accountPage(place);
 
-  await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
-  const dialog = page.getByRole('dialog', { name: 'Добавить аккаунт' });
-  await dialog.getByRole('tab', { name: 'Microsoft' }).click();
-  await dialog.getByRole('button', { name: 'В окне входа' }).click();
+  await page.getByRole('radio', { name: 'Microsoft' }).click();
+  await page.getByRole('button', { name: 'Войти в мини-браузере' }).click();
 
   // The window the page asked for, shown here as a page of its own: the identity platform's page
   // sends it on to the launcher's callback.
-  await expect.poll(() => [...bridge!.windows.values()].find((window) => window.options.url)).toBeTruthy();
+  await expect.poll(() => [...bridge.windows.values()].find((window) => window.options.url)).toBeTruthy();
   const signInWindow = [...bridge.windows.values()].find((window) => window.options.url)!;
   expect(String(signInWindow.options.url)).toContain('/consumers/oauth2/v2.0/authorize?');
-  const web = await browser.newPage();
+  const web = await pages.browser.newPage();
   await web.goto(String(signInWindow.options.url));
   await web.getByText('Signed in. You can close this window.').waitFor();
   await web.close();
 
-  await dialog.waitFor({ state: 'detached' });
+  await page.getByText('Успешный вход через Microsoft!').waitFor();
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   const stored = await bridge.headless.invoke<{ active_account_id: string }>('load_profiles');
   expect(stored.active_account_id).toBe(`ms-${player.id}`);

@@ -1,32 +1,12 @@
 // The wardrobe against the real back end and the game services' double: a PNG skin is imported,
 // worn, and arrives at the game services as it was.
 
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
-import { bench, profileId, type Account, type AccountsBench } from '../support/accounts';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import { expect, test } from 'vitest';
+import { bench, profileId, type Account } from '../support/accounts';
+import { journeyPages } from '../support/journey-pages';
 import { dataUrl, skinTexture } from '../support/skins';
 
-let browser: Browser;
-let place: AccountsBench | undefined;
-let bridge: Bridge | undefined;
-const pageErrors: string[] = [];
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-});
-afterEach(async () => {
-  // The page first, so that it never sees its host go away.
-  await Promise.all(browser.contexts().map((context) => context.close()));
-  await bridge?.close();
-  await place?.dispose();
-  bridge = place = undefined;
-  expect(pageErrors).toEqual([]);
-});
+const pages = journeyPages();
 
 interface Stored {
   accounts: Account[];
@@ -36,16 +16,14 @@ interface Stored {
 
 test('a PNG skin is imported under the name of its file, worn, and received by the game services', async () => {
   const steve = { id: profileId(), name: 'Steve' };
-  place = await bench({ players: [steve] });
-  bridge = await Bridge.start({ headless: place.start() });
-  const launcher = bridge.headless;
+  const place = await bench({ players: [steve] });
+  pages.afterwards(() => place.dispose());
+  const launcher = place.start();
   const code = await launcher.invoke<{ device_code: string }>('ms_init_device_code');
   const account = await launcher.invoke<Account>('ms_login_poll', { deviceCode: code.device_code, interval: 0 });
   await launcher.invoke('save_profiles', { profiles: { accounts: [account], active_account_id: account.id } });
 
-  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
+  const page = await pages.show(launcher);
   await page.getByTestId('account-name').filter({ hasText: 'Steve' }).waitFor();
   await page.getByRole('tab', { name: 'Скины' }).click();
   await page.getByRole('button', { name: 'Создать' }).click();
@@ -91,9 +69,9 @@ test('a PNG skin is imported under the name of its file, worn, and received by t
 
 test('wearing on an Ely.by account opens its profile page and still records the preset', async () => {
   const profile = { id: profileId(), name: 'Кузя' };
-  place = await bench({ elyUsers: [{ login: 'kuzya@example.org', password: 'пароль', profile }] });
-  bridge = await Bridge.start({ headless: place.start() });
-  const launcher = bridge.headless;
+  const place = await bench({ elyUsers: [{ login: 'kuzya@example.org', password: 'пароль', profile }] });
+  pages.afterwards(() => place.dispose());
+  const launcher = place.start();
   const account = await launcher.invoke<Account>('login_elyby', { email: 'kuzya@example.org', password: 'пароль' });
   const preset = {
     id: 'preset_1',
@@ -106,9 +84,7 @@ test('wearing on an Ely.by account opens its profile page and still records the 
     profiles: { accounts: [account], active_account_id: account.id, skin_presets: [preset] },
   });
 
-  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  await page.goto(bridge.url);
+  const page = await pages.show(launcher);
   await page.getByTestId('account-name').filter({ hasText: 'Кузя' }).waitFor();
   await page.getByRole('tab', { name: 'Скины' }).click();
   await page.getByTestId('preset').filter({ hasText: 'Лето' }).click();
@@ -116,7 +92,7 @@ test('wearing on an Ely.by account opens its profile page and still records the 
   await page.getByRole('status').filter({ hasText: 'Ely.by: смена скина только на сайте' }).waitFor();
   await page.getByTestId('preset').and(page.locator('[aria-current="true"]')).filter({ hasText: 'Лето' }).waitFor();
 
-  expect(bridge.opened).toEqual([{ kind: 'url', target: 'https://account.ely.by/profile' }]);
+  expect(pages.bridge.opened).toEqual([{ kind: 'url', target: 'https://account.ely.by/profile' }]);
   expect(place.world.uploads).toEqual([]);
   const stored = await launcher.invoke<Stored>('load_profiles');
   expect(stored.accounts[0]?.active_skin_id).toBe('preset_1');

@@ -1,26 +1,15 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, expect, test } from 'vitest';
-import { Bridge } from '../support/bridge';
-import { launchChromium } from '../support/browser';
+import type { Page } from 'playwright-core';
+import { beforeEach, expect, test } from 'vitest';
+import type { Bridge } from '../support/bridge';
+import { journeyPages } from '../support/journey-pages';
 
-let browser: Browser;
+const pages = journeyPages();
 let bridge: Bridge;
 let page: Page;
 
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser.close();
-});
 beforeEach(async () => {
-  bridge = await Bridge.start();
-  page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-  await page.goto(bridge.url);
-});
-afterEach(async () => {
-  await page.close();
-  await bridge.close();
+  page = await pages.show();
+  bridge = pages.bridge;
 });
 
 const called = (command: string) => bridge.calls.filter((call) => call.command === command).length;

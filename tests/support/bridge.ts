@@ -181,10 +181,6 @@ export class Bridge {
       return null;
     },
     'plugin:global-shortcut|is_registered': ({ shortcut }) => this.shortcuts.has(String(shortcut)),
-    'plugin:global-shortcut|unregister_all': () => {
-      this.shortcuts.clear();
-      return null;
-    },
   };
 
   #window(args: Record<string, unknown>): BridgeWindow {

@@ -1,7 +1,8 @@
-// Pictures of the chat's screens, for looking at them: `npx tsx tests/support/chat-screenshot.ts [folder]`.
-// Two players against the chat service of the doubles, with friends, a conversation of every kind of
-// message, a group and a running call; each screen at the window's first size and maximised, in a
-// dark and a light theme.
+// Pictures of the chat's screens, for looking at them:
+// `npx tsx tests/support/chat-screenshot.ts [folder [screen-pattern]]`.
+// Players against the chat service of the doubles, with friends, a friend of a long name, a conversation
+// of every kind of message, a group, a running call and the overlay's chat panel; each screen at the
+// window's first size and maximised, in a dark and a light theme.
 
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -26,6 +27,21 @@ async function openWith(player: ChatPlayer, name: string) {
   await player.page.getByLabel('Сообщение').waitFor();
 }
 
+// Ann's overlay over a stand-in for the game's picture, with the chat's panels on its board.
+async function showOverlay(player: ChatPlayer): Promise<Page> {
+  const overlay = await player.context.newPage();
+  await overlay.setViewportSize(player.page.viewportSize()!);
+  const widgets = ['chat_feed', 'friends_online', 'conversations_count', 'api_ping', 'game_session', 'clock_date'];
+  const layout = { backdropStrength: 0.34, widgets: widgets.map((kind, index) => ({ id: `panel-${index}`, kind })) };
+  await overlay.addInitScript((stored) => localStorage.setItem('qv_overlay_layout_v2', stored), JSON.stringify(layout));
+  await overlay.goto(`${player.bridge.url}?overlay=1`);
+  await overlay.addStyleTag({
+    content: 'html { background: linear-gradient(#7fb2f0 0 45%, #5d9b3a 45% 60%, #7a5431 60%) !important; }',
+  });
+  await overlay.locator('[data-kind="chat_feed"] li').first().waitFor();
+  return overlay;
+}
+
 // Each screen shows on Ann's page unless it gives another one to take.
 type Players = { ann: ChatPlayer; bob: ChatPlayer; guest: ChatPlayer };
 const screens: { name: string; show: (players: Players) => Promise<Page | void> }[] = [
@@ -36,6 +52,13 @@ const screens: { name: string; show: (players: Players) => Promise<Page | void> 
     show: async ({ ann }) => {
       await openWith(ann, 'Боб');
       await ann.page.getByTestId('message').filter({ hasText: 'Сыграем' }).first().click({ button: 'right' });
+    },
+  },
+  {
+    name: 'chat-conversation-received',
+    show: async ({ bob }) => {
+      await openWith(bob, 'Анна');
+      return bob.page;
     },
   },
   { name: 'chat-group', show: ({ ann }) => openWith(ann, 'Клан') },
@@ -80,6 +103,26 @@ const screens: { name: string; show: (players: Players) => Promise<Page | void> 
       return bob.page;
     },
   },
+  {
+    name: 'overlay-chat',
+    show: async ({ ann }) => {
+      await openWith(ann, 'Боб');
+      return showOverlay(ann);
+    },
+  },
+  {
+    name: 'overlay-chat-long-name',
+    show: async ({ ann }) => {
+      // She wrote first, so the conversation is not in Ann's list yet.
+      await ann.page.getByRole('tab', { name: 'Друзья' }).click();
+      await ann.page
+        .getByRole('list', { name: 'Друзья' })
+        .getByRole('button', { name: /Александра/ })
+        .click();
+      await ann.page.getByLabel('Сообщение').waitFor();
+      return showOverlay(ann);
+    },
+  },
 ];
 
 async function settle(page: Page) {
@@ -87,7 +130,7 @@ async function settle(page: Page) {
   await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== 'running'));
 }
 
-async function main(folder: string): Promise<void> {
+async function main(folder: string, wanted: RegExp): Promise<void> {
   mkdirSync(folder, { recursive: true });
   const browser = await launchChromium(fakeMedia);
   const place = await chatBench(browser);
@@ -95,7 +138,12 @@ async function main(folder: string): Promise<void> {
     const ann = await place.player('ann', 'Анна');
     const bob = await place.player('bob', 'Боб');
     const guest = await place.player('cat', 'Кот Учёный');
+    const long = await place.player(
+      'aleksandra_konstantinovna',
+      'Александра Константиновна Преображенская-Длинноимённая',
+    );
     place.site.chat.befriend(ann.user, bob.user);
+    place.site.chat.befriend(ann.user, long.user);
     ann.user.profile_bio = 'Строю замки и фермы.';
     await ann.signIn();
     await bob.signIn();
@@ -110,6 +158,11 @@ async function main(folder: string): Promise<void> {
     await send('Привет! Сыграем сегодня вечером?');
     await send('Я построил новую базу у реки, приходи посмотреть 🙂');
     await bob.page.getByTestId('chat-file').setInputFiles({ name: 'база.png', mimeType: 'image/png', buffer: picture });
+    const record = bob.page.getByRole('button', { name: 'Запись' });
+    await record.click();
+    await bob.page.getByRole('button', { name: 'Запись', pressed: true }).waitFor();
+    await record.click();
+    await bob.page.getByTestId('message').and(bob.page.locator('[data-kind="voice"]')).waitFor();
     await ann.page.getByLabel('Название группы').fill('Клан');
     await ann.page.getByLabel('Участники').fill('bob');
     await ann.page.getByRole('button', { name: 'Создать группу' }).click();
@@ -120,21 +173,42 @@ async function main(folder: string): Promise<void> {
     await ann.page.getByRole('menuitem', { name: 'Ответить' }).click();
     await ann.page.getByLabel('Сообщение').fill('Конечно, в восемь!');
     await ann.page.getByLabel('Сообщение').press('Enter');
+    await ann.page.getByRole('button', { name: 'Сервер' }).click();
+    const invitation = ann.page.getByRole('dialog', { name: 'Приглашение на сервер' });
+    await invitation.getByRole('button', { name: 'Только версия MC' }).click();
+    await invitation.getByLabel('Адрес сервера').fill('play.example.org:25565');
+    await invitation.getByLabel('Название приглашения').fill('Вечерний сервер с очень длинным названием для проверки');
+    await invitation.getByLabel('Версия Minecraft').fill('1.20.1');
+    await invitation.getByRole('button', { name: 'Отправить' }).click();
+    await invitation.waitFor({ state: 'detached' });
+    // Ann has not read these yet.
+    await long.signIn();
+    await long.page.getByRole('tab', { name: 'Друзья' }).click();
+    await long.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click();
+    for (const text of [
+      'Привет! Держи ссылку на карту: https://maps.example.org/world/overworld/very-long-path-without-any-breaks-at-all',
+      'Ааааааааааааааааааааааааааааааааааааааааааааааааааааааааааааааааааааа!!!',
+      'Заходи вечером, покажу ферму.',
+    ]) {
+      await long.page.getByLabel('Сообщение').fill(text);
+      await long.page.getByLabel('Сообщение').press('Enter');
+    }
 
     for (const theme of themes) {
       for (const size of sizes) {
-        for (const player of [ann, bob, guest]) {
+        for (const player of [ann, bob, guest, long]) {
           const settings = await player.launcher.invoke<object>('load_settings');
           await player.launcher.invoke('save_settings', { settings: { ...settings, theme } });
           await player.page.setViewportSize({ width: size.width, height: size.height });
         }
-        for (const screen of screens) {
+        for (const screen of screens.filter(({ name }) => wanted.test(name))) {
           await ann.page.keyboard.press('Escape');
           const page = (await screen.show({ ann, bob, guest })) ?? ann.page;
           await settle(page);
           const file = path.join(folder, `${screen.name}-${theme}-${size.name}.png`);
           await page.screenshot({ path: file });
           console.log(file);
+          if (screen.name.startsWith('overlay')) await page.close();
           if (screen.name === 'chat-call') await ann.page.getByRole('button', { name: 'Завершить звонок' }).click();
           if (screen.name === 'chat-incoming-call') {
             await bob.page.getByRole('button', { name: 'Отклонить' }).click();
@@ -149,4 +223,4 @@ async function main(folder: string): Promise<void> {
   }
 }
 
-await main(path.resolve(process.argv[2] ?? 'test-results/screenshots'));
+await main(path.resolve(process.argv[2] ?? 'test-results/screenshots'), new RegExp(process.argv[3] ?? ''));

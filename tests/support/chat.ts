@@ -1,7 +1,7 @@
 // What the chat journeys share: one chat service in the doubles, and players, each a launcher with
 // a home of its own, its pages in a browser context of their own, signed in or not.
 //
-//   const place = await chatBench(browser);
+//   const place = await chatBench(browser);         // or chatBench(browser, { game: gameWorld(...) })
 //   const ann = await place.player('ann');          // a user of the service, and her launcher
 //   await ann.signIn();                              // through the sign-in form
 //   await ann.restart();                             // the same home, a new program and page
@@ -11,11 +11,13 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { Bridge } from './bridge';
+import { Bridge, offlineServices } from './bridge';
 import type { ChatUser } from './doubles/chat.js';
+import type { GameWorld } from './doubles/game-files.js';
 import { startDoubles, type Doubles } from './doubles/server.js';
 import { webSite, type WebSite } from './doubles/webservice.js';
 import { backendPath, Headless } from './headless';
+import { testJava } from './stand-in-game';
 
 export class ChatPlayer {
   readonly home = mkdtempSync(path.join(tmpdir(), 'pellisar-chat-'));
@@ -35,10 +37,12 @@ export class ChatPlayer {
 
   async open(viewport = { width: 800, height: 600 }): Promise<Page> {
     const services = path.join(this.home, 'services.json');
-    writeFileSync(services, JSON.stringify({ ...this.place.site.services(), server_status: this.place.site.base }));
+    const table = { ...(await offlineServices()), ...(this.place.gameServices ?? {}), ...this.place.site.services() };
+    writeFileSync(services, JSON.stringify({ ...table, server_status: this.place.site.base }));
     const launcher = Headless.start({ home: this.home, env: { PELLISAR_SERVICES: backendPath(services) } });
     const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
-    await launcher.invoke('save_settings', { settings: { ...settings, show_friends_chat_tab: true } });
+    const java = this.place.gameServices ? { custom_java_path: backendPath(testJava()) } : {};
+    await launcher.invoke('save_settings', { settings: { ...settings, show_friends_chat_tab: true, ...java } });
     this.bridge = await Bridge.start({ headless: launcher });
     this.context = await this.place.browser.newContext({ viewport });
     await this.context.grantPermissions(['clipboard-read', 'clipboard-write', 'microphone', 'notifications']);
@@ -76,10 +80,15 @@ export class ChatPlayer {
 export class ChatBench {
   readonly players: ChatPlayer[] = [];
 
+  /**
+   * @param gameServices the addresses of a game world that every player's launcher installs from,
+   *   whose game runs on the test's Java; none when the players never start a game.
+   */
   constructor(
     readonly browser: Browser,
     readonly doubles: Doubles,
     readonly site: WebSite,
+    readonly gameServices: Record<string, string> | null = null,
   ) {}
 
   /** A user of the service with a launcher of her own, its chat tab open and signed out. */
@@ -98,7 +107,8 @@ export class ChatBench {
   }
 }
 
-export async function chatBench(browser: Browser): Promise<ChatBench> {
+export async function chatBench(browser: Browser, options: { game?: GameWorld } = {}): Promise<ChatBench> {
   const doubles = await startDoubles();
-  return new ChatBench(browser, doubles, webSite(doubles.origin));
+  const game = options.game?.services(doubles.scenario(options.game.routes).base) ?? null;
+  return new ChatBench(browser, doubles, webSite(doubles.origin), game);
 }

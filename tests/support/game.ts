@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Doubles, Scenario } from './doubles/server.js';
 import type { GameWorld } from './doubles/game-files.js';
+import { offlineServices } from './bridge';
 import { backendPath, Headless, joinBackend, localPath } from './headless';
 
 export interface Loader {
@@ -29,6 +30,8 @@ export interface SessionOptions {
   // Addresses and names beyond the game world's, and further environment of the program.
   services?: Record<string, string>;
   env?: NodeJS.ProcessEnv;
+  // Every other outside address refuses, as it must for pages, which reach out by themselves.
+  offline?: boolean;
 }
 
 export async function startGameSession(
@@ -40,7 +43,8 @@ export async function startGameSession(
   const scenario = doubles.scenario(routes);
   const home = mkdtempSync(path.join(tmpdir(), 'pellisar-game-'));
   const servicesFile = path.join(home, 'services.json');
-  writeFileSync(servicesFile, JSON.stringify({ ...world.services(scenario.base), ...options.services }));
+  const elsewhere = options.offline ? await offlineServices() : {};
+  writeFileSync(servicesFile, JSON.stringify({ ...elsewhere, ...world.services(scenario.base), ...options.services }));
   const start = () => Headless.start({ home, env: { ...options.env, PELLISAR_SERVICES: backendPath(servicesFile) } });
   const session: GameSession = {
     launcher: start(),

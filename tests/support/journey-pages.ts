@@ -9,41 +9,58 @@ import { launchChromium } from './browser';
 import type { Headless } from './headless';
 
 export interface JourneyPages {
-  /** Shows the main window's page against `launcher`, at the window's first size unless told. */
-  show(launcher: Headless, viewport?: { width: number; height: number }): Promise<Page>;
-  /** Runs `dispose` after the test, once its page and program have ended. */
+  /**
+   * Shows the main window's page against `launcher`, or against a program of its own on the offline
+   * services table, at the window's first size unless told.
+   */
+  show(launcher?: Headless, viewport?: { width: number; height: number }): Promise<Page>;
+  /** The bridge of the page shown last. */
+  readonly bridge: Bridge;
+  /** The file's Chromium, for a page of the test's own; it is closed with the test's pages. */
+  readonly browser: Browser;
+  /** Runs `dispose` after the test, once its pages and programs have ended. */
   afterwards(dispose: () => Promise<void>): void;
 }
 
-export function journeyPages(): JourneyPages {
+export function journeyPages(chromiumArgs: string[] = []): JourneyPages {
   let browser: Browser;
-  const open: { page?: Page; bridge?: Bridge; disposals: (() => Promise<void>)[] } = { disposals: [] };
+  const bridges: Bridge[] = [];
+  const disposals: (() => Promise<void>)[] = [];
   const pageErrors: string[] = [];
 
   beforeAll(async () => {
-    browser = await launchChromium();
+    browser = await launchChromium(chromiumArgs);
   });
   afterAll(async () => {
     await browser.close();
   });
   afterEach(async () => {
-    await open.page?.close();
-    await open.bridge?.close();
-    for (const dispose of open.disposals.splice(0)) await dispose();
-    open.page = open.bridge = undefined;
+    // The pages first, so that none sees its host go away.
+    await Promise.all(browser.contexts().map((context) => context.close()));
+    for (const bridge of bridges.splice(0)) await bridge.close();
+    for (const dispose of disposals.splice(0)) await dispose();
     expect(pageErrors.splice(0)).toEqual([]);
   });
 
   return {
     async show(launcher, viewport = { width: 800, height: 600 }) {
-      open.bridge = await Bridge.start({ headless: launcher });
-      const page = (open.page = await browser.newPage({ viewport }));
+      const bridge = await Bridge.start({ headless: launcher });
+      bridges.push(bridge);
+      const page = await browser.newPage({ viewport });
       page.on('pageerror', (error) => pageErrors.push(error.message));
-      await page.goto(open.bridge.url);
+      await page.goto(bridge.url);
       return page;
     },
+    get bridge() {
+      const last = bridges.at(-1);
+      if (!last) throw new Error('no page is shown yet');
+      return last;
+    },
+    get browser() {
+      return browser;
+    },
     afterwards(dispose) {
-      open.disposals.push(dispose);
+      disposals.push(dispose);
     },
   };
 }

@@ -60,7 +60,7 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     name: 'new-instance',
     show: async (page) => {
       await page.getByRole('tab', { name: 'Сборки' }).click();
-      await page.getByRole('button', { name: 'Новая сборка' }).first().click();
+      await page.getByRole('button', { name: 'Создать' }).first().click();
     },
   },
   ...(
@@ -181,43 +181,21 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
       await page.getByRole('list', { name: 'Новости' }).getByRole('button').first().click();
     },
   },
-  { name: 'discover-project', show: (page) => openProject(page) },
-  {
-    name: 'discover-versions',
-    show: async (page) => {
-      await openProject(page);
-      await page
-        .getByRole('dialog', { name: /Sodium/ })
-        .getByRole('tab', { name: 'Версии' })
-        .click();
-    },
-  },
+  { name: 'discover-project', show: async (page) => void (await openProject(page)) },
+  { name: 'discover-versions', show: async (page) => void (await openProject(page, 'Версии')) },
   {
     name: 'discover-version-details',
     show: async (page) => {
-      await openProject(page);
-      const view = page.getByRole('dialog', { name: /Sodium/ });
-      await view.getByRole('tab', { name: 'Версии' }).click();
+      const view = await openProject(page, 'Версии');
       await view.getByTitle('Описание версии, зависимости, скачать в папку').first().click();
       await page.getByRole('heading', { name: 'Changelog' }).waitFor();
     },
   },
-  {
-    name: 'discover-screenshots',
-    show: async (page) => {
-      await openProject(page);
-      await page
-        .getByRole('dialog', { name: /Sodium/ })
-        .getByRole('tab', { name: 'Скриншоты' })
-        .click();
-    },
-  },
+  { name: 'discover-screenshots', show: async (page) => void (await openProject(page, 'Скриншоты')) },
   {
     name: 'discover-screenshot-viewer',
     show: async (page) => {
-      await openProject(page);
-      const view = page.getByRole('dialog', { name: /Sodium/ });
-      await view.getByRole('tab', { name: 'Скриншоты' }).click();
+      const view = await openProject(page, 'Скриншоты');
       await view.getByRole('img', { name: 'Скриншот 1' }).click();
     },
   },
@@ -250,19 +228,18 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
     name: 'sign-in',
     show: async (page) => {
       await page.getByRole('button', { name: /^Аккаунт/ }).click();
-      await page.getByRole('button', { name: 'Добавить аккаунт' }).first().click();
+      await page.getByRole('radio', { name: 'Microsoft' }).click();
     },
   },
 ];
 
 // Every panel of the overlay on one board, over a stand-in for the game's picture, and the picker.
 async function showOverlay(page: Page, bridgeUrl: string, folder: string, suffix: string): Promise<void> {
-  await page.evaluate(
-    (kinds) => {
-      const widgets = kinds.map((kind, index) => ({ id: `panel-${index}`, kind }));
-      localStorage.setItem('qv_overlay_layout_v2', JSON.stringify({ backdropStrength: 0.34, widgets }));
-    },
-    [...panelKinds],
+  // Before the page's own scripts, and whether or not another screen has opened our origin yet.
+  const widgets = panelKinds.map((kind, index) => ({ id: `panel-${index}`, kind }));
+  await page.addInitScript(
+    (layout) => localStorage.setItem('qv_overlay_layout_v2', layout),
+    JSON.stringify({ backdropStrength: 0.34, widgets }),
   );
   await page.goto(`${bridgeUrl}?overlay=1`);
   await page.addStyleTag({
@@ -401,16 +378,17 @@ const presets = [
   },
 ];
 
-async function openProject(page: Page): Promise<void> {
+/** Opens Sodium's view from the content browser, on its tab `tab` when one is named. */
+async function openProject(page: Page, tab?: string): Promise<Locator> {
   await page.getByRole('tab', { name: 'Браузер' }).click();
   await page
     .getByRole('list', { name: 'Результаты' })
     .getByRole('button', { name: /^S?Sodium/ })
     .click();
-  await page
-    .getByRole('dialog', { name: /Sodium/ })
-    .getByTestId('project-title')
-    .waitFor();
+  const view = page.getByRole('dialog', { name: /Sodium/ });
+  await view.getByTestId('project-title').waitFor();
+  if (tab) await view.getByRole('tab', { name: tab }).click();
+  return view;
 }
 
 const description = `Sodium — мод оптимизации отрисовки, который заметно поднимает частоту кадров.

@@ -45,4 +45,15 @@ TEST(Accelerators, OneSpellingForTheSameKeys) {
   EXPECT_EQ(canonical("CmdOrCtrl+Super+Alt+Shift+a"), "Control+Alt+Shift+Super+KeyA");
 }
 
+// Each system numbers its keys; a row of keys follows its first one in order.
+TEST(Accelerators, KeysBecomeTheSystemsCodes) {
+  constexpr std::pair<std::string_view, int> others[] = {{"Backquote", 900}, {"Space", 901}};
+  const webhost::KeyCodes<int> codes{100, 200, 300, 400, others};
+  const std::pair<std::string_view, std::optional<int>> cases[] = {
+      {"KeyA", 100}, {"KeyZ", 125}, {"Digit0", 200}, {"Digit9", 209}, {"Numpad7", 307},   {"F1", 400}, {"F24", 423},
+      {"F25", {}},   {"F0", {}},    {"Space", 901},  {"Home", {}},    {"Backquote", 900}, {"Fx", {}},
+  };
+  for (const auto& [key, code] : cases) EXPECT_EQ(webhost::key_code(key, codes), code) << key;
+}
+
 }  // namespace

@@ -16,6 +16,8 @@ TEST(Charset, DecodesTheDeclaredSetOrTheByteOrderMark) {
            {"\xA8\xE6\xE8\xEA", "windows-1251", "Ёжик"},
            {"\xA8\xE6\xE8\xEA", " CP1251 ", "Ёжик"},
            {"\xB3\xD6\xC9\xCB", "koi8-r", "Ёжик"},
+           {"\xB7\xD6\xC1\xCB\xAD\xB3", "koi8-u", "ЇжакґЁ"},  // the Ukrainian letters and what it shares
+           {"\xB7", "koi8-r", "\u2565"},                      // the box drawing that KOI8-U gave away
            {"\xF0\xA6\xA8\xAA", "ibm866", "Ёжик"},
            {"\xA1\xD6\xD8\xDA", "iso-8859-5", "Ёжик"},
            {"\x80 caf\xE9", "iso-8859-1", "€ café"},

@@ -7,8 +7,8 @@ run_on_private_display() {
   exec env WINDOW_TEST_DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 }
 
-# Makes the folder `work` that lasts as long as the run; the processes in the array `children` end
-# with it.
+# Makes the folder `work` that lasts as long as the run (WINDOW_TEST_KEEP keeps it for a look
+# afterwards); the processes in the array `children` end with it.
 make_work_folder() {
   work=$(mktemp -d)
   children=()
@@ -18,7 +18,8 @@ make_work_folder() {
 end_work_folder() {
   for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
-  rm -rf "$work"
+  # The browser view's helper processes may still be writing their caches as they end.
+  if [ -n "${WINDOW_TEST_KEEP:-}" ]; then echo "kept $work" >&2; else rm -rf "$work" 2>/dev/null || true; fi
 }
 
 # Starts the window manager in the folder WORK and waits until it tells, through a pipe, that it
@@ -33,6 +34,20 @@ start_window_manager() {
     echo "0 passed, 1 failed"
     exit 1
   fi
+}
+
+# Runs the Vitest file TEST_FILE of the project `window` against the programs in the folder BIN from
+# the top of the tree, then prints its summary and exits with its status. Further VAR=value words join
+# its environment.
+run_window_vitest() {
+  local test_file=$1 bin=$2
+  shift 2
+  cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 1
+  env PELLISAR_BIN="$bin" "$@" npx vitest run --project window "$test_file" --reporter=default --reporter=json \
+    --outputFile.json="$work/results.json"
+  local status=$?
+  print_vitest_summary "$work/results.json" "$status"
+  exit $status
 }
 
 # Prints the "N passed, N failed" line of a Vitest run from its JSON report FILE and its exit

@@ -17,9 +17,4 @@ make_work_folder
 
 start_window_manager "$work"
 
-cd "$here/../.."
-PELLISAR_BIN="$bin" npx vitest run --project window tests/window/first-start.test.ts --reporter=default \
-  --reporter=json --outputFile.json="$work/results.json"
-status=$?
-print_vitest_summary "$work/results.json" "$status"
-exit $status
+run_window_vitest tests/window/first-start.test.ts "$bin"

@@ -101,7 +101,7 @@ async function press(name: string, dialog: string | null = null): Promise<void> 
 }
 
 /** Types `text` into the field labelled `label` of the dialog called `dialog`. */
-async function fill(dialog: string, label: string, text: string): Promise<void> {
+async function fill(dialog: string | null, label: string, text: string): Promise<void> {
   await waitFor(
     () =>
       session.run<boolean>(
@@ -123,9 +123,6 @@ async function fill(dialog: string, label: string, text: string): Promise<void> 
 
 const text = (selector: string) =>
   session.run<string | null>('return document.querySelector(arguments[0])?.textContent ?? null', selector);
-
-const dialogGone = (name: string) =>
-  waitFor(() => session.run<boolean>(`${finders} return !scopeOf(arguments[0]);`, name), `the dialog ${name} closed`);
 
 /** Files under `folder`, as paths relative to it. */
 function filesUnder(folder: string): string[] {
@@ -180,16 +177,24 @@ afterAll(async () => {
 describe.sequential('the first start in the real window', () => {
   test('an offline account, a new instance, a game played and stopped, and its play time', async () => {
     await press('Аккаунт: войти');
-    await press('Добавить аккаунт');
-    await press('Офлайн', 'Добавить аккаунт');
-    await fill('Добавить аккаунт', 'Имя игрока', 'Strider');
-    await press('Войти', 'Добавить аккаунт');
-    await dialogGone('Добавить аккаунт');
+    await press('Пиратка');
+    await fill(null, 'Никнейм', 'Strider');
+    await press('Добавить пиратку');
+    await waitFor(async () => (await text('[role=status]')) === 'Аккаунт добавлен!', 'the added account');
 
     await press('Сборки');
-    await press('Новая сборка');
+    await press('Создать');
     await fill('Новая сборка', 'Название', 'Выживание');
-    await fill('Новая сборка', 'Версия игры', '1.20.1');
+    await press('Vanilla', 'Новая сборка');
+    await waitFor(
+      () =>
+        session.run<boolean>(
+          `${finders}
+           return [...(scopeOf('Новая сборка')?.querySelectorAll('button') ?? [])]
+             .some((button) => button.getAttribute('aria-label') === 'Версия игры: 1.20.1');`,
+        ),
+      'the game version 1.20.1',
+    );
     await press('Создать', 'Новая сборка');
     await waitFor(async () => (await text('[data-testid=instance-title]')) === 'Выживание', 'the new instance');
 
@@ -278,10 +283,9 @@ describe.sequential('the first start in the real window', () => {
 
   test('the Microsoft sign-in opens a second real window', async () => {
     await press('Аккаунт: Strider');
-    await press('Добавить аккаунт');
-    await press('Microsoft', 'Добавить аккаунт');
-    await press('В окне входа', 'Добавить аккаунт');
-    await waitFor(async () => windowsNamed('Вход в Microsoft').length === 1, 'the sign-in window');
+    await press('Microsoft');
+    await press('Войти в мини-браузере');
+    await waitFor(async () => windowsNamed('Вход Microsoft / Xbox').length === 1, 'the sign-in window');
     expect(await session.handles()).toHaveLength(2);
     expect(launcherWindows()).toEqual([launcherWindow]);
   });

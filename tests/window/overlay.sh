@@ -21,9 +21,4 @@ start_window_manager "$work"
 xcompmgr >"$work/compositor.log" 2>&1 &
 children+=($!)
 
-cd "$here/../.."
-PELLISAR_BIN="$bin" PELLISAR_TEST_SCREENSHOT="$screenshot" npx vitest run --project window tests/window/overlay.test.ts --reporter=default --reporter=json \
-  --outputFile.json="$work/results.json"
-status=$?
-print_vitest_summary "$work/results.json" "$status"
-exit $status
+run_window_vitest tests/window/overlay.test.ts "$bin" PELLISAR_TEST_SCREENSHOT="$screenshot"

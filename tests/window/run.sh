@@ -14,15 +14,7 @@ screenshot=${2:+$(realpath -m "$2")}
 . "$here/display.sh"
 run_on_private_display "$host" ${screenshot:+"$screenshot"}
 
-work=$(mktemp -d)
-children=()
-cleanup() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  # The browser view's helper processes may still be writing their caches as they end.
-  if [ -n "${WINDOW_TEST_KEEP:-}" ]; then echo "kept $work" >&2; else rm -rf "$work" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+make_work_folder
 
 start_window_manager "$work"
 

@@ -51,6 +51,39 @@ bench_measure() {
   rm -f "$report"
 }
 
+# Starts the doubles' server on the files of FOLDER and waits for it; sets BENCH_ORIGIN to its address
+# and BENCH_DOUBLES to its pid, for bench_stop_doubles.
+bench_serve_files() {
+  local folder=$1 origin_file
+  origin_file=$(mktemp)
+  node_modules/.bin/tsx tests/support/doubles/server.ts --files "$folder" --idle-exit 300 >"$origin_file" &
+  BENCH_DOUBLES=$!
+  while [ ! -s "$origin_file" ]; do
+    kill -0 "$BENCH_DOUBLES" 2>/dev/null || { echo "the doubles did not start" >&2; return 1; }
+    sleep 0.1
+  done
+  BENCH_ORIGIN=$(head -n1 "$origin_file")
+  rm -f "$origin_file"
+}
+
+bench_stop_doubles() {
+  kill "$BENCH_DOUBLES" 2>/dev/null || true
+  wait "$BENCH_DOUBLES" 2>/dev/null || true
+}
+
+# Measures one request to the headless launcher on a private home folder HOME, as bench_measure does;
+# the answer's line goes to the file ANSWER. Further VAR=value words join the program's environment.
+bench_headless_request() {
+  local home=$1 request=$2 answer=$3
+  shift 3
+  # Each tool starts with nothing of an earlier run still being written to the disk.
+  sync
+  bench_measure env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    XDG_STATE_HOME="$home/state" "$@" \
+    sh -c 'printf "%s\n" "$1" | build/linux/bin/pellisar-launcher-headless 2>/dev/null | grep "\"id\"" >"$2"' \
+    sh "$request" "$answer"
+}
+
 # One member of a driver's JSON line: bench_figure JSON NAME.
 bench_figure() {
   node -e "process.stdout.write(String(JSON.parse(process.argv[1])[process.argv[2]]))" "$1" "$2"

@@ -8,16 +8,8 @@ bench_case_assets() {
   say "preparing the asset set"
   node_modules/.bin/tsx tests/bench/asset-set.ts "$work/source"
 
-  local origin_file=$work/origin
-  rm -f "$origin_file"
-  node_modules/.bin/tsx tests/support/doubles/server.ts --files "$work/source" --idle-exit 300 >"$origin_file" &
-  local doubles=$!
-  while [ ! -s "$origin_file" ]; do
-    kill -0 "$doubles" 2>/dev/null || { echo "the doubles did not start" >&2; return 1; }
-    sleep 0.1
-  done
-  local origin
-  origin=$(head -n1 "$origin_file")
+  bench_serve_files "$work/source"
+  local origin=$BENCH_ORIGIN
 
   # The doubles' server compiles its hot paths while it serves: whichever tool went first would pay
   # for that, so an uncounted round of the reference warms it up.
@@ -27,8 +19,7 @@ bench_case_assets() {
   local ours=${measured% *} peak=${measured#* }
   local reference
   reference=$(bench_assets_curl "$work" "$origin")
-  kill "$doubles" 2>/dev/null || true
-  wait "$doubles" 2>/dev/null || true
+  bench_stop_doubles
 
   bench_row "assets: 3,586 objects, 626 MB, SHA-1 checked" "$ours" "${reference% *}" 1.2 "curl --parallel-max 30"
   bench_memory_row "assets: peak memory of the launcher" "$peak" 100
@@ -51,12 +42,8 @@ JSON
 {"game_assets": "$origin/files/objects", "game_libraries": "$origin/files/libraries"}
 JSON
   local answer=$work/answer
-  # Both tools start with nothing of an earlier run still being written to the disk.
-  sync
-  bench_measure env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-    XDG_STATE_HOME="$home/state" PELLISAR_SERVICES="$work/services.json" \
-    sh -c "printf '%s\n' '{\"id\": 1, \"command\": \"download_game_files\", \"args\": {\"versionId\": \"bench\"}}' |
-      build/linux/bin/pellisar-launcher-headless 2>/dev/null | grep '\"id\"' >'$answer'"
+  bench_headless_request "$home" '{"id": 1, "command": "download_game_files", "args": {"versionId": "bench"}}' \
+    "$answer" PELLISAR_SERVICES="$work/services.json"
   grep -q 'Файлы скачаны' "$answer" || { echo "the download failed: $(cat "$answer")" >&2; return 1; }
   local written
   written=$(find "$root/assets/objects" -type f | wc -l)

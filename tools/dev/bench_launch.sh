@@ -1,7 +1,7 @@
 # Game launch measurements (see bench.sh for the helpers).
 
-# With the version installed, the pages' commands from fetch_vanilla_versions to the started game take
-# at most twice the run of an empty Java program; a game's 100,000 lines all arrive, in order.
+# With the version installed, the pages' commands from fetch_vanilla_versions to the game's first line
+# on the page take at most twice the run of an empty Java program; a game's 100,000 lines all arrive, in order.
 bench_case_launch() {
   ensure_node_modules
   need_packages openjdk-17-jdk-headless

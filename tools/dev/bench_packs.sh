@@ -13,15 +13,8 @@ bench_case_packs() {
     head -c $((i % 5 * 256 * 1024 + 128 * 1024)) /dev/urandom >"$work/source/files/mod-$i.jar"
   done
 
-  local origin_file=$work/origin
-  node_modules/.bin/tsx tests/support/doubles/server.ts --files "$work/source" --idle-exit 300 >"$origin_file" &
-  local doubles=$!
-  while [ ! -s "$origin_file" ]; do
-    kill -0 "$doubles" 2>/dev/null || { echo "the doubles did not start" >&2; return 1; }
-    sleep 0.1
-  done
-  local origin
-  origin=$(head -n1 "$origin_file")
+  bench_serve_files "$work/source"
+  local origin=$BENCH_ORIGIN
   bench_packs_archive "$work" "$origin"
 
   # The doubles' server compiles its hot paths while it serves: whichever tool went first would pay
@@ -31,8 +24,7 @@ bench_case_packs() {
   measured=$(bench_packs_install "$work")
   local reference
   reference=$(bench_packs_curl "$work" "$origin")
-  kill "$doubles" 2>/dev/null || true
-  wait "$doubles" 2>/dev/null || true
+  bench_stop_doubles
   bench_row "install_mrpack: 250 files, $(du -sh "$work/source/files" | cut -f1), SHA-1 checked" \
     "${measured% *}" "${reference% *}" 1.2 "curl --parallel-max 32"
 
@@ -65,12 +57,8 @@ bench_packs_archive() {
 
 bench_packs_headless() {
   local work=$1 request=$2
-  local home=$work/home
-  mkdir -p "$home"
-  sync
-  bench_measure env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-    XDG_STATE_HOME="$home/state" \
-    sh -c "printf '%s\n' '$request' | build/linux/bin/pellisar-launcher-headless 2>/dev/null | grep '\"id\"' >'$work/answer'"
+  mkdir -p "$work/home"
+  bench_headless_request "$work/home" "$request" "$work/answer"
 }
 
 bench_packs_install() {

@@ -3,9 +3,9 @@ import { barWidth, freeSpaceText, percentText, requiredSpaceText } from './forma
 
 describe('the installer screens', () => {
   test.each([
-    [freeSpaceText(12.34), '12.3 ГБ'],
-    [requiredSpaceText(0.01), '~0.05 ГБ'],
-    [requiredSpaceText(0.09765625), '~0.10 ГБ'],
+    [freeSpaceText(12.34), '12,3 ГБ'],
+    [requiredSpaceText(0.01), '~0,05 ГБ'],
+    [requiredSpaceText(0.09765625), '~0,10 ГБ'],
     [percentText(42.857), '43%'],
     [barWidth(42.857), '42.857%'],
     [barWidth(140), '100%'],

@@ -1,13 +1,16 @@
 // How sizes and progress read on the installer's screens.
 
-/** Gibibytes with one decimal, "12,3" style numbers being left to the locale of the page. */
+// Russian writes a decimal comma.
+const decimal = (value: number, digits: number) => value.toFixed(digits).replace('.', ',');
+
+/** Gibibytes with one decimal. */
 export function freeSpaceText(gigabytes: number): string {
-  return `${gigabytes.toFixed(1)} ГБ`;
+  return `${decimal(gigabytes, 1)} ГБ`;
 }
 
-/** What the payload needs; anything below 50 MB shows as 0.05 so that it never reads as nothing. */
+/** What the payload needs; anything below 50 MB shows as 0,05 so that it never reads as nothing. */
 export function requiredSpaceText(gigabytes: number): string {
-  return `~${Math.max(gigabytes, 0.05).toFixed(2)} ГБ`;
+  return `~${decimal(Math.max(gigabytes, 0.05), 2)} ГБ`;
 }
 
 export function percentText(percent: number): string {

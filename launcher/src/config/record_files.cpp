@@ -58,21 +58,6 @@ base::Result<Profiles> load_profiles_file() {
   return load_profiles_unlocked(path);
 }
 
-base::Result<void> save_profiles_file(const Profiles& profiles) {
-  const auto path = profiles_path();
-  const auto lock = base::lock_file(path);
-  return save_profiles_unlocked(path, profiles);
-}
-
-base::Result<Profiles> edit_profiles_file(const std::function<void(Profiles&)>& change) {
-  const auto path = profiles_path();
-  const auto lock = base::lock_file(path);
-  auto profiles = TRY(load_profiles_unlocked(path));
-  change(profiles);
-  TRY_VOID(save_profiles_unlocked(path, profiles));
-  return profiles;
-}
-
 base::Result<bool> edit_profiles_file_if(const std::function<bool(Profiles&)>& change) {
   const auto path = profiles_path();
   const auto lock = base::lock_file(path);
@@ -152,16 +137,6 @@ base::Result<void> save_last_world(const fs::path& instance_folder, const LastWo
 }
 
 std::string instance_config_to_pretty_json(const InstanceConfig& config) { return base::to_pretty_text(config); }
-std::string instance_config_to_json(const InstanceConfig& config) {
-  return base::to_compact(base::to_ordered_json(config));
-}
-base::Json account_to_json(const AccountInfo& account) { return base::to_json_value(account); }
-std::string account_to_json_text(const AccountInfo& account) {
-  return base::to_compact(base::to_ordered_json(account));
-}
-std::string device_code_to_json_text(const DeviceCodeResponse& response) {
-  return base::to_compact(base::to_ordered_json(response));
-}
 
 // Pack sources name their kind in the member `source` of the same object.
 

@@ -20,10 +20,8 @@ fs::path profiles_path();
 
 // Tokens come back in the clear; a missing or damaged file gives the empty record.
 base::Result<Profiles> load_profiles_file();
-base::Result<void> save_profiles_file(const Profiles& profiles);
-base::Result<Profiles> edit_profiles_file(const std::function<void(Profiles&)>& change);
-// As edit_profiles_file, but the change decides: nothing is written when it returns false. The
-// answer is what it returned.
+// Load, change and save under the file's lock; the change decides: nothing is written when it returns
+// false. The answer is what it returned.
 base::Result<bool> edit_profiles_file_if(const std::function<bool(Profiles&)>& change);
 // The pages' own save: their value as compact JSON, tokens protected. Creates the data root.
 base::Result<void> save_profiles_value(const base::Json& value);
@@ -51,9 +49,5 @@ base::Result<std::optional<LastWorldEntry>> load_last_world(const fs::path& inst
 base::Result<void> save_last_world(const fs::path& instance_folder, const LastWorldEntry& entry);
 
 std::string instance_config_to_pretty_json(const InstanceConfig& config);
-std::string instance_config_to_json(const InstanceConfig& config);
-base::Json account_to_json(const AccountInfo& account);
-std::string account_to_json_text(const AccountInfo& account);
-std::string device_code_to_json_text(const DeviceCodeResponse& response);
 
 }  // namespace config

@@ -1,5 +1,6 @@
 #include "base/json.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <fmt/format.h>
@@ -23,10 +24,36 @@ namespace {
 
 constexpr std::size_t max_depth = 512;
 
+// The library words a syntax error as "[json.exception.parse_error.101] parse error at line 1, column 5:
+// syntax error while parsing value - invalid literal; last read: 'tru'". A player needs the fault
+// and where it is, then the details: "invalid literal at line 1 column 5; last read: 'tru'". The
+// details quote the text, so they come last, where a caller can cut them off.
+std::string syntax_fault(std::string_view message, std::string_view position) {
+  if (message.starts_with("[json.exception.")) {
+    const auto framing = message.find(": ");
+    if (framing != std::string_view::npos) message.remove_prefix(framing + 2);
+  }
+  const auto fault = message.find(" - ");
+  if (message.starts_with("syntax error") && fault != std::string_view::npos) message.remove_prefix(fault + 3);
+  const auto details = message.find("; ");
+  if (details == std::string_view::npos) return fmt::format("{} at {}", message, position);
+  return fmt::format("{} at {}{}", message.substr(0, details), position, message.substr(details));
+}
+
+// Lines and columns count from 1. `end` counts the bytes read with the faulty one, so the end of the
+// text counts as one more: "[1," fails at column 4.
+std::string line_and_column(std::string_view text, std::size_t end) {
+  const auto read = text.substr(0, std::min(end, text.size()));
+  const auto line = 1 + std::count(read.begin(), read.end(), '\n');
+  const auto line_start = read.rfind('\n');
+  const auto column = line_start == std::string_view::npos ? end : end - line_start - 1;
+  return fmt::format("line {} column {}", line, column);
+}
+
 // Builds the value like nlohmann's own DOM reader, and notes every key given twice in an object.
 class DomBuilder final : public nlohmann::json_sax<Json> {
  public:
-  explicit DomBuilder(ParsedJson& out) : out_(out) {}
+  DomBuilder(std::string_view text, ParsedJson& out) : text_(text), out_(out) {}
 
   bool null() override { return put(Json(nullptr)); }
   bool boolean(bool value) override { return put(Json(value)); }
@@ -48,8 +75,8 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-    error_ = ex.what();
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+    error_ = syntax_fault(ex.what(), line_and_column(text_, position));
     return false;
   }
 
@@ -95,6 +122,7 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
     return true;
   }
 
+  std::string_view text_;
   ParsedJson& out_;
   std::vector<Frame> stack_;
   std::string error_;
@@ -110,7 +138,7 @@ std::string dump(const AnyJson& value, int indent) {
 Result<ParsedJson> parse_json(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return fail(Error::json("expected value at line 1 column 1"));
   ParsedJson out;
-  DomBuilder builder(out);
+  DomBuilder builder(text, out);
   const bool ok = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true);
   if (!ok) return fail(Error::json(builder.error().empty() ? "invalid JSON" : builder.error()));
   return out;

@@ -1,16 +1,13 @@
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <map>
 
+#include "child_streams.hpp"
 #include "platform/child.hpp"
-
-extern char** environ;
+#include "spawn.hpp"
 
 namespace platform {
 
@@ -23,21 +20,9 @@ std::vector<std::string> changed_environment(const std::vector<EnvironmentChange
     const auto equals = text.find('=');
     if (equals != std::string_view::npos) variables[std::string(text.substr(0, equals))] = text.substr(equals + 1);
   }
-  for (const auto& change : changes) {
-    if (change.value)
-      variables[change.name] = *change.value;
-    else
-      variables.erase(change.name);
-  }
+  apply_environment_changes(variables, changes);
   std::vector<std::string> result;
   for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
-  return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (auto& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
   return result;
 }
 
@@ -45,73 +30,32 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 base::Result<Child> start_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                 const ChildOptions& options) {
-  std::vector<std::string> argv_texts{program.string()};
-  argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
   auto environment_texts = changed_environment(options.environment);
-  auto argv = pointers(argv_texts);
-  auto envp = pointers(environment_texts);
-
-  int output[2];
-  int errors[2];
-  if (::pipe2(output, O_CLOEXEC) != 0) return base::fail(base::Error::io(std::strerror(errno)));
-  if (::pipe2(errors, O_CLOEXEC) != 0) {
-    ::close(output[0]);
-    ::close(output[1]);
-    return base::fail(base::Error::io(std::strerror(errno)));
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!options.working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.working_folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // A session of its own: the game neither hears our terminal's hang-up nor ends with our group.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
-  pid_t pid = 0;
-  const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(output[1]);
-  ::close(errors[1]);
-  if (error != 0) {
-    ::close(output[0]);
-    ::close(errors[0]);
-    return base::fail(base::Error::io(std::strerror(error) + std::string(" (") + argv_texts[0] + ")"));
-  }
-  return Child{static_cast<unsigned long>(pid), -1, {output[0]}, {errors[0]}};
+  auto environment = posix::pointers_to(environment_texts);
+  posix::Pipe output;
+  posix::Pipe errors;
+  if (!output.valid() || !errors.valid()) return base::fail(base::Error::io(std::strerror(errno)));
+  const pid_t pid = TRY(posix::spawn(program, arguments,
+                                     {.working_folder = options.working_folder,
+                                      .input = posix::nowhere,
+                                      .output = output.write_end(),
+                                      .errors = errors.write_end(),
+                                      .own_session = true,
+                                      .environment = environment.data()}));
+  return Child{static_cast<unsigned long>(pid), -1, {output.release_read()}, {errors.release_read()}};
 }
 
-void read_lines(ChildStream stream, const std::function<void(std::string_view line)>& on_line) {
-  const int descriptor = static_cast<int>(stream.handle);
-  std::string pending;
-  char block[64 * 1024];
+std::optional<std::size_t> read_stream(ChildStream stream, std::span<char> into) {
   for (;;) {
-    const auto count = ::read(descriptor, block, sizeof(block));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    pending.append(block, static_cast<std::size_t>(count));
-    std::size_t start = 0;
-    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-      auto line = std::string_view(pending).substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      on_line(line);
-      start = end + 1;
-    }
-    pending.erase(0, start);
+    const auto count = ::read(static_cast<int>(stream.handle), into.data(), into.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return std::nullopt;
   }
-  if (!pending.empty()) on_line(pending);
-  ::close(descriptor);
 }
 
-int wait_for_child(Child& child) {
-  int status = 0;
-  while (::waitpid(static_cast<pid_t>(child.pid), &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+void close_stream(ChildStream stream) { ::close(static_cast<int>(stream.handle)); }
+
+int wait_for_child(Child& child) { return posix::wait_for_exit(static_cast<pid_t>(child.pid)); }
 
 void end_child_tree(const Child& child) {
   // Descendants first, so that none is left behind without the parent that would have ended it.

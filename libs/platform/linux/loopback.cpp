@@ -1,4 +1,4 @@
-#include "platform/loopback.hpp"
+#include "loopback_socket.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,33 +26,20 @@ base::Result<bool> wait_ready(int fd, short events, std::chrono::milliseconds li
   }
 }
 
+// Descriptors fit an int; the socket keeps them in the integer that also holds a Windows SOCKET.
+int fd_of(const auto& socket) { return static_cast<int>(socket.handle); }
+
 }  // namespace
 
-struct LoopbackConnection::Socket {
-  int fd = -1;
-  ~Socket() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-struct LoopbackListener::Socket {
-  int fd = -1;
-  std::uint16_t port = 0;
-  ~Socket() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-LoopbackConnection::LoopbackConnection(std::unique_ptr<Socket> socket) : socket_(std::move(socket)) {}
-LoopbackConnection::~LoopbackConnection() = default;
-LoopbackConnection::LoopbackConnection(LoopbackConnection&&) noexcept = default;
-LoopbackConnection& LoopbackConnection::operator=(LoopbackConnection&&) noexcept = default;
+void close_socket(std::intptr_t handle) {
+  if (handle != no_socket) ::close(static_cast<int>(handle));
+}
 
 base::Result<std::string> LoopbackConnection::read_some(std::size_t most, std::chrono::milliseconds limit) {
-  if (!TRY(wait_ready(socket_->fd, POLLIN, limit))) return std::string();
+  if (!TRY(wait_ready(fd_of(*socket_), POLLIN, limit))) return std::string();
   std::string buffer(most, '\0');
   for (;;) {
-    const ssize_t n = ::recv(socket_->fd, buffer.data(), buffer.size(), 0);
+    const ssize_t n = ::recv(fd_of(*socket_), buffer.data(), buffer.size(), 0);
     if (n >= 0) {
       buffer.resize(std::size_t(n));
       return buffer;
@@ -63,7 +50,7 @@ base::Result<std::string> LoopbackConnection::read_some(std::size_t most, std::c
 
 base::Result<void> LoopbackConnection::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::send(socket_->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_of(*socket_), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       return base::fail(socket_error("write"));
@@ -75,38 +62,31 @@ base::Result<void> LoopbackConnection::write_all(std::string_view bytes) {
 
 base::Result<LoopbackListener> LoopbackListener::open() {
   auto socket = std::make_unique<Socket>();
-  socket->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket->fd < 0) return base::fail(socket_error("socket"));
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return base::fail(socket_error("socket"));
+  socket->handle = fd;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
-  if (::bind(socket->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    return base::fail(socket_error("bind"));
-  if (::listen(socket->fd, 8) != 0) return base::fail(socket_error("listen"));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return base::fail(socket_error("bind"));
+  if (::listen(fd, 8) != 0) return base::fail(socket_error("listen"));
   socklen_t length = sizeof address;
-  if (::getsockname(socket->fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     return base::fail(socket_error("getsockname"));
   socket->port = ntohs(address.sin_port);
   return LoopbackListener(std::move(socket));
 }
 
-LoopbackListener::LoopbackListener(std::unique_ptr<Socket> socket) : socket_(std::move(socket)) {}
-LoopbackListener::~LoopbackListener() = default;
-LoopbackListener::LoopbackListener(LoopbackListener&&) noexcept = default;
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&&) noexcept = default;
-
-std::uint16_t LoopbackListener::port() const { return socket_->port; }
-
 base::Result<std::optional<LoopbackConnection>> LoopbackListener::accept(std::chrono::milliseconds limit) {
-  if (!TRY(wait_ready(socket_->fd, POLLIN, limit))) return std::optional<LoopbackConnection>();
-  const int fd = ::accept4(socket_->fd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (!TRY(wait_ready(fd_of(*socket_), POLLIN, limit))) return std::optional<LoopbackConnection>();
+  const int fd = ::accept4(fd_of(*socket_), nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) {
     if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) return std::optional<LoopbackConnection>();
     return base::fail(socket_error("accept"));
   }
   auto connection = std::make_unique<LoopbackConnection::Socket>();
-  connection->fd = fd;
+  connection->handle = fd;
   return std::optional<LoopbackConnection>(LoopbackConnection(std::move(connection)));
 }
 

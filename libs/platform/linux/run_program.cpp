@@ -1,46 +1,18 @@
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/process.hpp"
-
-extern char** environ;
+#include "spawn.hpp"
 
 namespace platform {
 
 namespace {
 
-class Pipe {
- public:
-  Pipe() {
-    if (::pipe2(ends_.data(), O_CLOEXEC) != 0) ends_ = {-1, -1};
-  }
-  ~Pipe() {
-    close_read();
-    close_write();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-
-  bool valid() const { return ends_[0] >= 0; }
-  int read_end() const { return ends_[0]; }
-  int write_end() const { return ends_[1]; }
-  void close_read() { close_end(0); }
-  void close_write() { close_end(1); }
-
- private:
-  void close_end(int which) {
-    if (ends_[which] >= 0) ::close(ends_[which]);
-    ends_[which] = -1;
-  }
-  std::array<int, 2> ends_{};
-};
+using posix::Pipe;
 
 using Clock = std::chrono::steady_clock;
 
@@ -72,13 +44,6 @@ bool drain(Pipe& output, Pipe& errors, Finished& finished, std::optional<Clock::
   return true;
 }
 
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 base::Result<Finished> run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -86,20 +51,7 @@ base::Result<Finished> run_program(const std::filesystem::path& program, const s
   Pipe output;
   Pipe errors;
   if (!output.valid() || !errors.valid()) return base::fail(base::Error::io(std::strerror(errno)));
-  std::vector<std::string> argv_storage{program.string()};
-  argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& argument : argv_storage) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output.write_end(), 1);
-  posix_spawn_file_actions_adddup2(&actions, errors.write_end(), 2);
-  pid_t pid = 0;
-  const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return base::fail(base::Error::io(std::strerror(error) + std::string(" (") + argv[0] + ")"));
+  const pid_t pid = TRY(posix::spawn(program, arguments, {.output = output.write_end(), .errors = errors.write_end()}));
   output.close_write();
   errors.close_write();
 
@@ -110,7 +62,7 @@ base::Result<Finished> run_program(const std::filesystem::path& program, const s
     ::kill(pid, SIGKILL);
     finished.timed_out = true;
   }
-  finished.exit_code = wait_for(pid);
+  finished.exit_code = posix::wait_for_exit(pid);
   if (finished.timed_out) finished.exit_code = -1;
   return finished;
 }

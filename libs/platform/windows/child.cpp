@@ -5,8 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "command_line.hpp"
+#include "child_streams.hpp"
 #include "platform/child.hpp"
+#include "spawn.hpp"
 #include "wide.hpp"
 
 namespace platform {
@@ -15,10 +16,6 @@ namespace {
 
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
-
-base::Error last_failure(const std::filesystem::path& program) {
-  return base::Error::io(windows::error_text(::GetLastError()) + " (" + windows::to_utf8(program.native()) + ")");
-}
 
 // The block CreateProcessW takes: our variables with the changes, sorted as Windows keeps them.
 std::wstring changed_environment(const std::vector<EnvironmentChange>& changes) {
@@ -32,13 +29,7 @@ std::wstring changed_environment(const std::vector<EnvironmentChange>& changes) 
     }
     ::FreeEnvironmentStringsW(block);
   }
-  for (const auto& change : changes) {
-    const auto name = windows::to_wide(change.name);
-    if (change.value)
-      variables[name] = windows::to_wide(*change.value);
-    else
-      variables.erase(name);
-  }
+  apply_environment_changes(variables, changes, [](const std::string& text) { return windows::to_wide(text); });
   std::wstring block;
   for (const auto& [name, value] : variables) {
     block += name + L"=" + value;
@@ -46,12 +37,6 @@ std::wstring changed_environment(const std::vector<EnvironmentChange>& changes) 
   }
   block.push_back(L'\0');
   return block;
-}
-
-bool make_pipe(HANDLE& read_end, HANDLE& write_end) {
-  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  if (!::CreatePipe(&read_end, &write_end, &security, 0)) return false;
-  return ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0) != 0;
 }
 
 void close(HANDLE handle) {
@@ -63,81 +48,44 @@ void close(HANDLE handle) {
 base::Result<Child> start_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                 const ChildOptions& options) {
   HANDLE output_read = nullptr, output_write = nullptr, errors_read = nullptr, errors_write = nullptr;
-  if (!make_pipe(output_read, output_write)) return base::fail(last_failure(program));
-  if (!make_pipe(errors_read, errors_write)) {
+  if (!windows::make_pipe(output_read, output_write)) return base::fail(windows::start_failure(program));
+  if (!windows::make_pipe(errors_read, errors_write)) {
+    const auto failure = windows::start_failure(program);
     close(output_read);
     close(output_write);
-    return base::fail(last_failure(program));
+    return base::fail(failure);
   }
   SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE input =
       ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &security, OPEN_EXISTING, 0, nullptr);
-
-  // Only these handles reach the child, whatever else of ours is inheritable.
-  std::vector<HANDLE> inherited{output_write, errors_write};
-  if (input != INVALID_HANDLE_VALUE) inherited.push_back(input);
-  SIZE_T size = 0;
-  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<char> storage(size);
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  const bool listed = ::InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
-                      ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                                  inherited.size() * sizeof(HANDLE), nullptr, nullptr);
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof(startup);
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input;
-  startup.StartupInfo.hStdOutput = output_write;
-  startup.StartupInfo.hStdError = errors_write;
-  if (listed) startup.lpAttributeList = attributes;
-
-  auto command = windows::command_line(program, arguments);
-  auto environment = changed_environment(options.environment);
-  const auto folder = options.working_folder.native();
-  PROCESS_INFORMATION started{};
-  // Without a console window, and outside our job so that the game outlives the launcher.
-  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_BREAKAWAY_FROM_JOB |
-                      (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  BOOL created = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, environment.data(),
-                                  folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &started);
-  if (!created && ::GetLastError() == ERROR_ACCESS_DENIED)
-    created =
-        ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags & ~CREATE_BREAKAWAY_FROM_JOB,
-                         environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &started);
-  const auto failure = created ? base::Error::io("") : last_failure(program);
-  if (listed) ::DeleteProcThreadAttributeList(attributes);
+  const auto environment = changed_environment(options.environment);
+  auto started = windows::spawn(program, arguments,
+                                {.working_folder = options.working_folder,
+                                 .input = input,
+                                 .output = output_write,
+                                 .errors = errors_write,
+                                 .environment = environment.c_str(),
+                                 .leave_job = true});
   close(output_write);
   close(errors_write);
   close(input);
-  if (!created) {
+  if (!started) {
     close(output_read);
     close(errors_read);
-    return base::fail(failure);
+    return base::fail(started.error());
   }
-  ::CloseHandle(started.hThread);
-  return Child{started.dwProcessId, as_value(started.hProcess), {as_value(output_read)}, {as_value(errors_read)}};
+  ::CloseHandle(started->hThread);
+  return Child{started->dwProcessId, as_value(started->hProcess), {as_value(output_read)}, {as_value(errors_read)}};
 }
 
-void read_lines(ChildStream stream, const std::function<void(std::string_view line)>& on_line) {
-  const HANDLE pipe = as_handle(stream.handle);
-  std::string pending;
-  char block[64 * 1024];
+std::optional<std::size_t> read_stream(ChildStream stream, std::span<char> into) {
   DWORD count = 0;
-  while (::ReadFile(pipe, block, sizeof(block), &count, nullptr) && count > 0) {
-    pending.append(block, count);
-    std::size_t start = 0;
-    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-      auto line = std::string_view(pending).substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      on_line(line);
-      start = end + 1;
-    }
-    pending.erase(0, start);
-  }
-  if (!pending.empty()) on_line(pending);
-  ::CloseHandle(pipe);
+  // A pipe whose writers are all gone fails with ERROR_BROKEN_PIPE: that is its end.
+  if (::ReadFile(as_handle(stream.handle), into.data(), static_cast<DWORD>(into.size()), &count, nullptr)) return count;
+  return ::GetLastError() == ERROR_BROKEN_PIPE ? std::optional<std::size_t>(0) : std::nullopt;
 }
+
+void close_stream(ChildStream stream) { ::CloseHandle(as_handle(stream.handle)); }
 
 int wait_for_child(Child& child) {
   const HANDLE process = as_handle(child.process);

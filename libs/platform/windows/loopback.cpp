@@ -1,4 +1,4 @@
-#include "platform/loopback.hpp"
+#include "loopback_socket.hpp"
 
 #include <windows.h>
 #include <winsock2.h>
@@ -45,32 +45,18 @@ base::Result<bool> wait_ready(SOCKET socket, std::chrono::milliseconds limit) {
   return ready > 0;
 }
 
+SOCKET socket_of(const auto& socket) { return static_cast<SOCKET>(socket.handle); }
+
 }  // namespace
 
-struct LoopbackConnection::Socket {
-  SOCKET handle = INVALID_SOCKET;
-  ~Socket() {
-    if (handle != INVALID_SOCKET) closesocket(handle);
-  }
-};
-
-struct LoopbackListener::Socket {
-  SOCKET handle = INVALID_SOCKET;
-  std::uint16_t port = 0;
-  ~Socket() {
-    if (handle != INVALID_SOCKET) closesocket(handle);
-  }
-};
-
-LoopbackConnection::LoopbackConnection(std::unique_ptr<Socket> socket) : socket_(std::move(socket)) {}
-LoopbackConnection::~LoopbackConnection() = default;
-LoopbackConnection::LoopbackConnection(LoopbackConnection&&) noexcept = default;
-LoopbackConnection& LoopbackConnection::operator=(LoopbackConnection&&) noexcept = default;
+void close_socket(std::intptr_t handle) {
+  if (handle != no_socket) closesocket(static_cast<SOCKET>(handle));
+}
 
 base::Result<std::string> LoopbackConnection::read_some(std::size_t most, std::chrono::milliseconds limit) {
-  if (!TRY(wait_ready(socket_->handle, limit))) return std::string();
+  if (!TRY(wait_ready(socket_of(*socket_), limit))) return std::string();
   std::string buffer(most, '\0');
-  const int n = recv(socket_->handle, buffer.data(), int(buffer.size()), 0);
+  const int n = recv(socket_of(*socket_), buffer.data(), int(buffer.size()), 0);
   if (n == SOCKET_ERROR) return base::fail(socket_error("read"));
   buffer.resize(std::size_t(n));
   return buffer;
@@ -78,7 +64,7 @@ base::Result<std::string> LoopbackConnection::read_some(std::size_t most, std::c
 
 base::Result<void> LoopbackConnection::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    const int n = send(socket_->handle, bytes.data(), int(bytes.size()), 0);
+    const int n = send(socket_of(*socket_), bytes.data(), int(bytes.size()), 0);
     if (n == SOCKET_ERROR) return base::fail(socket_error("write"));
     bytes.remove_prefix(std::size_t(n));
   }
@@ -88,42 +74,35 @@ base::Result<void> LoopbackConnection::write_all(std::string_view bytes) {
 base::Result<LoopbackListener> LoopbackListener::open() {
   start_sockets();
   auto socket = std::make_unique<Socket>();
-  socket->handle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (socket->handle == INVALID_SOCKET) return base::fail(socket_error("socket"));
+  const SOCKET handle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (handle == INVALID_SOCKET) return base::fail(socket_error("socket"));
+  socket->handle = static_cast<std::intptr_t>(handle);
   // Another program must not be able to take over the port while it is ours.
   BOOL exclusive = TRUE;
-  setsockopt(socket->handle, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
-             sizeof exclusive);
+  setsockopt(handle, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
-  if (bind(socket->handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == SOCKET_ERROR)
+  if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == SOCKET_ERROR)
     return base::fail(socket_error("bind"));
-  if (listen(socket->handle, 8) == SOCKET_ERROR) return base::fail(socket_error("listen"));
+  if (listen(handle, 8) == SOCKET_ERROR) return base::fail(socket_error("listen"));
   int length = sizeof address;
-  if (getsockname(socket->handle, reinterpret_cast<sockaddr*>(&address), &length) == SOCKET_ERROR)
+  if (getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) == SOCKET_ERROR)
     return base::fail(socket_error("getsockname"));
   socket->port = ntohs(address.sin_port);
   return LoopbackListener(std::move(socket));
 }
 
-LoopbackListener::LoopbackListener(std::unique_ptr<Socket> socket) : socket_(std::move(socket)) {}
-LoopbackListener::~LoopbackListener() = default;
-LoopbackListener::LoopbackListener(LoopbackListener&&) noexcept = default;
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&&) noexcept = default;
-
-std::uint16_t LoopbackListener::port() const { return socket_->port; }
-
 base::Result<std::optional<LoopbackConnection>> LoopbackListener::accept(std::chrono::milliseconds limit) {
-  if (!TRY(wait_ready(socket_->handle, limit))) return std::optional<LoopbackConnection>();
-  const SOCKET handle = ::accept(socket_->handle, nullptr, nullptr);
+  if (!TRY(wait_ready(socket_of(*socket_), limit))) return std::optional<LoopbackConnection>();
+  const SOCKET handle = ::accept(socket_of(*socket_), nullptr, nullptr);
   if (handle == INVALID_SOCKET) {
     if (WSAGetLastError() == WSAECONNRESET) return std::optional<LoopbackConnection>();
     return base::fail(socket_error("accept"));
   }
   auto connection = std::make_unique<LoopbackConnection::Socket>();
-  connection->handle = handle;
+  connection->handle = static_cast<std::intptr_t>(handle);
   return std::optional<LoopbackConnection>(LoopbackConnection(std::move(connection)));
 }
 

@@ -27,20 +27,6 @@ base::Result<OutputFile> OutputFile::create_new(const std::filesystem::path& pat
   return OutputFile(reinterpret_cast<std::intptr_t>(file), path);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, closed)), path_(std::move(other.path_)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, closed);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() { close(); }
-
 void OutputFile::close() {
   if (handle_ != closed) ::CloseHandle(handle_of(handle_));
   handle_ = closed;

@@ -7,20 +7,16 @@
 #include <shellapi.h>
 
 #include <optional>
+#include <vector>
 
-#include "command_line.hpp"
+#include "spawn.hpp"
 #include "wide.hpp"
 
 namespace platform {
 
 namespace {
 
-base::Error start_error(const std::filesystem::path& program) {
-  return base::Error::io(windows::error_text(::GetLastError()) + " (" + windows::to_utf8(program.native()) + ")");
-}
-
-// A child that stays ours shares our standard streams, and only them: every other inheritable handle of this
-// process stays out of it.
+// A child that stays ours shares our standard streams, and only them.
 class InheritedStreams {
  public:
   InheritedStreams() {
@@ -30,45 +26,24 @@ class InheritedStreams {
       const bool usable =
           own != nullptr && own != INVALID_HANDLE_VALUE &&
           ::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS);
-      if (usable) handles_.push_back(copy);
       streams_.push_back(usable ? copy : nullptr);
     }
   }
   ~InheritedStreams() {
-    for (HANDLE handle : handles_) ::CloseHandle(handle);
-    if (attributes_ != nullptr) ::DeleteProcThreadAttributeList(attributes_);
+    for (HANDLE handle : streams_)
+      if (handle) ::CloseHandle(handle);
   }
   InheritedStreams(const InheritedStreams&) = delete;
   InheritedStreams& operator=(const InheritedStreams&) = delete;
 
-  bool any() const { return !handles_.empty(); }
-
-  bool fill(STARTUPINFOEXW& startup) {
-    SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_.resize(size);
-    attributes_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (!::InitializeProcThreadAttributeList(attributes_, 1, 0, &size)) {
-      attributes_ = nullptr;
-      return false;
-    }
-    if (!::UpdateProcThreadAttribute(attributes_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                     handles_.size() * sizeof(HANDLE), nullptr, nullptr))
-      return false;
-    startup.StartupInfo.cb = sizeof(startup);
-    startup.lpAttributeList = attributes_;
-    startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = streams_[0];
-    startup.StartupInfo.hStdOutput = streams_[1];
-    startup.StartupInfo.hStdError = streams_[2];
-    return true;
+  void hand_to(windows::SpawnOptions& options) const {
+    options.input = streams_[0];
+    options.output = streams_[1];
+    options.errors = streams_[2];
   }
 
  private:
-  std::vector<HANDLE> handles_;
   std::vector<HANDLE> streams_;
-  std::vector<char> storage_;
-  LPPROC_THREAD_ATTRIBUTE_LIST attributes_ = nullptr;
 };
 
 // The shell may hand the target to a COM server, which wants this thread in an apartment.
@@ -89,29 +64,18 @@ class ComApartment {
 
 base::Result<Started> start_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                     const StartOptions& options) {
-  std::wstring line = windows::command_line(program, arguments);
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof(startup.StartupInfo);
-  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+  windows::SpawnOptions how{.working_folder = options.working_folder};
   std::optional<InheritedStreams> streams;
   if (options.detached) {
-    flags |= CREATE_NEW_PROCESS_GROUP;
+    how.flags = CREATE_NEW_PROCESS_GROUP;
   } else {
     streams.emplace();
+    streams->hand_to(how);
   }
-  const bool inherit = streams && streams->any();
-  if (inherit) {
-    if (!streams->fill(startup)) return base::fail(start_error(program));
-    flags |= EXTENDED_STARTUPINFO_PRESENT;
-  }
-  const wchar_t* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, flags, nullptr, folder, &startup.StartupInfo,
-                        &process))
-    return base::fail(start_error(program));
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  return Started{static_cast<long>(process.dwProcessId)};
+  const auto started = TRY(windows::spawn(program, arguments, how));
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  return Started{static_cast<long>(started.dwProcessId)};
 }
 
 base::Result<void> open_with_system(const std::string& target) {

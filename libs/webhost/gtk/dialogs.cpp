@@ -45,8 +45,10 @@ void show_file_dialog(GtkWindow* parent, const base::DialogRequest& request,
   auto* dialog = gtk_file_chooser_native_new(request.title.c_str(), parent, action_for(request.kind),
                                              saving ? "_Сохранить" : "_Выбрать", "_Отмена");
   auto* chooser = GTK_FILE_CHOOSER(dialog);
-  // A folder is picked among folders; the list of recent files that GTK opens with has none.
-  if (request.kind == base::DialogKind::open_folder) gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+  // A folder is picked among folders; the list of recent files that GTK opens with has none. A file
+  // is saved in the home folder unless the user goes elsewhere: GTK would offer the working folder,
+  // which for a program started from its menu entry is the program's own.
+  if (request.kind != base::DialogKind::open_file) gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
   if (saving) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (!request.default_name.empty()) gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <future>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -30,11 +29,6 @@ void queue_on_main(std::function<void()> work) {
         return G_SOURCE_REMOVE;
       },
       new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
-}
-
-template <typename T>
-T on_main_and_wait(std::function<T()> work) {
-  return webhost::on_main_and_wait<T>(on_main_thread(), on_main, work);
 }
 
 std::optional<GdkWindowEdge> edge_at(GtkWindow* window, int x, int y) {
@@ -267,30 +261,114 @@ bool Window::shows_own_page() const {
   return uri && is_own_page(uri, own_origin());
 }
 
-namespace {
-// The thread that made the host runs the loop.
-std::thread::id main_thread;
-}  // namespace
+void Window::run_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
 
-bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+bool Window::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window)); }
 
-// The loop's context is not asked to run the work: before the loop runs, it would hand a worker
-// thread the context and the work along with it.
-void on_main(std::function<void()> work) {
-  if (on_main_thread()) return work();
-  queue_on_main(std::move(work));
+void Window::act(WindowAction action) {
+  switch (action) {
+    case WindowAction::drag:
+      gtk_window_begin_move_drag(window, last_press.button, last_press.x_root, last_press.y_root, last_press.time);
+      break;
+    case WindowAction::minimize:
+      gtk_window_iconify(window);
+      break;
+    case WindowAction::maximize:
+      gtk_window_maximize(window);
+      break;
+    case WindowAction::unmaximize:
+      gtk_window_unmaximize(window);
+      break;
+    case WindowAction::close:
+      gtk_window_close(window);
+      break;
+    case WindowAction::show:
+      gtk_widget_show(GTK_WIDGET(window));
+      break;
+    case WindowAction::hide:
+      gtk_widget_hide(GTK_WIDGET(window));
+      break;
+    case WindowAction::focus:
+      gtk_window_present(window);
+      break;
+  }
+}
+
+Json Window::state(WindowState state) const {
+  auto* widget = GTK_WIDGET(window);
+  auto* gdk_window = gtk_widget_get_window(widget);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  const auto physical_size = [&](int width, int height) -> Json {
+    return {{"width", width * scale}, {"height", height * scale}};
+  };
+  const auto physical_point = [&](int x, int y) -> Json { return {{"x", x * scale}, {"y", y * scale}}; };
+  switch (state) {
+    case WindowState::visible:
+      return gtk_widget_get_visible(widget) != FALSE;
+    case WindowState::maximized:
+      return gtk_window_is_maximized(window) != FALSE;
+    case WindowState::minimized:
+      return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    case WindowState::focused:
+      return gtk_window_is_active(window) != FALSE;
+    case WindowState::decorated:
+      return gtk_window_get_decorated(window) != FALSE;
+    case WindowState::resizable:
+      return gtk_window_get_resizable(window) != FALSE;
+    case WindowState::title:
+      return std::string(gtk_window_get_title(window) ? gtk_window_get_title(window) : "");
+    case WindowState::inner_size: {
+      int width = 0, height = 0;
+      gtk_window_get_size(window, &width, &height);
+      return physical_size(width, height);
+    }
+    case WindowState::outer_size: {
+      GdkRectangle frame{};
+      if (gdk_window) gdk_window_get_frame_extents(gdk_window, &frame);
+      return physical_size(frame.width, frame.height);
+    }
+    case WindowState::inner_position: {
+      int x = 0, y = 0;
+      if (gdk_window) gdk_window_get_origin(gdk_window, &x, &y);
+      return physical_point(x, y);
+    }
+    case WindowState::outer_position: {
+      int x = 0, y = 0;
+      gtk_window_get_position(window, &x, &y);
+      return physical_point(x, y);
+    }
+    case WindowState::scale_factor:
+      return scale;
+  }
+  return nullptr;
+}
+
+// GTK sizes and places windows in logical pixels.
+void Window::resize(const Extent& size) {
+  const double scale = size.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window)) : 1;
+  gtk_window_resize(window, static_cast<int>(size.width / scale), static_cast<int>(size.height / scale));
+}
+
+void Window::move_to(const Point& position) {
+  const double scale = position.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window)) : 1;
+  gtk_window_move(window, static_cast<int>(position.x / scale), static_cast<int>(position.y / scale));
 }
 
 GtkHost::GtkHost(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands)
-    : config_(config), table_(table), host_commands_(host_commands) {
-  main_thread = std::this_thread::get_id();
-  shortcuts_ =
-      std::make_unique<GlobalShortcuts>([this](const std::string& label, const std::string& text, ShortcutState state) {
-        deliver(label, shortcut_message(text, state));
-      });
+    : WindowHost(config, table, host_commands) {
+  shortcuts_ = std::make_unique<GlobalShortcuts>(shortcut_notice());
 }
 
 GtkHost::~GtkHost() = default;
+
+// The loop's context is not asked to run the work: before the loop runs, it would hand a worker
+// thread the context and the work along with it.
+void GtkHost::post(std::function<void()> work) { queue_on_main(std::move(work)); }
+
+void GtkHost::quit_loop(int) { gtk_main_quit(); }
 
 int GtkHost::run(const SetupHook& setup) {
   auto* context = webkit_web_context_get_default();
@@ -302,15 +380,12 @@ int GtkHost::run(const SetupHook& setup) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(Signals::automation_started), this);
   }
-  for (const auto& options : config_.windows) {
-    if (auto opened = open_window(options); !opened) {
-      std::fprintf(stderr, "running the application failed: window %s: %s\n", options.label.c_str(),
-                   opened.error().inner().c_str());
-      return 101;
-    }
+  const auto started = start(setup);
+  if (!started) {
+    std::fprintf(stderr, "running the application failed: %s\n", started.error().inner().c_str());
+    return 101;
   }
-  if (setup) setup(*this);
-  if (exit_requested_) return exit_code_;
+  if (!*started) return exit_code_;
   running_ = true;
   gtk_main();
   running_ = false;
@@ -326,12 +401,7 @@ void GtkHost::on_message(Window& window, std::string_view message) {
                  window.label.c_str());
     return;
   }
-  handle_page_message(window.label, PageOrigin::own_pages, *text, config_, table_, host_commands_, *this);
-}
-
-Window* GtkHost::find(std::string_view label) {
-  const auto found = windows_.find(label);
-  return found == windows_.end() ? nullptr : found->second.get();
+  on_page_message(window, *text);
 }
 
 WebKitWebView* GtkHost::new_view(Window& window) {
@@ -373,8 +443,7 @@ WebKitWebView* GtkHost::new_view(Window& window) {
 }
 
 base::Result<void> GtkHost::open_window(const WindowOptions& options) {
-  if (find(options.label))
-    return base::fail(base::Error::message(fmt::format("a window labelled `{}` already exists", options.label)));
+  TRY_VOID(refuse_taken_label(options.label));
   const auto address = resolve_page_address(options.url, own_origin());
   auto window = std::make_unique<Window>();
   window->host = this;
@@ -427,65 +496,23 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
   return {};
 }
 
-void GtkHost::create_window(const WindowOptions& options) {
-  // After the create call's own answer, so that a page that awaits the call before it listens still hears it.
-  auto [event, payload] = creation_notice(options.label, open_window(options));
-  queue_on_main([this, event, payload] { emit_json(event, payload); });
-}
-
 void GtkHost::forget(GtkWidget* widget) {
-  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-    if (GTK_WIDGET(it->second->window) != widget) continue;
-    if (it->first == "main") main_closed_ = true;
+  for (const auto& [label, entry] : windows_) {
+    auto& window = static_cast<Window&>(*entry);
+    if (GTK_WIDGET(window.window) != widget) continue;
     // The view may still hand over a message while it goes; none may reach the Window freed here.
-    auto* view = it->second->view;
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), it->second.get());
-    g_signal_handlers_disconnect_by_data(view, it->second.get());
-    if (auto* drag = it->second->drag.context) g_object_weak_unref(G_OBJECT(drag), forget_drag, it->second.get());
-    const Json payload = {{"label", it->first}};
-    windows_.erase(it);
-    emit_json(window_destroyed_event, payload.dump());
-    break;
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(window.view), &window);
+    g_signal_handlers_disconnect_by_data(window.view, &window);
+    if (auto* drag = window.drag.context) g_object_weak_unref(G_OBJECT(drag), forget_drag, &window);
+    return remove_window(std::string(label));
   }
   end_when_no_window_shows();
-}
-
-void GtkHost::end_when_no_window_shows() {
-  if (!running_) return;
-  bool shows = false;
-  for (const auto& [label, window] : windows_) shows = shows || gtk_widget_get_visible(GTK_WIDGET(window->window));
-  if (program_should_end(main_closed_, !windows_.empty(), shows)) exit(0);
-}
-
-void GtkHost::deliver(std::string_view label, std::string message) {
-  on_main([this, label = std::string(label), message = std::move(message)] {
-    auto* window = find(label);
-    if (!window || !window->shows_own_page()) return;
-    const auto script = delivery_script(window->secret, message);
-    webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  });
-}
-
-void GtkHost::emit_json(std::string_view event, std::string_view payload) {
-  on_main([this, message = event_message(event, payload)] {
-    for (const auto& [label, window] : windows_) deliver(label, message);
-  });
-}
-
-void GtkHost::emit_to(std::string_view label, std::string_view event, std::string_view payload) {
-  deliver(label, event_message(event, payload));
-}
-
-std::shared_ptr<Reply> GtkHost::reply_to(std::string_view label, const Json& id) {
-  return std::make_shared<PageReply>(
-      id, [this, label = std::string(label)](std::string message) { deliver(label, std::move(message)); });
 }
 
 std::optional<std::filesystem::path> GtkHost::ask(const base::DialogRequest& request) {
   // A synchronous command asks on the main thread: the dialog then runs in a loop of its own, as
   // modal dialogs do, and the command goes on with the answer.
-  if (on_main_thread()) {
+  if (is_main_thread()) {
     std::optional<std::filesystem::path> chosen;
     auto* loop = g_main_loop_new(nullptr, FALSE);
     auto* main = find("main");
@@ -507,148 +534,5 @@ std::optional<std::filesystem::path> GtkHost::ask(const base::DialogRequest& req
   });
   return result.get();
 }
-
-bool GtkHost::has_window(std::string_view label) {
-  return on_main_and_wait<bool>([&] { return find(label) != nullptr; });
-}
-
-bool GtkHost::is_maximized(std::string_view label) {
-  return on_main_and_wait<bool>([&] {
-    auto* window = find(label);
-    return window && gtk_window_is_maximized(window->window);
-  });
-}
-
-void GtkHost::window_action(std::string_view label, WindowAction action) {
-  on_main_and_wait<bool>([&] {
-    auto* window = find(label);
-    if (!window) return false;
-    auto* widget = GTK_WIDGET(window->window);
-    switch (action) {
-      case WindowAction::drag: {
-        const auto& press = window->last_press;
-        gtk_window_begin_move_drag(window->window, press.button, press.x_root, press.y_root, press.time);
-        break;
-      }
-      case WindowAction::minimize:
-        gtk_window_iconify(window->window);
-        break;
-      case WindowAction::maximize:
-        gtk_window_maximize(window->window);
-        break;
-      case WindowAction::unmaximize:
-        gtk_window_unmaximize(window->window);
-        break;
-      case WindowAction::close:
-        gtk_window_close(window->window);
-        break;
-      case WindowAction::show:
-        gtk_widget_show(widget);
-        break;
-      case WindowAction::hide:
-        gtk_widget_hide(widget);
-        break;
-      case WindowAction::focus:
-        gtk_window_present(window->window);
-        break;
-    }
-    return true;
-  });
-}
-
-void GtkHost::exit(int code) {
-  on_main([this, code] {
-    exit_code_ = code;
-    exit_requested_ = true;
-    if (running_) {
-      running_ = false;
-      gtk_main_quit();
-    }
-  });
-}
-
-std::vector<std::string> GtkHost::window_labels() {
-  std::vector<std::string> out;
-  for (const auto& [label, window] : windows_) out.push_back(label);
-  return out;
-}
-
-base::Result<Json> GtkHost::window_state(std::string_view label, WindowState state) {
-  auto* window = find(label);
-  if (!window) return base::fail(base::Error::message(fmt::format("window `{}` not found", label)));
-  auto* widget = GTK_WIDGET(window->window);
-  auto* gdk_window = gtk_widget_get_window(widget);
-  const int scale = gtk_widget_get_scale_factor(widget);
-  const auto physical_size = [&](int width, int height) -> Json {
-    return {{"width", width * scale}, {"height", height * scale}};
-  };
-  const auto physical_point = [&](int x, int y) -> Json { return {{"x", x * scale}, {"y", y * scale}}; };
-  switch (state) {
-    case WindowState::visible:
-      return gtk_widget_get_visible(widget) != FALSE;
-    case WindowState::maximized:
-      return gtk_window_is_maximized(window->window) != FALSE;
-    case WindowState::minimized:
-      return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    case WindowState::focused:
-      return gtk_window_is_active(window->window) != FALSE;
-    case WindowState::decorated:
-      return gtk_window_get_decorated(window->window) != FALSE;
-    case WindowState::resizable:
-      return gtk_window_get_resizable(window->window) != FALSE;
-    case WindowState::title:
-      return std::string(gtk_window_get_title(window->window) ? gtk_window_get_title(window->window) : "");
-    case WindowState::inner_size: {
-      int width = 0, height = 0;
-      gtk_window_get_size(window->window, &width, &height);
-      return physical_size(width, height);
-    }
-    case WindowState::outer_size: {
-      GdkRectangle frame{};
-      if (gdk_window) gdk_window_get_frame_extents(gdk_window, &frame);
-      return physical_size(frame.width, frame.height);
-    }
-    case WindowState::inner_position: {
-      int x = 0, y = 0;
-      if (gdk_window) gdk_window_get_origin(gdk_window, &x, &y);
-      return physical_point(x, y);
-    }
-    case WindowState::outer_position: {
-      int x = 0, y = 0;
-      gtk_window_get_position(window->window, &x, &y);
-      return physical_point(x, y);
-    }
-    case WindowState::scale_factor:
-      return scale;
-  }
-  return nullptr;
-}
-
-base::Result<void> GtkHost::set_size(std::string_view label, const Extent& size) {
-  auto* window = find(label);
-  if (!window) return base::fail(base::Error::message(fmt::format("window `{}` not found", label)));
-  const double scale = size.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window->window)) : 1;
-  gtk_window_resize(window->window, static_cast<int>(size.width / scale), static_cast<int>(size.height / scale));
-  return {};
-}
-
-base::Result<void> GtkHost::set_position(std::string_view label, const Point& position) {
-  auto* window = find(label);
-  if (!window) return base::fail(base::Error::message(fmt::format("window `{}` not found", label)));
-  const double scale =
-      position.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window->window)) : 1;
-  gtk_window_move(window->window, static_cast<int>(position.x / scale), static_cast<int>(position.y / scale));
-  return {};
-}
-
-base::Result<void> GtkHost::register_shortcut(const Accelerator& accelerator, std::string text, std::string label) {
-  return shortcuts_->add(accelerator, std::move(text), std::move(label));
-}
-
-base::Result<void> GtkHost::unregister_shortcut(const Accelerator& accelerator) {
-  return shortcuts_->remove(accelerator);
-}
-
-bool GtkHost::is_shortcut_registered(const Accelerator& accelerator) { return shortcuts_->has(accelerator); }
 
 }  // namespace webhost::gtk

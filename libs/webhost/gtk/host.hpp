@@ -12,29 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "webhost/backend.hpp"
-#include "webhost/bridge.hpp"
-#include "webhost/config.hpp"
-#include "webhost/run.hpp"
+#include "webhost/window_host.hpp"
 
 namespace webhost::gtk {
 
-class GlobalShortcuts;
-
-// Runs `work` on the main thread: at once when called there, else queued to the main loop.
-void on_main(std::function<void()> work);
-bool on_main_thread();
-
 class GtkHost;
 
-struct Window {
+struct Window final : HostWindow {
   GtkHost* host = nullptr;
-  std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  std::string secret;
-  // Opened on the application's pages: the top frame may not navigate elsewhere.
-  bool stays_on_own_pages = false;
   // The last press in the page, where a drag or resize starts from.
   struct Press {
     int button = 1;
@@ -50,10 +37,17 @@ struct Window {
     std::optional<std::pair<int, int>> dropped_at;
   } drag;
 
-  bool shows_own_page() const;
+  // HostWindow
+  bool shows_own_page() const override;
+  void run_script(const std::string& script) override;
+  bool is_visible() const override;
+  void act(WindowAction action) override;
+  Json state(WindowState state) const override;
+  void resize(const Extent& size) override;
+  void move_to(const Point& position) override;
 };
 
-class GtkHost final : public Backend {
+class GtkHost final : public WindowHost {
  public:
   GtkHost(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands);
   ~GtkHost() override;
@@ -61,49 +55,20 @@ class GtkHost final : public Backend {
   // Opens the configured windows, runs the setup hook and the loop; returns the exit code.
   int run(const SetupHook& setup);
 
-  // App
-  void emit_json(std::string_view event, std::string_view payload) override;
   std::optional<std::filesystem::path> ask(const base::DialogRequest& request) override;
-  bool has_window(std::string_view label) override;
-  void window_action(std::string_view label, WindowAction action) override;
-  bool is_maximized(std::string_view label) override;
-  void exit(int code) override;
 
-  // Backend
-  std::shared_ptr<Reply> reply_to(std::string_view label, const Json& id) override;
-  void create_window(const WindowOptions& options) override;
-  std::vector<std::string> window_labels() override;
-  base::Result<Json> window_state(std::string_view label, WindowState state) override;
-  base::Result<void> set_size(std::string_view label, const Extent& size) override;
-  base::Result<void> set_position(std::string_view label, const Point& position) override;
-  void emit_to(std::string_view label, std::string_view event, std::string_view payload) override;
-  base::Result<void> register_shortcut(const Accelerator& accelerator, std::string text, std::string label) override;
-  base::Result<void> unregister_shortcut(const Accelerator& accelerator) override;
-  bool is_shortcut_registered(const Accelerator& accelerator) override;
-
-  // Hands a message to the page of `label`, from any thread; dropped when that window shows no page of ours.
-  void deliver(std::string_view label, std::string message);
-
-  const AppConfig& config() const { return config_; }
-  Window* find(std::string_view label);
+  Window* find(std::string_view label) { return static_cast<Window*>(find_window(label)); }
 
  private:
-  base::Result<void> open_window(const WindowOptions& options);
+  void post(std::function<void()> work) override;
+  base::Result<void> open_window(const WindowOptions& options) override;
+  void quit_loop(int code) override;
+
   WebKitWebView* new_view(Window& window);
   void forget(GtkWidget* widget);
-  void end_when_no_window_shows();
   void on_message(Window& window, std::string_view message);
 
-  const AppConfig& config_;
-  const CommandTable& table_;
-  const HostCommands& host_commands_;
-  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
-  std::unique_ptr<GlobalShortcuts> shortcuts_;
-  int exit_code_ = 0;
-  bool running_ = false;
-  bool main_closed_ = false;
   bool automated_ = false;
-  bool exit_requested_ = false;
 
   friend struct Signals;
 };
@@ -116,15 +81,14 @@ void show_file_dialog(GtkWindow* parent, const base::DialogRequest& request,
                       std::function<void(std::optional<std::filesystem::path>)> done);
 
 // System-wide key grabs on the X11 root window.
-class GlobalShortcuts {
+class GlobalShortcuts final : public GlobalShortcutKeys {
  public:
-  using Notify = std::function<void(const std::string& label, const std::string& text, ShortcutState state)>;
   explicit GlobalShortcuts(Notify notify);
-  ~GlobalShortcuts();
+  ~GlobalShortcuts() override;
 
-  base::Result<void> add(const Accelerator& accelerator, std::string text, std::string label);
-  base::Result<void> remove(const Accelerator& accelerator);
-  bool has(const Accelerator& accelerator) const;
+  base::Result<void> add(const Accelerator& accelerator, std::string text, std::string label) override;
+  base::Result<void> remove(const Accelerator& accelerator) override;
+  bool has(const Accelerator& accelerator) const override;
 
   struct Grab;
 

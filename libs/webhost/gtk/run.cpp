@@ -1,12 +1,28 @@
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
 #include "host.hpp"
 #include "webhost/run.hpp"
 
 namespace webhost {
+namespace {
+
+bool has_render_node() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+    if (std::string_view(entry.path().filename().native()).starts_with("renderD")) return true;
+  return false;
+}
+
+}  // namespace
 
 int run_window_app(const AppConfig& config, const CommandTable& table, const SetupHook& setup,
                    const HostCommands& host_commands) {
+  // Without a GPU the view's GL is emulated on the processor, and painting through it takes several times
+  // longer than the view's own painting on the processor; composing the windows (and the overlay's
+  // see-through background) stays as it is. Set before the view starts its processes, which inherit it.
+  if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "running the application failed: no display to open a window on\n");
     return 101;

@@ -25,53 +25,40 @@ namespace {
 constexpr unsigned lock_combinations[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 constexpr unsigned relevant_modifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 
-std::optional<KeySym> keysym_for(std::string_view key) {
-  if (key.size() == 4 && key.starts_with("Key")) return XK_a + (key[3] - 'A');
-  if (key.size() == 6 && key.starts_with("Digit")) return XK_0 + (key[5] - '0');
-  if (key.size() == 7 && key.starts_with("Numpad")) return XK_KP_0 + (key[6] - '0');
-  if (key.size() >= 2 && key[0] == 'F' && std::isdigit(static_cast<unsigned char>(key[1])))
-    return XK_F1 + (std::stoi(std::string(key.substr(1))) - 1);
-  struct Name {
-    std::string_view key;
-    KeySym symbol;
-  };
-  static constexpr Name names[] = {
-      {"Backquote", XK_grave},
-      {"Minus", XK_minus},
-      {"Equal", XK_equal},
-      {"BracketLeft", XK_bracketleft},
-      {"BracketRight", XK_bracketright},
-      {"Backslash", XK_backslash},
-      {"Semicolon", XK_semicolon},
-      {"Quote", XK_apostrophe},
-      {"Comma", XK_comma},
-      {"Period", XK_period},
-      {"Slash", XK_slash},
-      {"Space", XK_space},
-      {"Enter", XK_Return},
-      {"Tab", XK_Tab},
-      {"Escape", XK_Escape},
-      {"Backspace", XK_BackSpace},
-      {"Delete", XK_Delete},
-      {"Insert", XK_Insert},
-      {"Home", XK_Home},
-      {"End", XK_End},
-      {"PageUp", XK_Prior},
-      {"PageDown", XK_Next},
-      {"ArrowUp", XK_Up},
-      {"ArrowDown", XK_Down},
-      {"ArrowLeft", XK_Left},
-      {"ArrowRight", XK_Right},
-      {"PrintScreen", XK_Print},
-      {"Pause", XK_Pause},
-      {"ScrollLock", XK_Scroll_Lock},
-      {"CapsLock", XK_Caps_Lock},
-      {"NumLock", XK_Num_Lock},
-  };
-  for (const auto& [name, symbol] : names)
-    if (name == key) return symbol;
-  return std::nullopt;
-}
+constexpr std::pair<std::string_view, KeySym> named_keysyms[] = {
+    {"Backquote", XK_grave},
+    {"Minus", XK_minus},
+    {"Equal", XK_equal},
+    {"BracketLeft", XK_bracketleft},
+    {"BracketRight", XK_bracketright},
+    {"Backslash", XK_backslash},
+    {"Semicolon", XK_semicolon},
+    {"Quote", XK_apostrophe},
+    {"Comma", XK_comma},
+    {"Period", XK_period},
+    {"Slash", XK_slash},
+    {"Space", XK_space},
+    {"Enter", XK_Return},
+    {"Tab", XK_Tab},
+    {"Escape", XK_Escape},
+    {"Backspace", XK_BackSpace},
+    {"Delete", XK_Delete},
+    {"Insert", XK_Insert},
+    {"Home", XK_Home},
+    {"End", XK_End},
+    {"PageUp", XK_Prior},
+    {"PageDown", XK_Next},
+    {"ArrowUp", XK_Up},
+    {"ArrowDown", XK_Down},
+    {"ArrowLeft", XK_Left},
+    {"ArrowRight", XK_Right},
+    {"PrintScreen", XK_Print},
+    {"Pause", XK_Pause},
+    {"ScrollLock", XK_Scroll_Lock},
+    {"CapsLock", XK_Caps_Lock},
+    {"NumLock", XK_Num_Lock},
+};
+constexpr KeyCodes<KeySym> keysyms{XK_a, XK_0, XK_KP_0, XK_F1, named_keysyms};
 
 unsigned x_modifiers(unsigned modifiers) {
   unsigned out = 0;
@@ -114,7 +101,7 @@ base::Result<void> GlobalShortcuts::add(const Accelerator& accelerator, std::str
     return base::fail(base::Error::message(fmt::format("shortcut {} is already registered", text)));
   auto* display = x_display();
   if (!display) return base::fail(base::Error::message("global shortcuts need an X11 display"));
-  const auto symbol = keysym_for(accelerator.key);
+  const auto symbol = key_code(accelerator.key, keysyms);
   const unsigned keycode = symbol ? XKeysymToKeycode(display, *symbol) : 0;
   if (!keycode) return base::fail(base::Error::message(fmt::format("shortcut {}: the keyboard has no such key", text)));
 

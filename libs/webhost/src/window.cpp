@@ -27,6 +27,22 @@ base::Result<void> read_member(const Json& object, const char* key, T& into) {
   return {};
 }
 
+// The window's on and off options, by the page's names.
+constexpr std::pair<const char*, bool WindowOptions::*> switches[] = {
+    {"center", &WindowOptions::center},
+    {"resizable", &WindowOptions::resizable},
+    {"decorations", &WindowOptions::decorations},
+    {"transparent", &WindowOptions::transparent},
+    {"alwaysOnTop", &WindowOptions::always_on_top},
+    {"skipTaskbar", &WindowOptions::skip_taskbar},
+    {"visible", &WindowOptions::visible},
+    {"focus", &WindowOptions::focus},
+    {"maximized", &WindowOptions::maximized},
+    {"fullscreen", &WindowOptions::fullscreen},
+    {"shadow", &WindowOptions::shadow},
+    {"ignoreCursorEvents", &WindowOptions::ignore_cursor_events},
+};
+
 struct Unwrapped {
   const Json* members = nullptr;
   PixelUnit unit = PixelUnit::logical;
@@ -78,18 +94,7 @@ base::Result<WindowOptions> read_window_options(const Json& options) {
     out.x = x;
     out.y = y;
   }
-  TRY_VOID(read_member(options, "center", out.center));
-  TRY_VOID(read_member(options, "resizable", out.resizable));
-  TRY_VOID(read_member(options, "decorations", out.decorations));
-  TRY_VOID(read_member(options, "transparent", out.transparent));
-  TRY_VOID(read_member(options, "alwaysOnTop", out.always_on_top));
-  TRY_VOID(read_member(options, "skipTaskbar", out.skip_taskbar));
-  TRY_VOID(read_member(options, "visible", out.visible));
-  TRY_VOID(read_member(options, "focus", out.focus));
-  TRY_VOID(read_member(options, "maximized", out.maximized));
-  TRY_VOID(read_member(options, "fullscreen", out.fullscreen));
-  TRY_VOID(read_member(options, "shadow", out.shadow));
-  TRY_VOID(read_member(options, "ignoreCursorEvents", out.ignore_cursor_events));
+  for (const auto& [key, member] : switches) TRY_VOID(read_member(options, key, out.*member));
   if (out.width <= 0 || out.height <= 0) return base::fail(invalid("window options", "the size must be positive"));
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <shobjidl.h>
 
+#include "com.hpp"
 #include "host.hpp"
 #include "wide.hpp"
 
@@ -10,15 +11,6 @@ namespace webhost::win32 {
 namespace {
 
 using platform::windows::to_wide;
-
-template <typename T>
-struct Released {
-  T* pointer = nullptr;
-  ~Released() {
-    if (pointer) pointer->Release();
-  }
-  T* operator->() const { return pointer; }
-};
 
 // The filters' texts must outlive SetFileTypes, so they are kept beside the specs that point into them.
 struct Filters {
@@ -41,10 +33,10 @@ struct Filters {
 
 std::optional<std::filesystem::path> show_file_dialog(HWND parent, const base::DialogRequest& request) {
   const bool saving = request.kind == base::DialogKind::save_file;
-  Released<IFileDialog> dialog;
+  Held<IFileDialog> dialog;
   const auto made =
       CoCreateInstance(saving ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                       saving ? IID_IFileSaveDialog : IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog.pointer));
+                       saving ? IID_IFileSaveDialog : IID_IFileOpenDialog, reinterpret_cast<void**>(dialog.put()));
   if (FAILED(made)) return std::nullopt;
 
   FILEOPENDIALOGOPTIONS flags = 0;
@@ -60,8 +52,8 @@ std::optional<std::filesystem::path> show_file_dialog(HWND parent, const base::D
   if (saving && !request.default_name.empty()) dialog->SetFileName(to_wide(request.default_name).c_str());
 
   if (FAILED(dialog->Show(parent))) return std::nullopt;  // cancelled, too
-  Released<IShellItem> item;
-  if (FAILED(dialog->GetResult(&item.pointer))) return std::nullopt;
+  Held<IShellItem> item;
+  if (FAILED(dialog->GetResult(item.put()))) return std::nullopt;
   PWSTR name = nullptr;
   if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name))) return std::nullopt;
   std::filesystem::path chosen(name);

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <future>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -29,7 +28,6 @@ constexpr UINT run_work = WM_APP + 1;
 
 using Work = std::function<void()>;
 
-std::thread::id main_thread;
 HWND queue_window = nullptr;
 
 LRESULT CALLBACK queue_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -37,15 +35,6 @@ LRESULT CALLBACK queue_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
   std::unique_ptr<Work> work(reinterpret_cast<Work*>(lparam));
   (*work)();
   return 0;
-}
-
-template <typename T>
-T on_main_and_wait(std::function<T()> work) {
-  return webhost::on_main_and_wait<T>(on_main_thread(), on_main, work);
-}
-
-base::Error not_found(std::string_view label) {
-  return base::Error::message(fmt::format("window `{}` not found", label));
 }
 
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -149,21 +138,112 @@ Styles styles_for(const WindowOptions& options) {
 
 }  // namespace
 
-bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
-
 void queue_on_main(std::function<void()> work) {
   auto* posted = new Work(std::move(work));
   if (!PostMessageW(queue_window, run_work, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
 }
 
-void on_main(std::function<void()> work) {
-  if (on_main_thread())
-    work();
-  else
-    queue_on_main(std::move(work));
+bool Window::shows_own_page() const { return view_ready_ && is_own_page(view->current_url(), own_origin()); }
+
+void Window::run_script(const std::string& script) { view->run_script(script); }
+
+bool Window::is_visible() const { return IsWindowVisible(hwnd); }
+
+void Window::act(WindowAction action) {
+  switch (action) {
+    case WindowAction::drag:
+      // As a press on a caption would: the system moves the window until the button is released.
+      ReleaseCapture();
+      PostMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+      break;
+    case WindowAction::minimize:
+      ShowWindow(hwnd, SW_MINIMIZE);
+      break;
+    case WindowAction::maximize:
+      ShowWindow(hwnd, SW_MAXIMIZE);
+      break;
+    case WindowAction::unmaximize:
+      ShowWindow(hwnd, SW_RESTORE);
+      break;
+    case WindowAction::close:
+      PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      break;
+    case WindowAction::show:
+      ShowWindow(hwnd, SW_SHOW);
+      break;
+    case WindowAction::hide:
+      ShowWindow(hwnd, SW_HIDE);
+      break;
+    case WindowAction::focus:
+      if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+      SetForegroundWindow(hwnd);
+      break;
+  }
 }
 
-bool Window::shows_own_page() const { return view_ready_ && is_own_page(view->current_url(), own_origin()); }
+Json Window::state(WindowState state) const {
+  const auto size = [](const RECT& r) -> Json { return {{"width", r.right - r.left}, {"height", r.bottom - r.top}}; };
+  switch (state) {
+    case WindowState::visible:
+      return IsWindowVisible(hwnd) != FALSE;
+    case WindowState::maximized:
+      return IsZoomed(hwnd) != FALSE;
+    case WindowState::minimized:
+      return IsIconic(hwnd) != FALSE;
+    case WindowState::focused:
+      return GetForegroundWindow() == hwnd;
+    case WindowState::decorated:
+      return options.decorations;
+    case WindowState::resizable:
+      return options.resizable;
+    case WindowState::title: {
+      std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+      title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, title.data(), static_cast<int>(title.size()))));
+      return to_utf8(title);
+    }
+    case WindowState::inner_size: {
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      return size(client);
+    }
+    case WindowState::outer_size: {
+      RECT frame{};
+      GetWindowRect(hwnd, &frame);
+      return size(frame);
+    }
+    case WindowState::inner_position: {
+      POINT origin{0, 0};
+      ClientToScreen(hwnd, &origin);
+      return Json{{"x", origin.x}, {"y", origin.y}};
+    }
+    case WindowState::outer_position: {
+      RECT frame{};
+      GetWindowRect(hwnd, &frame);
+      return Json{{"x", frame.left}, {"y", frame.top}};
+    }
+    case WindowState::scale_factor:
+      return scale_of(hwnd);
+  }
+  return nullptr;
+}
+
+void Window::resize(const Extent& size) {
+  const double scale = size.unit == PixelUnit::physical ? 1 : scale_of(hwnd);
+  // The size is the client area's; the frame around it, however thick, is added.
+  RECT frame{}, client{};
+  GetWindowRect(hwnd, &frame);
+  GetClientRect(hwnd, &client);
+  const int extra_width = (frame.right - frame.left) - client.right;
+  const int extra_height = (frame.bottom - frame.top) - client.bottom;
+  SetWindowPos(hwnd, nullptr, 0, 0, static_cast<int>(size.width * scale) + extra_width,
+               static_cast<int>(size.height * scale) + extra_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Window::move_to(const Point& position) {
+  const double scale = position.unit == PixelUnit::physical ? 1 : scale_of(hwnd);
+  SetWindowPos(hwnd, nullptr, static_cast<int>(position.x * scale), static_cast<int>(position.y * scale), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void Window::view_ready() {
   view_ready_ = true;
@@ -219,32 +299,27 @@ void Window::title_changed(std::string_view title) {
 
 Win32Host::Win32Host(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands,
                      ViewFactory make_view)
-    : config_(config), table_(table), host_commands_(host_commands), make_view_(std::move(make_view)) {
-  main_thread = std::this_thread::get_id();
+    : WindowHost(config, table, host_commands), make_view_(std::move(make_view)) {
   register_classes();
   queue_window =
       CreateWindowExW(0, queue_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-  shortcuts_ =
-      std::make_unique<GlobalShortcuts>([this](const std::string& label, const std::string& text, ShortcutState state) {
-        deliver(label, shortcut_message(text, state));
-      });
+  shortcuts_ = std::make_unique<GlobalShortcuts>(shortcut_notice());
 }
 
 Win32Host::~Win32Host() {
   running_ = false;
   shortcuts_.reset();
-  for (auto& [label, window] : windows_) {
-    SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, 0);
-    window->view.reset();
-    DestroyWindow(window->hwnd);
+  for (auto& [label, entry] : windows_) {
+    auto& window = static_cast<Window&>(*entry);
+    SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, 0);
+    window.view.reset();
+    DestroyWindow(window.hwnd);
   }
   windows_.clear();
 }
 
 base::Result<int> Win32Host::run(const SetupHook& setup) {
-  for (const auto& options : config_.windows) TRY_VOID(open_window(options));
-  if (setup) setup(*this);
-  if (exit_requested_) return exit_code_;
+  if (!TRY(start(setup))) return exit_code_;
   running_ = true;
   MSG message;
   while (running_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -257,8 +332,7 @@ base::Result<int> Win32Host::run(const SetupHook& setup) {
 }
 
 base::Result<void> Win32Host::open_window(const WindowOptions& options) {
-  if (find(options.label))
-    return base::fail(base::Error::message(fmt::format("a window labelled `{}` already exists", options.label)));
+  TRY_VOID(refuse_taken_label(options.label));
   const auto address = resolve_page_address(options.url, own_origin());
   auto window = std::make_unique<Window>();
   window->host = this;
@@ -322,12 +396,6 @@ base::Result<void> Win32Host::open_window(const WindowOptions& options) {
   return {};
 }
 
-void Win32Host::create_window(const WindowOptions& options) {
-  // After the create call's own answer, so that a page that awaits the call before it listens still hears it.
-  auto [event, payload] = creation_notice(options.label, open_window(options));
-  queue_on_main([this, event, payload] { emit_json(event, payload); });
-}
-
 void Win32Host::on_view_failed(Window& window, const std::string& why) {
   std::fprintf(stderr, "[webhost] window %s: the browser view failed: %s\n", window.label.c_str(), why.c_str());
   // Without the main window's view there is nothing to show.
@@ -343,26 +411,9 @@ void Win32Host::on_view_failed(Window& window, const std::string& why) {
 }
 
 void Win32Host::forget(HWND hwnd) {
-  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-    if (it->second->hwnd != hwnd) continue;
-    if (it->first == "main") main_closed_ = true;
-    const Json payload = {{"label", it->first}};
-    windows_.erase(it);
-    emit_json(window_destroyed_event, payload.dump());
-    break;
-  }
+  for (const auto& [label, window] : windows_)
+    if (static_cast<Window&>(*window).hwnd == hwnd) return remove_window(std::string(label));
   end_when_no_window_shows();
-}
-
-void Win32Host::end_when_no_window_shows() {
-  if (!running_) return;
-  bool shows = false;
-  for (const auto& [label, window] : windows_) shows = shows || IsWindowVisible(window->hwnd);
-  if (program_should_end(main_closed_, !windows_.empty(), shows)) exit(0);
-}
-
-void Win32Host::on_message(Window& window, std::string_view text) {
-  handle_page_message(window.label, PageOrigin::own_pages, text, config_, table_, host_commands_, *this);
 }
 
 void Win32Host::on_files_dropped(Window& window, HDROP drop) {
@@ -380,43 +431,9 @@ void Win32Host::on_files_dropped(Window& window, HDROP drop) {
   emit_to(window.label, drag_drop_event, dropped_files_payload(paths, at.x, at.y).dump());
 }
 
-Window* Win32Host::find(std::string_view label) {
-  const auto found = windows_.find(label);
-  return found == windows_.end() ? nullptr : found->second.get();
-}
-
-Window* Win32Host::find(HWND hwnd) {
-  for (auto& [label, window] : windows_)
-    if (window->hwnd == hwnd) return window.get();
-  return nullptr;
-}
-
-void Win32Host::deliver(std::string_view label, std::string message) {
-  on_main([this, label = std::string(label), message = std::move(message)] {
-    auto* window = find(label);
-    if (!window || !window->shows_own_page()) return;
-    window->view->run_script(delivery_script(window->secret, message));
-  });
-}
-
-void Win32Host::emit_json(std::string_view event, std::string_view payload) {
-  on_main([this, message = event_message(event, payload)] {
-    for (const auto& [label, window] : windows_) deliver(label, message);
-  });
-}
-
-void Win32Host::emit_to(std::string_view label, std::string_view event, std::string_view payload) {
-  deliver(label, event_message(event, payload));
-}
-
-std::shared_ptr<Reply> Win32Host::reply_to(std::string_view label, const Json& id) {
-  return std::make_shared<PageReply>(
-      id, [this, label = std::string(label)](std::string message) { deliver(label, std::move(message)); });
-}
-
 std::optional<std::filesystem::path> Win32Host::ask(const base::DialogRequest& request) {
   // A synchronous command asks on the main thread, where the modal dialog runs its own loop.
-  if (on_main_thread()) {
+  if (is_main_thread()) {
     auto* main = find("main");
     return show_file_dialog(main ? main->hwnd : nullptr, request);
   }
@@ -428,154 +445,5 @@ std::optional<std::filesystem::path> Win32Host::ask(const base::DialogRequest& r
   });
   return result.get();
 }
-
-bool Win32Host::has_window(std::string_view label) {
-  return on_main_and_wait<bool>([&] { return find(label) != nullptr; });
-}
-
-bool Win32Host::is_maximized(std::string_view label) {
-  return on_main_and_wait<bool>([&] {
-    auto* window = find(label);
-    return window && IsZoomed(window->hwnd);
-  });
-}
-
-void Win32Host::window_action(std::string_view label, WindowAction action) {
-  on_main_and_wait<bool>([&] {
-    auto* window = find(label);
-    if (!window) return false;
-    const auto hwnd = window->hwnd;
-    switch (action) {
-      case WindowAction::drag:
-        // As a press on a caption would: the system moves the window until the button is released.
-        ReleaseCapture();
-        PostMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
-        break;
-      case WindowAction::minimize:
-        ShowWindow(hwnd, SW_MINIMIZE);
-        break;
-      case WindowAction::maximize:
-        ShowWindow(hwnd, SW_MAXIMIZE);
-        break;
-      case WindowAction::unmaximize:
-        ShowWindow(hwnd, SW_RESTORE);
-        break;
-      case WindowAction::close:
-        PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        break;
-      case WindowAction::show:
-        ShowWindow(hwnd, SW_SHOW);
-        break;
-      case WindowAction::hide:
-        ShowWindow(hwnd, SW_HIDE);
-        break;
-      case WindowAction::focus:
-        if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
-        SetForegroundWindow(hwnd);
-        break;
-    }
-    return true;
-  });
-}
-
-void Win32Host::exit(int code) {
-  on_main([this, code] {
-    exit_code_ = code;
-    exit_requested_ = true;
-    if (running_) {
-      running_ = false;
-      PostQuitMessage(code);
-    }
-  });
-}
-
-std::vector<std::string> Win32Host::window_labels() {
-  std::vector<std::string> out;
-  for (const auto& [label, window] : windows_) out.push_back(label);
-  return out;
-}
-
-base::Result<Json> Win32Host::window_state(std::string_view label, WindowState state) {
-  auto* window = find(label);
-  if (!window) return base::fail(not_found(label));
-  const auto hwnd = window->hwnd;
-  const auto size = [](const RECT& r) -> Json { return {{"width", r.right - r.left}, {"height", r.bottom - r.top}}; };
-  switch (state) {
-    case WindowState::visible:
-      return IsWindowVisible(hwnd) != FALSE;
-    case WindowState::maximized:
-      return IsZoomed(hwnd) != FALSE;
-    case WindowState::minimized:
-      return IsIconic(hwnd) != FALSE;
-    case WindowState::focused:
-      return GetForegroundWindow() == hwnd;
-    case WindowState::decorated:
-      return window->options.decorations;
-    case WindowState::resizable:
-      return window->options.resizable;
-    case WindowState::title: {
-      std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-      title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, title.data(), static_cast<int>(title.size()))));
-      return to_utf8(title);
-    }
-    case WindowState::inner_size: {
-      RECT client{};
-      GetClientRect(hwnd, &client);
-      return size(client);
-    }
-    case WindowState::outer_size: {
-      RECT frame{};
-      GetWindowRect(hwnd, &frame);
-      return size(frame);
-    }
-    case WindowState::inner_position: {
-      POINT origin{0, 0};
-      ClientToScreen(hwnd, &origin);
-      return Json{{"x", origin.x}, {"y", origin.y}};
-    }
-    case WindowState::outer_position: {
-      RECT frame{};
-      GetWindowRect(hwnd, &frame);
-      return Json{{"x", frame.left}, {"y", frame.top}};
-    }
-    case WindowState::scale_factor:
-      return scale_of(hwnd);
-  }
-  return nullptr;
-}
-
-base::Result<void> Win32Host::set_size(std::string_view label, const Extent& size) {
-  auto* window = find(label);
-  if (!window) return base::fail(not_found(label));
-  const double scale = size.unit == PixelUnit::physical ? 1 : scale_of(window->hwnd);
-  // The size is the client area's; the frame around it, however thick, is added.
-  RECT frame{}, client{};
-  GetWindowRect(window->hwnd, &frame);
-  GetClientRect(window->hwnd, &client);
-  const int extra_width = (frame.right - frame.left) - client.right;
-  const int extra_height = (frame.bottom - frame.top) - client.bottom;
-  SetWindowPos(window->hwnd, nullptr, 0, 0, static_cast<int>(size.width * scale) + extra_width,
-               static_cast<int>(size.height * scale) + extra_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return {};
-}
-
-base::Result<void> Win32Host::set_position(std::string_view label, const Point& position) {
-  auto* window = find(label);
-  if (!window) return base::fail(not_found(label));
-  const double scale = position.unit == PixelUnit::physical ? 1 : scale_of(window->hwnd);
-  SetWindowPos(window->hwnd, nullptr, static_cast<int>(position.x * scale), static_cast<int>(position.y * scale), 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return {};
-}
-
-base::Result<void> Win32Host::register_shortcut(const Accelerator& accelerator, std::string text, std::string label) {
-  return shortcuts_->add(accelerator, std::move(text), std::move(label));
-}
-
-base::Result<void> Win32Host::unregister_shortcut(const Accelerator& accelerator) {
-  return shortcuts_->remove(accelerator);
-}
-
-bool Win32Host::is_shortcut_registered(const Accelerator& accelerator) { return shortcuts_->has(accelerator); }
 
 }  // namespace webhost::win32

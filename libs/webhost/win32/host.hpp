@@ -12,35 +12,31 @@
 #include <string>
 
 #include "view.hpp"
-#include "webhost/backend.hpp"
-#include "webhost/bridge.hpp"
-#include "webhost/config.hpp"
-#include "webhost/run.hpp"
+#include "webhost/window_host.hpp"
 
 namespace webhost::win32 {
 
 class Win32Host;
-class GlobalShortcuts;
 
-// Runs `work` on the main thread: at once when called there, else queued to the message loop.
-void on_main(std::function<void()> work);
 // Runs `work` at the loop's next turn, after the message being handled now.
 void queue_on_main(std::function<void()> work);
-bool on_main_thread();
 
-struct Window final : ViewEvents {
+struct Window final : HostWindow, ViewEvents {
   Win32Host* host = nullptr;
-  std::string label;
   HWND hwnd = nullptr;
   std::unique_ptr<BrowserView> view;
   bool view_ready_ = false;
   std::string first_url;  // loaded once the view is ready
-  std::string secret;
   WindowOptions options;
-  // Opened on the application's pages: the top frame may not navigate elsewhere.
-  bool stays_on_own_pages = false;
 
-  bool shows_own_page() const;
+  // HostWindow
+  bool shows_own_page() const override;
+  void run_script(const std::string& script) override;
+  bool is_visible() const override;
+  void act(WindowAction action) override;
+  Json state(WindowState state) const override;
+  void resize(const Extent& size) override;
+  void move_to(const Point& position) override;
 
   // ViewEvents
   void view_ready() override;
@@ -54,7 +50,7 @@ struct Window final : ViewEvents {
   void title_changed(std::string_view title) override;
 };
 
-class Win32Host final : public Backend {
+class Win32Host final : public WindowHost {
  public:
   Win32Host(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands,
             ViewFactory make_view);
@@ -64,54 +60,24 @@ class Win32Host final : public Backend {
   // its view, cannot be made; otherwise gives the exit code.
   base::Result<int> run(const SetupHook& setup);
 
-  // App
-  void emit_json(std::string_view event, std::string_view payload) override;
   std::optional<std::filesystem::path> ask(const base::DialogRequest& request) override;
-  bool has_window(std::string_view label) override;
-  void window_action(std::string_view label, WindowAction action) override;
-  bool is_maximized(std::string_view label) override;
-  void exit(int code) override;
 
-  // Backend
-  std::shared_ptr<Reply> reply_to(std::string_view label, const Json& id) override;
-  void create_window(const WindowOptions& options) override;
-  std::vector<std::string> window_labels() override;
-  base::Result<Json> window_state(std::string_view label, WindowState state) override;
-  base::Result<void> set_size(std::string_view label, const Extent& size) override;
-  base::Result<void> set_position(std::string_view label, const Point& position) override;
-  void emit_to(std::string_view label, std::string_view event, std::string_view payload) override;
-  base::Result<void> register_shortcut(const Accelerator& accelerator, std::string text, std::string label) override;
-  base::Result<void> unregister_shortcut(const Accelerator& accelerator) override;
-  bool is_shortcut_registered(const Accelerator& accelerator) override;
+  Window* find(std::string_view label) { return static_cast<Window*>(find_window(label)); }
 
-  // Hands a message to the page of `label`, from any thread; dropped when that window shows no page of ours.
-  void deliver(std::string_view label, std::string message);
-
-  const AppConfig& config() const { return config_; }
-  Window* find(std::string_view label);
-  Window* find(HWND hwnd);
-
-  // From the window procedure.
-  void on_message(Window& window, std::string_view text);
+  // From the window procedure and the view.
+  void on_message(Window& window, std::string_view text) { on_page_message(window, text); }
   void on_files_dropped(Window& window, HDROP drop);
   void on_view_failed(Window& window, const std::string& why);
   void forget(HWND hwnd);
-  void end_when_no_window_shows();
+  using WindowHost::end_when_no_window_shows;
 
  private:
-  base::Result<void> open_window(const WindowOptions& options);
+  void post(std::function<void()> work) override { queue_on_main(std::move(work)); }
+  base::Result<void> open_window(const WindowOptions& options) override;
+  void quit_loop(int code) override { PostQuitMessage(code); }
 
-  const AppConfig& config_;
-  const CommandTable& table_;
-  const HostCommands& host_commands_;
   ViewFactory make_view_;
-  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
-  std::unique_ptr<GlobalShortcuts> shortcuts_;
   std::string failure_;  // a configured window's view that failed before the loop ended
-  int exit_code_ = 0;
-  bool running_ = false;
-  bool main_closed_ = false;
-  bool exit_requested_ = false;
 };
 
 // The frameless window: no caption, the system's resize borders kept where they are invisible, and
@@ -132,15 +98,14 @@ std::optional<std::filesystem::path> show_file_dialog(HWND parent, const base::D
 
 // System-wide hotkeys. A hotkey's press comes as WM_HOTKEY; its release is seen by a low-level
 // keyboard hook that exists only while one of them is held.
-class GlobalShortcuts {
+class GlobalShortcuts final : public GlobalShortcutKeys {
  public:
-  using Notify = std::function<void(const std::string& label, const std::string& text, ShortcutState state)>;
   explicit GlobalShortcuts(Notify notify);
-  ~GlobalShortcuts();
+  ~GlobalShortcuts() override;
 
-  base::Result<void> add(const Accelerator& accelerator, std::string text, std::string label);
-  base::Result<void> remove(const Accelerator& accelerator);
-  bool has(const Accelerator& accelerator) const;
+  base::Result<void> add(const Accelerator& accelerator, std::string text, std::string label) override;
+  base::Result<void> remove(const Accelerator& accelerator) override;
+  bool has(const Accelerator& accelerator) const override;
 
   struct Hotkey;
   void pressed(int id);

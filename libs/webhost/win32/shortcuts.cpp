@@ -1,8 +1,6 @@
 // System-wide hotkeys through RegisterHotKey. Windows tells only the press; the release is seen by a
 // low-level keyboard hook that is set while a hotkey is held and removed once every one is up.
 
-#include <cctype>
-
 #include <fmt/format.h>
 
 #include "host.hpp"
@@ -53,57 +51,44 @@ UINT hotkey_modifiers(unsigned modifiers) {
   return out;
 }
 
+constexpr std::pair<std::string_view, unsigned> named_virtual_keys[] = {
+    {"Backquote", VK_OEM_3},
+    {"Minus", VK_OEM_MINUS},
+    {"Equal", VK_OEM_PLUS},
+    {"BracketLeft", VK_OEM_4},
+    {"BracketRight", VK_OEM_6},
+    {"Backslash", VK_OEM_5},
+    {"Semicolon", VK_OEM_1},
+    {"Quote", VK_OEM_7},
+    {"Comma", VK_OEM_COMMA},
+    {"Period", VK_OEM_PERIOD},
+    {"Slash", VK_OEM_2},
+    {"Space", VK_SPACE},
+    {"Enter", VK_RETURN},
+    {"Tab", VK_TAB},
+    {"Escape", VK_ESCAPE},
+    {"Backspace", VK_BACK},
+    {"Delete", VK_DELETE},
+    {"Insert", VK_INSERT},
+    {"Home", VK_HOME},
+    {"End", VK_END},
+    {"PageUp", VK_PRIOR},
+    {"PageDown", VK_NEXT},
+    {"ArrowUp", VK_UP},
+    {"ArrowDown", VK_DOWN},
+    {"ArrowLeft", VK_LEFT},
+    {"ArrowRight", VK_RIGHT},
+    {"PrintScreen", VK_SNAPSHOT},
+    {"Pause", VK_PAUSE},
+    {"ScrollLock", VK_SCROLL},
+    {"CapsLock", VK_CAPITAL},
+    {"NumLock", VK_NUMLOCK},
+};
+constexpr KeyCodes<unsigned> virtual_keys{'A', '0', VK_NUMPAD0, VK_F1, named_virtual_keys};
+
 }  // namespace
 
-unsigned virtual_key_for(std::string_view key) {
-  if (key.size() == 4 && key.starts_with("Key")) return 'A' + (key[3] - 'A');
-  if (key.size() == 6 && key.starts_with("Digit")) return '0' + (key[5] - '0');
-  if (key.size() == 7 && key.starts_with("Numpad")) return VK_NUMPAD0 + (key[6] - '0');
-  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && std::isdigit(static_cast<unsigned char>(key[1]))) {
-    const int number = std::stoi(std::string(key.substr(1)));
-    return number >= 1 && number <= 24 ? VK_F1 + (number - 1) : 0;
-  }
-  struct Name {
-    std::string_view key;
-    unsigned virtual_key;
-  };
-  static constexpr Name names[] = {
-      {"Backquote", VK_OEM_3},
-      {"Minus", VK_OEM_MINUS},
-      {"Equal", VK_OEM_PLUS},
-      {"BracketLeft", VK_OEM_4},
-      {"BracketRight", VK_OEM_6},
-      {"Backslash", VK_OEM_5},
-      {"Semicolon", VK_OEM_1},
-      {"Quote", VK_OEM_7},
-      {"Comma", VK_OEM_COMMA},
-      {"Period", VK_OEM_PERIOD},
-      {"Slash", VK_OEM_2},
-      {"Space", VK_SPACE},
-      {"Enter", VK_RETURN},
-      {"Tab", VK_TAB},
-      {"Escape", VK_ESCAPE},
-      {"Backspace", VK_BACK},
-      {"Delete", VK_DELETE},
-      {"Insert", VK_INSERT},
-      {"Home", VK_HOME},
-      {"End", VK_END},
-      {"PageUp", VK_PRIOR},
-      {"PageDown", VK_NEXT},
-      {"ArrowUp", VK_UP},
-      {"ArrowDown", VK_DOWN},
-      {"ArrowLeft", VK_LEFT},
-      {"ArrowRight", VK_RIGHT},
-      {"PrintScreen", VK_SNAPSHOT},
-      {"Pause", VK_PAUSE},
-      {"ScrollLock", VK_SCROLL},
-      {"CapsLock", VK_CAPITAL},
-      {"NumLock", VK_NUMLOCK},
-  };
-  for (const auto& [name, virtual_key] : names)
-    if (name == key) return virtual_key;
-  return 0;
-}
+unsigned virtual_key_for(std::string_view key) { return key_code(key, virtual_keys).value_or(0); }
 
 GlobalShortcuts::GlobalShortcuts(Notify notify) : notify_(std::move(notify)) {
   WNDCLASSEXW sink{};

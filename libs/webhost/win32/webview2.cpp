@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "com.hpp"
 #include "loader.hpp"
 #include "view.hpp"
 #include "wide.hpp"
@@ -46,16 +47,6 @@ class Handler final : public Interface {
  private:
   std::function<HRESULT(Args...)> body_;
   ULONG references_ = 1;
-};
-
-template <typename T>
-struct Held {
-  T* pointer = nullptr;
-  ~Held() {
-    if (pointer) pointer->Release();
-  }
-  T* operator->() const { return pointer; }
-  T** put() { return &pointer; }
 };
 
 // Strings the view hands out are the caller's to free.

@@ -18,7 +18,7 @@ import {
 } from './display';
 import {
   ChatService,
-  forgetChatToken,
+  forgetChatSession,
   loadChatToken,
   refusesToken,
   rememberOpenedConversation,
@@ -153,7 +153,7 @@ export class ChatState {
     // Only a refusal ends the session: a network that failed leaves the token for the next start.
     if (refusesToken(answer)) {
       this.token = '';
-      await forgetChatToken();
+      await forgetChatSession();
     }
   }
 
@@ -184,7 +184,7 @@ export class ChatState {
   async signOut(): Promise<void> {
     await this.endCall();
     this.token = '';
-    await forgetChatToken();
+    await forgetChatSession();
     this.me = null;
     this.activeConversationId = null;
     this.messages = [];

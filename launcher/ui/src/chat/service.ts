@@ -7,7 +7,7 @@
 //   lastOpenedConversation()
 
 import { invoke } from '../lib/bridge';
-import { readStorage, storageKeys, writeStorage } from '../lib/storage';
+import { readStorage, removeStorage, storageKeys, writeStorage } from '../lib/storage';
 
 export interface Answer<T = Record<string, unknown>> {
   ok: boolean;
@@ -16,11 +16,6 @@ export interface Answer<T = Record<string, unknown>> {
   body: Partial<T> & { error?: string; detail?: string };
   /** Set when no answer came at all. */
   failure?: string;
-}
-
-/** The base address as the settings give it, without its trailing "/". */
-export function chatBaseUrl(setting: string | null | undefined, fallback: string): string {
-  return (setting?.trim() || fallback).replace(/\/$/, '');
 }
 
 export class ChatService {
@@ -104,7 +99,7 @@ export async function loadChatToken(): Promise<string> {
   if (legacy) {
     try {
       await invoke('set_chat_token', { token: legacy });
-      window.localStorage.removeItem(storageKeys.socialAccessToken);
+      removeStorage(storageKeys.socialAccessToken);
     } catch {
       return legacy;
     }
@@ -120,13 +115,18 @@ export async function storeChatToken(token: string): Promise<void> {
   await invoke('set_chat_token', { token });
 }
 
-export async function forgetChatToken(): Promise<void> {
+/**
+ * Ends the session on this launcher: the token goes, and so does the conversation last opened, so
+ * that the overlay never asks the next account for a conversation of this one.
+ */
+export async function forgetChatSession(): Promise<void> {
+  removeStorage(storageKeys.overlayChatActiveCid);
   await invoke('delete_chat_token').catch(() => null);
 }
 
 /** The conversation last opened in the main window, for the overlay; empty when none. */
 export function lastOpenedConversation(): string {
-  return readStorage(storageKeys.overlayChatActiveCid) ?? '';
+  return readStorage(storageKeys.overlayChatActiveCid)?.trim() ?? '';
 }
 
 export function rememberOpenedConversation(id: string): void {

@@ -76,3 +76,16 @@ describe('DropdownSelect', () => {
     expect(options()).toEqual([]);
   });
 });
+
+test('a form dropdown names its label above it and says "Выбрать..." for a value it does not hold', () => {
+  const { button } = show({
+    label: 'Версия ядра',
+    value: 1,
+    options: [{ value: '1', label: '1' }],
+    placeholder: 'Выбрать...',
+    labelAbove: true,
+  });
+  expect(button().textContent?.trim()).toBe('Выбрать...');
+  expect(button().getAttribute('aria-label')).toBe('Версия ядра: Выбрать...');
+  expect(document.body.textContent).toContain('Версия ядра');
+});

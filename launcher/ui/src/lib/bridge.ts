@@ -172,11 +172,6 @@ export async function openUrl(url: string): Promise<void> {
   await invoke('plugin:opener|open_url', { url });
 }
 
-/** Opens a folder or a file in the system's shell. */
-export async function openPath(path: string): Promise<void> {
-  await invoke('plugin:opener|open_path', { path });
-}
-
 /** For the modules of this folder that need the raw connection (windows, shortcuts). */
 export const hostInternals = {
   dispatch: (event: string, payload: unknown) => connect().dispatch(event, payload),

@@ -14,6 +14,7 @@ import type {
   LastWorldEntry,
   LauncherSettings,
   ModVersion,
+  ModpackUpdateCheck,
   MrpackInstall,
   NewsItem,
   PackSourceInfo,
@@ -174,6 +175,7 @@ export interface Commands {
   download_java_major: { args: { major: number }; result: unknown };
 
   get_pack_source_info: { args: { instanceId: string }; result: PackSourceInfo | null };
+  check_modpack_update: { args: { instanceId: string }; result: ModpackUpdateCheck };
   update_modpack: {
     args: { instanceId: string; updateUrl: string; newPackVersionRef: string | null };
     result: string;

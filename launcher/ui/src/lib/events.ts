@@ -32,8 +32,6 @@ type GameExitEvents = Record<`exit_${string}`, string>;
 
 export type BackendEvents = NamedEvents & GameLogEvents & GameExitEvents;
 
-export type EventName = keyof NamedEvents | `log_${string}` | `exit_${string}`;
-
 export type EventPayload<E extends string> = E extends keyof NamedEvents
   ? NamedEvents[E]
   : E extends keyof BackendEvents

@@ -35,12 +35,3 @@ export async function unregister(shortcuts: string | string[]): Promise<void> {
   await invoke('plugin:global-shortcut|unregister', { shortcuts: list });
   for (const shortcut of list) channels.delete(shortcut);
 }
-
-export async function unregisterAll(): Promise<void> {
-  await invoke('plugin:global-shortcut|unregister_all');
-  channels.clear();
-}
-
-export function isRegistered(shortcut: string): Promise<boolean> {
-  return invoke<boolean>('plugin:global-shortcut|is_registered', { shortcut });
-}

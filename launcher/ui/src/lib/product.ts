@@ -6,3 +6,15 @@ export const ownGameServer: string = (import.meta.env.VITE_PELLISAR_GAME_SERVER 
 
 /** Where a player gets a CurseForge API key of their own. */
 export const curseforgeConsole = 'https://console.curseforge.com';
+
+/**
+ * A public service of players' head images (`/helm/{name}/{size}.png`), named by VITE_PELLISAR_AVATAR_SERVICE
+ * at page build time. Without it an account without a skin of its own shows its initial.
+ */
+export const avatarService: string = (import.meta.env.VITE_PELLISAR_AVATAR_SERVICE ?? '').trim().replace(/\/+$/, '');
+
+/** The head image of a player by name ("Steve" for none), or '' when no avatar service is set. */
+export function helmImage(username: string, size: number): string {
+  if (!avatarService) return '';
+  return `${avatarService}/helm/${encodeURIComponent(username.trim() || 'Steve')}/${size}.png`;
+}

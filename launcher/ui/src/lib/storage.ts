@@ -32,3 +32,12 @@ export function writeStorage(key: StorageKey, value: string): boolean {
     return false;
   }
 }
+
+/** Removes a stored text; storage that cannot be written keeps what it has. */
+export function removeStorage(key: StorageKey): void {
+  try {
+    window.localStorage.removeItem(key);
+  } catch {
+    // Nothing to do: the key's readers treat what they find as they always would.
+  }
+}

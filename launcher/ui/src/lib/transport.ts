@@ -17,10 +17,7 @@
 //   plugin:webview|create_webview_window  {label, options: {label, ...}}   null; then the event
 //                                         "pellisar://window-created" or "pellisar://window-error" {label, error?}
 //   plugin:opener|open_url                {url}
-//   plugin:opener|open_path               {path}
 //   plugin:global-shortcut|register, unregister   {shortcuts: [accelerator, ...]}
-//   plugin:global-shortcut|unregister_all {}
-//   plugin:global-shortcut|is_registered  {shortcut}               boolean
 //
 // A local file is shown from `assetBase` followed by its whole path percent-encoded as one component.
 

@@ -271,6 +271,15 @@ export interface PackSourceInfo {
   icon_url?: string | null;
 }
 
+/** What the pack's source says about a newer version of an instance's modpack. */
+export interface ModpackUpdateCheck {
+  has_update: boolean;
+  latest_version?: string | null;
+  latest_version_id?: string | null;
+  update_url?: string | null;
+  reason?: string | null;
+}
+
 /** A version of a modpack project, Modrinth's or CurseForge's, as choosing one reads it. */
 export type PackVersion = ProjectVersion;
 

@@ -1,5 +1,5 @@
 import { expect, test } from 'vitest';
-import { formatPlaytime, formatSize, sortVersionsDescending } from './format';
+import { formatPlaytime, formatSize } from './format';
 import { normalisedPath, parentPath } from './folderBrowser.svelte';
 
 test.each([
@@ -24,12 +24,6 @@ test.each([
   [1_048_576, '1.0 MB'],
 ])('%s bytes read %s', (bytes, text) => {
   expect(formatSize(bytes)).toBe(text);
-});
-
-test('versions sort newest first with numbers compared as numbers, leaving the input as it was', () => {
-  const given = ['1.9', '1.21.9', '1.20', '1.21.10', 'B1.7', 'b1.8'];
-  expect(sortVersionsDescending(given)).toEqual(['b1.8', 'B1.7', '1.21.10', '1.21.9', '1.20', '1.9']);
-  expect(given[0]).toBe('1.9');
 });
 
 test.each([

@@ -1,4 +1,4 @@
-// Texts the library shows for numbers: play time, file sizes, and the order of version lists.
+// Texts the library shows for numbers: play time and file sizes.
 
 /** Play time in seconds as the largest two units that matter: "59 с", "1 ч 1 м", "1 д". */
 export function formatPlaytime(seconds: number | null | undefined): string {
@@ -17,11 +17,4 @@ export function formatSize(bytes: number): string {
   if (bytes < 1024) return `${bytes} B`;
   if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
   return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
-}
-
-const naturalOrder = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-
-/** Newest first, numbers compared as numbers: 1.21.10 before 1.21.9, 1.20 before 1.9. */
-export function sortVersionsDescending(versions: readonly string[]): string[] {
-  return [...versions].sort((a, b) => naturalOrder.compare(b, a));
 }

@@ -152,7 +152,7 @@ test.each([
       await installUpTo(null, '');
       await answer('launch_game', 'Custom: Java не найдена', false);
     },
-    toast: 'Ошибка: Custom: Java не найдена',
+    toast: 'Ошибка: Java не найдена',
   },
 ])('$what ends the start with its error, and the instance can be played again', async ({ fail, toast }) => {
   const settled: string[] = [];
@@ -191,5 +191,5 @@ test('a Microsoft account is refreshed before the launch, and a stale session la
   await stale;
   expect(commandsFrom(mark)).not.toContain('launch_game');
   expect(starter.running).toEqual([]);
-  expect(toasts.at(-1)).toBe('Сессия Microsoft устарела: Custom: refresh token expired');
+  expect(toasts.at(-1)).toBe('Сессия Microsoft устарела: refresh token expired');
 });

@@ -1,7 +1,8 @@
 // The overlay's chat panel: a read-only view of the conversation last opened in the main window's
 // chat, refreshed every few seconds straight from the web service.
 
-import { activeConversationId, bearer, listIn, readChatToken } from './webService';
+import { lastOpenedConversation } from '../chat/service';
+import { bearer, listIn, readChatToken } from './webService';
 
 export interface ChatMessage {
   id?: string;
@@ -36,7 +37,7 @@ export class ChatFeed {
     try {
       const token = await readChatToken();
       if (!token) return this.#show([], 'Войдите во вкладке «Чат» в лаунчере.');
-      const conversation = activeConversationId() || (await this.#firstConversation(token));
+      const conversation = lastOpenedConversation() || (await this.#firstConversation(token));
       if (!conversation) return this.#show([], 'Нет бесед — откройте чат в лаунчере.');
       const answer = await this.#get(
         `/api/v1/conversations/${encodeURIComponent(conversation)}/messages?limit=40`,

@@ -9,8 +9,16 @@ export const defaultOverlayHotkey = 'Alt+Backquote';
 export const loadOverlayToggle = () => import('./ingameOverlayToggle');
 
 let registered: string | null = null;
+// Settings loads overlap (two saves in a row, a save while the first load still runs), and two
+// registrations under way at once would both find nothing registered and grab the same keys twice.
+let turns: Promise<void> = Promise.resolve();
 
-export async function registerOverlayHotkey(enabled: boolean, hotkey: string): Promise<void> {
+export function registerOverlayHotkey(enabled: boolean, hotkey: string): Promise<void> {
+  turns = turns.then(() => replaceRegistration(enabled, hotkey));
+  return turns;
+}
+
+async function replaceRegistration(enabled: boolean, hotkey: string): Promise<void> {
   try {
     const shortcuts = await loadGlobalShortcut();
     if (registered !== null) {

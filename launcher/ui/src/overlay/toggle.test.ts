@@ -94,3 +94,20 @@ test('a new hotkey replaces the one registered before, and switching the overlay
   await registering;
   expect(host.posted.filter((call) => call.command === 'plugin:global-shortcut|register')).toHaveLength(2);
 });
+
+test('registrations that overlap, as a settings save and its reload do, never grab the hotkey twice', async () => {
+  toasts.length = 0;
+  const from = host.posted.length;
+  const first = registerOverlayHotkey(true, 'Alt+Backquote');
+  const second = registerOverlayHotkey(true, 'Alt+Backquote');
+  await answer('plugin:global-shortcut|register', null);
+  await answer('plugin:global-shortcut|unregister', null);
+  await answer('plugin:global-shortcut|register', null);
+  await Promise.all([first, second]);
+  expect(commandsOf(from)).toEqual([
+    'plugin:global-shortcut|register',
+    'plugin:global-shortcut|unregister',
+    'plugin:global-shortcut|register',
+  ]);
+  expect(toasts).toEqual([]);
+});

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { FakeHost } from '../test/fakeHost';
 import { OverlayBoard } from './board.svelte';
-import { ChatFeed } from './chatFeed.svelte';
+import { ChatFeed, messageLine } from './chatFeed.svelte';
 
 const host = new FakeHost('qv-overlay');
 const base = 'http://127.0.0.1:9';
@@ -20,6 +20,18 @@ function service(answers: Record<string, { status?: number; body: unknown }>) {
 }
 
 const giveToken = (token: string | null) => host.answerNext('get_chat_token', token);
+
+/** A chat panel, with the chat tab on, once it has refreshed with `token` as the stored one. */
+async function refreshedFeed(token: string | null): Promise<ChatFeed> {
+  const feed = new ChatFeed(
+    () => base,
+    () => true,
+  );
+  const refreshing = feed.refresh();
+  await giveToken(token);
+  await refreshing;
+  return feed;
+}
 
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.unstubAllGlobals());
@@ -40,17 +52,21 @@ test('the chat panel shows the last 18 messages of the first conversation when n
     '/api/v1/conversations': { body: { conversations: [{ id: 'conversation-1' }, { id: 'other' }] } },
     '/api/v1/conversations/conversation-1/messages?limit=40': { body: { messages } },
   });
-  const feed = new ChatFeed(
-    () => base,
-    () => true,
-  );
-  const refreshing = feed.refresh();
-  await giveToken('secret');
-  await refreshing;
+  const feed = await refreshedFeed('secret');
   expect(feed.messages.map((message) => message.id)).toEqual(messages.slice(7).map((message) => message.id));
   expect(feed.conversationLabel).toBe('conversa…');
   expect(requests.every((request) => request.authorization === 'Bearer secret')).toBe(true);
   expect(localStorage.getItem('qv_overlay_chat_active_cid')).toBeNull();
+});
+
+test('the chat panel follows the conversation last opened in the main window', async () => {
+  const requests = service({
+    '/api/v1/conversations/opened/messages?limit=40': { body: [{ id: 'm1', content: { text: 'привет' } }] },
+  });
+  localStorage.setItem('qv_overlay_chat_active_cid', ' opened ');
+  const feed = await refreshedFeed('secret');
+  expect(feed.messages.map(messageLine)).toEqual(['привет']);
+  expect(requests.map((request) => request.path)).toEqual(['/api/v1/conversations/opened/messages?limit=40']);
 });
 
 test.each([
@@ -59,13 +75,7 @@ test.each([
   ['a refused list', 'secret', { '/api/v1/conversations': { status: 401, body: {} } }, 'conversations 401'],
 ])('the chat panel with %s says so', async (_, token, answers, text) => {
   service(answers);
-  const feed = new ChatFeed(
-    () => base,
-    () => true,
-  );
-  const refreshing = feed.refresh();
-  await giveToken(token);
-  await refreshing;
+  const feed = await refreshedFeed(token);
   expect([feed.messages, feed.errorText]).toEqual([[], text]);
 });
 

@@ -2,7 +2,6 @@
 // itself is kept by the back end in the user's protected storage; the chat tab stores it there.
 
 import { invoke } from '../lib/bridge';
-import { readStorage, storageKeys } from '../lib/storage';
 
 export const defaultWebServiceBase = 'https://pellisar.example';
 
@@ -19,11 +18,6 @@ export async function readChatToken(): Promise<string> {
   } catch {
     return '';
   }
-}
-
-/** The conversation last opened in the main window's chat, or empty. */
-export function activeConversationId(): string {
-  return readStorage(storageKeys.overlayChatActiveCid)?.trim() ?? '';
 }
 
 export function bearer(token: string): HeadersInit {

@@ -1,17 +1,24 @@
 #pragma once
-// What every window back end does the same way, whatever its browser view: a page's call answered
-// once, work handed to the main thread and waited for, the notice after a create call, and when the
-// program ends.
+// What every window back end does the same way, whatever its browser view: the table of windows by
+// label, a page's call answered once, messages and events delivered on the main thread, work handed
+// to the main thread and waited for, the notice after a create call, the shortcuts, and when the
+// program ends. A back end adds its windows, its loop and its dialogs.
 
 #include <atomic>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "webhost/backend.hpp"
 #include "webhost/bridge.hpp"
 #include "webhost/commands.hpp"
+#include "webhost/config.hpp"
+#include "webhost/run.hpp"
 
 namespace webhost {
 
@@ -63,5 +70,106 @@ std::pair<std::string, std::string> creation_notice(std::string_view label, cons
 inline bool program_should_end(bool main_closed, bool windows_left, bool any_window_shows) {
   return (main_closed || !windows_left) && !any_window_shows;
 }
+
+// One window as the shared host sees it; each back end's window derives from it. Called on the main
+// thread only.
+struct HostWindow {
+  virtual ~HostWindow() = default;
+
+  std::string label;
+  std::string secret;  // held by the bridge of this window's page alone
+  // Opened on the application's pages: the top frame may not navigate elsewhere.
+  bool stays_on_own_pages = false;
+
+  virtual bool shows_own_page() const = 0;
+  // Runs a script in the top frame of the page.
+  virtual void run_script(const std::string& script) = 0;
+  virtual bool is_visible() const = 0;
+  virtual void act(WindowAction action) = 0;
+  virtual Json state(WindowState state) const = 0;
+  virtual void resize(const Extent& size) = 0;
+  virtual void move_to(const Point& position) = 0;
+};
+
+// The system-wide shortcuts of a back end; presses and releases are told through a Notify.
+class GlobalShortcutKeys {
+ public:
+  using Notify = std::function<void(const std::string& label, const std::string& text, ShortcutState state)>;
+  virtual ~GlobalShortcutKeys() = default;
+  virtual base::Result<void> add(const Accelerator& accelerator, std::string text, std::string label) = 0;
+  virtual base::Result<void> remove(const Accelerator& accelerator) = 0;
+  virtual bool has(const Accelerator& accelerator) const = 0;
+};
+
+class WindowHost : public Backend {
+ public:
+  WindowHost(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands);
+  ~WindowHost() override;
+
+  // App
+  void emit_json(std::string_view event, std::string_view payload) override;
+  bool has_window(std::string_view label) override;
+  void window_action(std::string_view label, WindowAction action) override;
+  bool is_maximized(std::string_view label) override;
+  void exit(int code) override;
+
+  // Backend
+  std::shared_ptr<Reply> reply_to(std::string_view label, const Json& id) override;
+  void create_window(const WindowOptions& options) override;
+  std::vector<std::string> window_labels() override;
+  base::Result<Json> window_state(std::string_view label, WindowState state) override;
+  base::Result<void> set_size(std::string_view label, const Extent& size) override;
+  base::Result<void> set_position(std::string_view label, const Point& position) override;
+  void emit_to(std::string_view label, std::string_view event, std::string_view payload) override;
+  base::Result<void> register_shortcut(const Accelerator& accelerator, std::string text, std::string label) override;
+  base::Result<void> unregister_shortcut(const Accelerator& accelerator) override;
+  bool is_shortcut_registered(const Accelerator& accelerator) override;
+
+  // Hands a message to the page of `label`, from any thread; dropped when that window shows no page of ours.
+  void deliver(std::string_view label, std::string message);
+
+  const AppConfig& config() const { return config_; }
+
+ protected:
+  // The thread that made the host runs its loop.
+  bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  // Work queued to the loop's next turn.
+  virtual void post(std::function<void()> work) = 0;
+  // Makes the window and its view and adds it to `windows_`; fails for a taken label.
+  virtual base::Result<void> open_window(const WindowOptions& options) = 0;
+  // Ends the running loop.
+  virtual void quit_loop(int code) = 0;
+
+  // At once on the main thread, else queued to it.
+  void on_main(std::function<void()> work);
+  template <typename T>
+  T on_main_and_wait(std::function<T()> work) {
+    return webhost::on_main_and_wait<T>(
+        is_main_thread(), [this](auto queued) { on_main(std::move(queued)); }, work);
+  }
+
+  HostWindow* find_window(std::string_view label);
+  base::Result<void> refuse_taken_label(std::string_view label);
+  // A message from the page that passed the back end's checks: its top frame, our origin, the secret.
+  void on_page_message(const HostWindow& window, std::string_view text);
+  // Opens the configured windows and runs the setup hook; false when the program is to end before its loop.
+  base::Result<bool> start(const SetupHook& setup);
+  // The window has been destroyed: the others hear of it, and the program may end.
+  void remove_window(std::string_view label);
+  void end_when_no_window_shows();
+  // Presses and releases of the global shortcuts, for the page that registered them.
+  GlobalShortcutKeys::Notify shortcut_notice();
+
+  const std::thread::id main_thread_ = std::this_thread::get_id();
+  const AppConfig& config_;
+  const CommandTable& table_;
+  const HostCommands& host_commands_;
+  std::map<std::string, std::unique_ptr<HostWindow>, std::less<>> windows_;
+  std::unique_ptr<GlobalShortcutKeys> shortcuts_;
+  int exit_code_ = 0;
+  bool running_ = false;
+  bool main_closed_ = false;
+  bool exit_requested_ = false;
+};
 
 }  // namespace webhost

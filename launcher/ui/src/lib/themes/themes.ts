@@ -100,11 +100,6 @@ export async function saveCustomThemes(themes: CustomTheme[]): Promise<void> {
   }
 }
 
-/** For tests: forget the cached list, as a reloaded page would. */
-export function forgetCustomThemes(): void {
-  customThemes = null;
-}
-
 export async function applyTheme(theme: string, background: string): Promise<void> {
   const root = document.documentElement;
   for (const name of [...root.classList]) if (name.startsWith('theme-')) root.classList.remove(name);

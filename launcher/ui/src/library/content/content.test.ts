@@ -4,7 +4,7 @@ import type { ContentRow, InstanceConfig } from '../../lib/types';
 import { FakeHost } from '../../test/fakeHost';
 import { ExportForm } from '../export/exportForm.svelte';
 import { ContentState, dropFolder } from './content.svelte';
-import { droppedPaths } from './dropped';
+import { DropGestures, droppedPaths, type DropSource } from './dropped';
 
 // The bridge keeps the channel it met first, so the file shares one host.
 const host = new FakeHost();
@@ -199,6 +199,30 @@ test('dropped file addresses become paths on either system; other dragged text i
     ),
   ).toEqual(['/home/игрок/a b.jar', 'C:/Games/c.zip', '//nas/Общие/d.jar']);
   expect(droppedPaths(null)).toEqual([]);
+});
+
+// Each arrival is its source and the paths it gave, or a drag entering the window.
+test.each([
+  ['the view, then the host', ['view /a.jar /b.jar', 'host /b.jar /a.jar'], [true, false]],
+  ['the host, then the view', ['host /a.jar', 'view /a.jar'], [true, false]],
+  ['two drops the host alone told', ['host /a.jar', 'host /a.jar'], [true, true]],
+  [
+    'two drops each told twice',
+    ['view /a.jar', 'host /a.jar', 'view /a.jar', 'host /a.jar'],
+    [true, false, true, false],
+  ],
+  ['a new drag between them', ['view /a.jar', 'enter', 'host /a.jar'], [true, true]],
+  ['other files', ['view /a.jar', 'host /b.jar'], [true, true]],
+  ['no files', ['view'], [false]],
+])('one drop is installed once: %s', (_, arrivals, taken) => {
+  const gestures = new DropGestures();
+  const outcomes: boolean[] = [];
+  for (const arrival of arrivals) {
+    const [source, ...paths] = arrival.split(' ');
+    if (source === 'enter') gestures.begin();
+    else outcomes.push(gestures.take(source as DropSource, paths));
+  }
+  expect(outcomes).toEqual(taken);
 });
 
 test('the export starts with the main folders but the worlds, in the order the back end listed them', async () => {

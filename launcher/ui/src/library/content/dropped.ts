@@ -24,3 +24,34 @@ export function droppedPaths(transfer: DataTransfer | null): string[] {
 /** Whether a drag carries files at all, which is all that can be known before the drop. */
 export const carriesFiles = (transfer: DataTransfer | null): boolean =>
   Boolean(transfer?.types.some((type) => type === 'Files' || type === 'text/uri-list'));
+
+/** Who handed a drop to the page: the view's own `drop` event, or the host's event. */
+export type DropSource = 'view' | 'host';
+
+/**
+ * One drop of files, however many ways it reaches the page. A view that shows the page the dropped
+ * paths fires its `drop` event, and a host that reads them itself tells of the same drop in its own
+ * event; either may come first, and a view may give both. A list that the other source has just
+ * given is that drop once more, so only its first arrival counts.
+ */
+export class DropGestures {
+  #last: { source: DropSource; key: string } | null = null;
+
+  /** Whether these paths are a drop of their own, to be installed. */
+  take(source: DropSource, paths: string[]): boolean {
+    if (paths.length === 0) return false;
+    const key = [...paths].sort().join('\n');
+    const last = this.#last;
+    if (last && last.source !== source && last.key === key) {
+      this.#last = null;
+      return false;
+    }
+    this.#last = { source, key };
+    return true;
+  }
+
+  /** A drag entered the window: whatever comes next belongs to a new gesture. */
+  begin(): void {
+    this.#last = null;
+  }
+}

@@ -5,7 +5,8 @@
 import { invoke } from '../../lib/bridge';
 import type { InstanceConfig } from '../../lib/types';
 import { loaders } from '../newInstance.svelte';
-import { sortVersionsDescending } from './versions';
+import { VersionChoice } from './versionChoice.svelte';
+import { listVersions as list, sortVersionsDescending } from './versions';
 
 // Here the game without a loader is a core like the others, so it goes by its own name.
 export const coreLoaders = loaders.map((loader) => ({
@@ -13,20 +14,10 @@ export const coreLoaders = loaders.map((loader) => ({
   label: loader.id === 'vanilla' ? 'Vanilla' : loader.label,
 }));
 
-async function list(command: 'get_loader_versions' | 'get_specific_loader_versions', args: object) {
-  const answer = await invoke<unknown>(command, args);
-  return Array.isArray(answer) ? answer.filter((entry): entry is string => typeof entry === 'string') : [];
-}
-
-export class CoreChoices {
+export class CoreChoices extends VersionChoice {
   loader = $state('');
-  gameVersion = $state('');
-  loaderVersion = $state('');
   gameVersions = $state<string[]>([]);
-  loaderVersions = $state<string[]>([]);
   #instance = $state<InstanceConfig | null>(null);
-  // Each choice starts a new generation; answers of older ones are dropped.
-  #generation = 0;
 
   readonly effectiveLoader = $derived(this.loader || this.#instance?.loader || 'vanilla');
   readonly effectiveGameVersion = $derived(this.gameVersion || this.#instance?.game_version || '');
@@ -48,7 +39,7 @@ export class CoreChoices {
     this.gameVersion = '';
     this.loaderVersion = '';
     this.loaderVersions = [];
-    const generation = ++this.#generation;
+    const generation = ++this.generation;
     let games: string[] = [];
     try {
       const answer = await invoke('fetch_vanilla_versions');
@@ -64,44 +55,28 @@ export class CoreChoices {
         ),
       ]);
       if (forLoader.length > 0) games = sortVersionsDescending(forLoader);
-      if (generation === this.#generation) this.loaderVersions = loaderVersions;
+      if (generation === this.generation) this.loaderVersions = loaderVersions;
     }
-    if (generation === this.#generation) this.gameVersions = games.length > 0 ? games : [instance.game_version];
+    if (generation === this.generation) this.gameVersions = games.length > 0 ? games : [instance.game_version];
   }
 
   async chooseLoader(loader: string): Promise<void> {
     this.loader = loader;
     this.loaderVersion = '';
     this.loaderVersions = [];
-    const generation = ++this.#generation;
+    const generation = ++this.generation;
     const games = await list('get_loader_versions', { loader }).catch(() => null);
-    if (generation !== this.#generation) return;
+    if (generation !== this.generation) return;
     if (games && games.length > 0) {
       this.gameVersions = games;
       // A game version the loader does not support cannot be applied with it.
       if (!games.includes(this.effectiveGameVersion)) this.gameVersion = games[0]!;
     }
-    await this.#listLoaderVersions(generation);
+    await this.listLoaderVersions(generation);
   }
 
-  async chooseGameVersion(gameVersion: string): Promise<void> {
-    this.gameVersion = gameVersion;
-    this.loaderVersion = '';
-    this.loaderVersions = [];
-    await this.#listLoaderVersions(++this.#generation);
-  }
-
-  async #listLoaderVersions(generation: number): Promise<void> {
-    const loader = this.effectiveLoader;
-    if (loader === 'vanilla') return;
-    const versions = await list('get_specific_loader_versions', {
-      loader,
-      gameVersion: this.effectiveGameVersion,
-    }).catch(() => []);
-    if (generation !== this.#generation) return;
-    this.loaderVersions = versions;
-    // The newest is what a new choice of loader or game version means, unless the user picks another.
-    this.loaderVersion = versions[0] ?? '';
+  protected listedFor(): { loader: string; gameVersion: string } {
+    return { loader: this.effectiveLoader, gameVersion: this.effectiveGameVersion };
   }
 
   /** The arguments of `update_instance_core`. */

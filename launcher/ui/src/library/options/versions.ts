@@ -1,6 +1,8 @@
 // Game and loader versions, newest first: "1.21.10" after "1.21.9", releases before their
 // pre-releases and snapshots ("1.21" before "1.21-pre1").
 
+import { invoke } from '../../lib/bridge';
+
 const parts = (version: string) => version.split(/[.\-+ _]/).map((part) => (/^\d+$/.test(part) ? Number(part) : part));
 
 function compareAscending(a: string, b: string): number {
@@ -23,4 +25,13 @@ function compareAscending(a: string, b: string): number {
 
 export function sortVersionsDescending(versions: readonly string[]): string[] {
   return [...versions].sort((a, b) => compareAscending(b, a));
+}
+
+/** The versions a listing command answers; anything in the answer that is not a version is left out. */
+export async function listVersions(
+  command: 'get_loader_versions' | 'get_specific_loader_versions',
+  args: object,
+): Promise<string[]> {
+  const answer = await invoke<unknown>(command, args);
+  return Array.isArray(answer) ? answer.filter((entry): entry is string => typeof entry === 'string') : [];
 }

@@ -1,0 +1,57 @@
+import { flushSync, mount, unmount } from 'svelte';
+import { afterEach, expect, test, vi } from 'vitest';
+import CallBar from './CallBar.svelte';
+import type { ChatState } from './chat.svelte';
+
+const device = (kind: MediaDeviceKind, deviceId: string, label: string) =>
+  ({ kind, deviceId, label, groupId: '' }) as MediaDeviceInfo;
+
+let mounted: ReturnType<typeof mount> | null = null;
+afterEach(async () => {
+  if (mounted) await unmount(mounted);
+  mounted = null;
+  document.body.innerHTML = '';
+});
+
+test('the input and output lists open one at a time, and a choice is kept and closes its list', () => {
+  const chat = {
+    me: null,
+    baseUrl: '',
+    activeConversation: null,
+    connectionState: 'connected',
+    iceConnectionState: 'connected',
+    rttMs: null,
+    localLevel: 0,
+    remoteLevel: 0,
+    micMuted: false,
+    inputs: [device('audioinput', 'usb-headset-microphone-0001', '')],
+    outputs: [device('audiooutput', 'speakers', 'Колонки')],
+    inputDeviceId: '',
+    outputDeviceId: '',
+    refreshDevices: vi.fn(() => Promise.resolve()),
+  };
+  mounted = mount(CallBar, { target: document.body, props: { chat: chat as unknown as ChatState } });
+  flushSync();
+  const press = (name: string) => {
+    document.body.querySelector<HTMLButtonElement>(`button[aria-label="${name}"]`)!.click();
+    flushSync();
+  };
+  const menus = () => [...document.body.querySelectorAll('[role=menu]')].map((menu) => menu.getAttribute('aria-label'));
+  const items = () => [...document.body.querySelectorAll<HTMLButtonElement>('[role=menuitem]')];
+
+  press('Устройство ввода');
+  expect(menus()).toEqual(['Устройство (следующий звонок)']);
+  expect(items().map((item) => item.textContent?.trim())).toEqual(['По умолчанию', 'usb-headset-mi…']);
+  press('Динамики');
+  expect(menus()).toEqual(['Выход звука (звонок)']);
+  items()[1]!.click();
+  flushSync();
+  expect(chat.outputDeviceId).toBe('speakers');
+  expect(menus()).toEqual([]);
+
+  press('Устройство ввода');
+  items()[1]!.click();
+  flushSync();
+  expect(chat.inputDeviceId).toBe('usb-headset-microphone-0001');
+  expect(chat.refreshDevices).toHaveBeenCalledTimes(3);
+});
