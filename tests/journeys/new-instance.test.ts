@@ -36,6 +36,8 @@ test('the dialog lists what the chosen loader offers, and the loader version goe
     await picker(label).click();
     const shown = await dialog.getByRole('option').allTextContents();
     await picker(label).click();
+    // A closed list fades out before it leaves; the next one read must not find it still there.
+    await dialog.getByRole('listbox').waitFor({ state: 'detached' });
     return shown.map((text) => text.trim());
   };
 
