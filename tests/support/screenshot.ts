@@ -116,13 +116,23 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
   {
     name: 'instance-discover',
     show: async (page) => {
-      await openInstance(page, 'Оптимизация');
-      await page.getByRole('button', { name: 'Добавить' }).click();
+      await (await openAddPanel(page)).getByRole('listitem').first().waitFor();
+    },
+  },
+  {
+    name: 'instance-discover-shaders',
+    show: async (page) => {
+      await openAddPanel(page);
+      await page.getByRole('complementary').getByRole('tab', { name: 'Шейдеры' }).click();
+    },
+  },
+  {
+    name: 'instance-discover-project',
+    show: async (page) => {
+      await (await openAddPanel(page)).getByRole('button', { name: /^S?Sodium/ }).click();
       await page
-        .getByRole('complementary')
-        .getByRole('list', { name: 'Результаты' })
-        .getByRole('listitem')
-        .first()
+        .getByRole('dialog', { name: /Sodium/ })
+        .getByTestId('project-title')
         .waitFor();
     },
   },
@@ -256,6 +266,15 @@ async function openInstance(page: Page, name: string): Promise<void> {
   await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: new RegExp(`^${name}`) }).click();
   await page.getByTestId('instance-title').waitFor();
+}
+
+/** The instance's side panel for adding content, once its results are shown. */
+async function openAddPanel(page: Page): Promise<Locator> {
+  await openInstance(page, 'Оптимизация');
+  await page.getByRole('button', { name: 'Добавить' }).click();
+  const results = page.getByRole('complementary').getByRole('list', { name: 'Результаты' });
+  await results.waitFor();
+  return results;
 }
 
 /** An instance of 500 mods with their metadata, some of them disabled, some icons missing. */
