@@ -52,10 +52,10 @@ export class WebDriver {
     return answer.value;
   }
 
-  /** Starts `binary` and gives the session that drives it. */
-  async session(binary: string): Promise<Session> {
+  /** Starts `binary` with `args` and gives the session that drives it. */
+  async session(binary: string, args: string[] = []): Promise<Session> {
     const { sessionId } = await this.request<{ sessionId: string }>('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
     });
     return new Session(this, `/session/${sessionId}`);
   }

@@ -14,6 +14,7 @@ import { gameWorld } from '../support/doubles/game-files';
 import { startDoubles, type Doubles } from '../support/doubles/server';
 import { standInJar, testJava } from '../support/stand-in-game';
 import { automationEnvironment, endProcess, waitFor, WebDriver, type Session } from '../support/webdriver';
+import { windowPage } from '../support/window-pages';
 import { describeWindow, windowsMatching, windowsNamed, x } from '../support/xwindows';
 
 const bin = path.resolve(process.env.PELLISAR_BIN ?? 'build/linux/bin');
@@ -69,60 +70,7 @@ async function dragPointer(
   }
 }
 
-// In-page helpers: elements found by role and accessible name, as a player reads them.
-const finders = `
-  const nameOf = (element) => {
-    const labelled = element.getAttribute('aria-labelledby');
-    const name = element.getAttribute('aria-label') ??
-      (labelled ? document.getElementById(labelled)?.textContent : element.textContent);
-    return (name ?? '').trim();
-  };
-  const scopeOf = (dialog) => dialog === null ? document
-    : [...document.querySelectorAll('[role=dialog]')].find((element) => nameOf(element) === dialog);
-  const control = (name, dialog) => [...(scopeOf(dialog)?.querySelectorAll('button, [role=tab]') ?? [])]
-    .find((element) => nameOf(element) === name);
-`;
-
-/** Clicks the button or tab called `name` (inside the dialog called `dialog`), once it is there and enabled. */
-async function press(name: string, dialog: string | null = null): Promise<void> {
-  await waitFor(
-    () =>
-      session.run<boolean>(
-        `${finders}
-         const element = control(arguments[0], arguments[1]);
-         if (!element || element.disabled) return false;
-         element.click();
-         return true;`,
-        name,
-        dialog,
-      ),
-    `the button ${name}`,
-  );
-}
-
-/** Types `text` into the field labelled `label` of the dialog called `dialog`. */
-async function fill(dialog: string | null, label: string, text: string): Promise<void> {
-  await waitFor(
-    () =>
-      session.run<boolean>(
-        `${finders}
-         const scope = scopeOf(arguments[0]);
-         const field = [...(scope?.querySelectorAll('label') ?? [])].find((item) => nameOf(item) === arguments[1]);
-         const input = field && document.getElementById(field.htmlFor);
-         if (!input) return false;
-         input.value = arguments[2];
-         input.dispatchEvent(new Event('input', { bubbles: true }));
-         return true;`,
-        dialog,
-        label,
-        text,
-      ),
-    `the field ${label}`,
-  );
-}
-
-const text = (selector: string) =>
-  session.run<string | null>('return document.querySelector(arguments[0])?.textContent ?? null', selector);
+const { press, fill, text, shows } = windowPage(() => session);
 
 /** Files under `folder`, as paths relative to it. */
 function filesUnder(folder: string): string[] {
@@ -186,15 +134,7 @@ describe.sequential('the first start in the real window', () => {
     await press('Создать');
     await fill('Новая сборка', 'Название', 'Выживание');
     await press('Vanilla', 'Новая сборка');
-    await waitFor(
-      () =>
-        session.run<boolean>(
-          `${finders}
-           return [...(scopeOf('Новая сборка')?.querySelectorAll('button') ?? [])]
-             .some((button) => button.getAttribute('aria-label') === 'Версия игры: 1.20.1');`,
-        ),
-      'the game version 1.20.1',
-    );
+    await waitFor(() => shows('Версия игры: 1.20.1', 'Новая сборка'), 'the game version 1.20.1');
     await press('Создать', 'Новая сборка');
     await waitFor(async () => (await text('[data-testid=instance-title]')) === 'Выживание', 'the new instance');
 

@@ -1,0 +1,73 @@
+// The pages of a real window, driven as a player reads them: buttons, tabs and fields found by their
+// role and accessible name, through a WebDriver session (tests/support/webdriver.ts).
+
+import { waitFor, type Session } from './webdriver';
+
+// In-page helpers. A scope is a dialog or a side panel, named as the player sees it.
+const finders = `
+  const nameOf = (element) => {
+    const labelled = element.getAttribute('aria-labelledby');
+    const name = element.getAttribute('aria-label') ??
+      (labelled ? document.getElementById(labelled)?.textContent : element.textContent);
+    return (name ?? '').trim();
+  };
+  const scopeOf = (dialog) => dialog === null ? document
+    : [...document.querySelectorAll('[role=dialog], aside')].find((element) => nameOf(element) === dialog);
+  const control = (name, dialog) => [...(scopeOf(dialog)?.querySelectorAll('button, [role=tab]') ?? [])]
+    .find((element) => nameOf(element) === name);
+`;
+
+export function windowPage(session: () => Session) {
+  return {
+    /** Clicks the button or tab called `name` (inside the dialog or panel called `dialog`), once it is there and enabled. */
+    async press(name: string, dialog: string | null = null): Promise<void> {
+      await waitFor(
+        () =>
+          session().run<boolean>(
+            `${finders}
+             const element = control(arguments[0], arguments[1]);
+             if (!element || element.disabled) return false;
+             element.click();
+             return true;`,
+            name,
+            dialog,
+          ),
+        `the button ${name}`,
+      );
+    },
+
+    /** Types `text` into the field labelled `label` of the dialog called `dialog`. */
+    async fill(dialog: string | null, label: string, text: string): Promise<void> {
+      await waitFor(
+        () =>
+          session().run<boolean>(
+            `${finders}
+             const scope = scopeOf(arguments[0]);
+             const field = [...(scope?.querySelectorAll('label') ?? [])].find((item) => nameOf(item) === arguments[1]);
+             const input = field && document.getElementById(field.htmlFor);
+             if (!input) return false;
+             input.value = arguments[2];
+             input.dispatchEvent(new Event('input', { bubbles: true }));
+             return true;`,
+            dialog,
+            label,
+            text,
+          ),
+        `the field ${label}`,
+      );
+    },
+
+    /** Whether a button or tab called `name` is shown (inside the dialog or panel called `dialog`). */
+    shows: (name: string, dialog: string | null = null) =>
+      session().run<boolean>(`${finders} return control(arguments[0], arguments[1]) !== undefined;`, name, dialog),
+
+    text: (selector: string) =>
+      session().run<string | null>('return document.querySelector(arguments[0])?.textContent ?? null', selector),
+
+    dialogGone: (name: string) =>
+      waitFor(
+        () => session().run<boolean>(`${finders} return !scopeOf(arguments[0]);`, name),
+        `the dialog ${name} closed`,
+      ),
+  };
+}
