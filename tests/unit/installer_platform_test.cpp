@@ -21,7 +21,11 @@ TEST_F(InstallerPlatform, DesktopEntryQuotesTheProgramWhateverItsFolderHolds) {
       R"(Exec=")" + base::to_text(home()) + R"(/Игры \\"лучшие\\" \\$HOME 100%% \\\\ok/pellisar-launcher")";
   EXPECT_NE(text.find("\n" + exec + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nName=Pellisar\\nLauncher\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Icon="), std::string::npos) << "no picture was given: " << text;
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+  ASSERT_TRUE(platform::write_shortcut(file, {folder / "pellisar-launcher", "Pellisar", home() / "значок.png"}));
+  EXPECT_NE(read(file).find("\nIcon=" + base::to_text(home() / "значок.png") + "\n"), std::string::npos) << read(file);
 }
 
 TEST_F(InstallerPlatform, UninstallEntryKeepsOtherValuesAndReadsOnlyText) {

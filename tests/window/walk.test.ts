@@ -111,11 +111,14 @@ beforeAll(async () => {
   mkdirSync(downloads, { recursive: true });
   mkdirSync(path.join(home, 'Desktop'));
   execFileSync('cp', [path.join(bin, 'pellisar-installer'), downloads]);
+  const icon = path.join(home, 'pellisar-launcher.png');
+  execFileSync('cp', ['launcher/icons/128x128.png', icon]);
   execFileSync('zip', [
     '-q',
     '-j',
     path.join(downloads, 'pellisar-launcher-linux.zip'),
     path.join(bin, 'pellisar-launcher'),
+    icon,
   ]);
   const services = path.join(home, 'services.json');
   doubles = await startWalkWorld(services);
@@ -162,7 +165,12 @@ describe.sequential('a new player, from the installer to a modded game to uninst
     await leaveBy('Готово');
     await programEnded('Установка');
 
-    expect(readdirSync(installFolder).sort()).toEqual(['.installer_meta', 'pellisar-installer', 'pellisar-launcher']);
+    expect(readdirSync(installFolder).sort()).toEqual([
+      '.installer_meta',
+      'pellisar-installer',
+      'pellisar-launcher',
+      'pellisar-launcher.png',
+    ]);
     expect(readFileSync(menuEntry, 'utf8')).toBe(readFileSync(desktopEntry, 'utf8'));
     expect(JSON.parse(readFileSync(uninstallRecord, 'utf8'))).toMatchObject({ InstallLocation: installFolder });
   });
@@ -170,6 +178,9 @@ describe.sequential('a new player, from the installer to a modded game to uninst
   test('the launcher, started as its menu entry says, plays a Fabric instance with a mod and its dependency', async () => {
     const exec = /^Exec="(.*)"$/m.exec(readFileSync(desktopEntry, 'utf8'))?.[1];
     expect(exec).toBe(path.join(installFolder, 'pellisar-launcher'));
+    expect(readFileSync(desktopEntry, 'utf8')).toContain(
+      `\nIcon=${path.join(installFolder, 'pellisar-launcher.png')}\n`,
+    );
     session = await driver.session(exec!);
     await waitFor(() => session.run<boolean>("return !!document.querySelector('[role=tablist]')"), 'the shell');
     await shot('launcher-first-start');

@@ -31,7 +31,9 @@ stage_pair() {
   mkdir -p "$out/payload"
   "$strip" -o "$out/pellisar-installer$suffix" "$bin/pellisar-installer$suffix"
   "$strip" -o "$out/payload/pellisar-launcher$suffix" "$bin/pellisar-launcher$suffix"
-  (cd "$out/payload" && zip -q -X "../pellisar-launcher-$system.zip" "pellisar-launcher$suffix")
+  # A Linux desktop entry names its picture as a file; a Windows program carries its own.
+  [ "$system" = windows ] || cp launcher/icons/128x128.png "$out/payload/pellisar-launcher.png"
+  (cd "$out/payload" && zip -q -X "../pellisar-launcher-$system.zip" ./*)
   rm -rf "$out/payload"
 }
 

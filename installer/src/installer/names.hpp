@@ -18,6 +18,8 @@ inline constexpr std::string_view install_info_file = "install_info.json";
 inline constexpr std::string_view installed_files_file = "installed_files.json";
 
 inline std::string launcher_file() { return "pellisar-launcher" + std::string(platform::executable_suffix()); }
+// The picture of the launcher's desktop and menu entries, in the Linux payload beside the program.
+inline constexpr std::string_view launcher_icon_file() { return "pellisar-launcher.png"; }
 inline std::string uninstaller_file() { return "pellisar-installer" + std::string(platform::executable_suffix()); }
 
 }  // namespace installer

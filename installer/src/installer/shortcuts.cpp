@@ -39,8 +39,11 @@ base::Result<void> write(const fs::path& file, const platform::Shortcut& shortcu
 }  // namespace
 
 base::Result<void> create_shortcuts(const fs::path& install_folder) {
-  const platform::Shortcut shortcut{install_folder / base::to_path(launcher_file()), std::string(display_name)};
+  platform::Shortcut shortcut{install_folder / base::to_path(launcher_file()), std::string(display_name)};
   std::error_code error;
+  // The Linux payload brings the launcher's icon beside it; Windows programs carry their own.
+  if (const auto icon = install_folder / base::to_path(launcher_icon_file()); fs::is_regular_file(icon, error))
+    shortcut.icon = icon;
   if (!fs::is_regular_file(shortcut.target, error))
     return base::fail(base::Error::message(fmt::format(
         "Ярлык: {}",

@@ -50,21 +50,13 @@ std::string exec_argument(std::string_view argument) {
 }
 
 std::string desktop_entry(const Shortcut& shortcut) {
-  const std::string target = shortcut.target.string();
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Version=1.0\n"
-         "Name=" +
-         entry_string(shortcut.name) +
-         "\n"
-         "Exec=" +
-         exec_argument(target) +
-         "\n"
-         "Path=" +
-         entry_string(shortcut.target.parent_path().string()) +
-         "\n"
-         "Terminal=false\n"
-         "Categories=Game;\n";
+  std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+  entry += "Name=" + entry_string(shortcut.name) + "\n";
+  entry += "Exec=" + exec_argument(shortcut.target.string()) + "\n";
+  entry += "Path=" + entry_string(shortcut.target.parent_path().string()) + "\n";
+  if (!shortcut.icon.empty()) entry += "Icon=" + entry_string(shortcut.icon.string()) + "\n";
+  entry += "Terminal=false\nCategories=Game;\n";
+  return entry;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "host.hpp"
+#include "webhost/assets.hpp"
 #include "webhost/run.hpp"
 
 namespace webhost {
@@ -13,6 +14,21 @@ bool has_render_node() {
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
     if (std::string_view(entry.path().filename().native()).starts_with("renderD")) return true;
   return false;
+}
+
+// The picture that the window list and the task bar show for every window, which comes with the pages
+// as window-icon.png; pages without one leave the desktop's default.
+void use_window_icon(const EmbeddedAssets* assets) {
+  const EmbeddedFile* file = assets ? assets->find("/window-icon.png") : nullptr;
+  if (!file) return;
+  const auto bytes = decompress(*file);
+  if (!bytes) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const bool read =
+      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr);
+  if (GdkPixbuf* icon = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) gtk_window_set_default_icon(icon);
+  g_object_unref(loader);
 }
 
 }  // namespace
@@ -29,6 +45,7 @@ int run_window_app(const AppConfig& config, const CommandTable& table, const Set
   }
   g_set_prgname(config.product_name.c_str());
   g_set_application_name(config.product_name.c_str());
+  use_window_icon(config.assets);
   gtk::GtkHost host(config, table, host_commands);
   return host.run(setup);
 }

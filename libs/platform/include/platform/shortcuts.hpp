@@ -20,6 +20,7 @@ std::optional<std::filesystem::path> program_menu_folder();
 struct Shortcut {
   std::filesystem::path target;  // the program, which must exist
   std::string name;              // what a menu shows; Windows takes it from the file name instead
+  std::filesystem::path icon;    // a picture to show on Linux, or empty; Windows shows the program's own
 };
 
 // Writes a shortcut that starts `target` with no arguments in the target's folder, replacing `file`.
