@@ -3,7 +3,8 @@
 // chosen for, so choosing another loader forgets it.
 
 import { invoke } from '../lib/bridge';
-import { sortVersionsDescending } from './options/versions';
+import { VersionChoice } from './options/versionChoice.svelte';
+import { listVersions, sortVersionsDescending } from './options/versions';
 
 export const loaders = [
   { id: 'vanilla', label: 'Vanilla' },
@@ -18,32 +19,29 @@ export type Loader = (typeof loaders)[number]['id'];
 /** What is offered when the game versions cannot be had. */
 export const fallbackGameVersion = '1.20.1';
 
-const strings = (answer: unknown): string[] =>
-  Array.isArray(answer) ? answer.filter((entry): entry is string => typeof entry === 'string') : [];
-
-export class NewInstanceForm {
+export class NewInstanceForm extends VersionChoice {
   name = $state('');
   iconPath = $state('');
-  gameVersion = $state(fallbackGameVersion);
-  loaderVersion = $state('');
   showSnapshots = $state(false);
   gameVersions = $state<string[]>([]);
-  loaderVersions = $state<string[]>([]);
   loadingGames = $state(false);
-  loadingLoaders = $state(false);
   busy = $state(false);
   error = $state('');
   #loader = $state<Loader>('fabric');
-  // Each new list request drops the answers of older ones.
+  // Each new list of game versions drops the answers of older ones.
   #gameGeneration = 0;
-  #loaderGeneration = 0;
+
+  constructor() {
+    super();
+    this.gameVersion = fallbackGameVersion;
+  }
 
   get loader(): Loader {
     return this.#loader;
   }
 
   get ready(): boolean {
-    return !this.busy && this.name.trim() !== '' && !this.loadingGames && !this.loadingLoaders;
+    return !this.busy && this.name.trim() !== '' && !this.loadingGames && !this.listingLoaders;
   }
 
   /** Lists the versions for the defaults; called when the dialog opens. */
@@ -63,11 +61,6 @@ export class NewInstanceForm {
     return this.#listGameVersions();
   }
 
-  chooseGameVersion(version: string): Promise<void> {
-    this.gameVersion = version;
-    return this.#listLoaderVersions();
-  }
-
   async pickIcon(): Promise<void> {
     const path = await invoke('pick_image_file').catch(() => null);
     if (path) this.iconPath = path;
@@ -79,40 +72,21 @@ export class NewInstanceForm {
     let versions: string[];
     try {
       versions = sortVersionsDescending(
-        strings(await invoke('get_loader_versions', { loader: this.#loader, includeSnapshots: this.showSnapshots })),
+        await listVersions('get_loader_versions', { loader: this.#loader, includeSnapshots: this.showSnapshots }),
       );
     } catch (error) {
       console.error('[new instance] game versions', error);
       versions = [fallbackGameVersion];
-      if (generation === this.#gameGeneration) this.gameVersion = fallbackGameVersion;
     }
     if (generation !== this.#gameGeneration) return;
     this.gameVersions = versions;
-    if (versions.length > 0 && !versions.includes(this.gameVersion)) this.gameVersion = versions[0]!;
+    const kept = versions.length === 0 || versions.includes(this.gameVersion) ? this.gameVersion : versions[0]!;
     this.loadingGames = false;
-    await this.#listLoaderVersions();
+    await this.chooseGameVersion(kept);
   }
 
-  async #listLoaderVersions(): Promise<void> {
-    const generation = ++this.#loaderGeneration;
-    const loader = this.#loader;
-    if (loader === 'vanilla' || !this.gameVersion) {
-      this.loaderVersions = [];
-      this.loadingLoaders = false;
-      return;
-    }
-    this.loadingLoaders = true;
-    try {
-      const versions = strings(await invoke('get_specific_loader_versions', { loader, gameVersion: this.gameVersion }));
-      if (generation !== this.#loaderGeneration) return;
-      this.loaderVersions = versions;
-      this.loaderVersion = versions[0] ?? '';
-    } catch (error) {
-      console.error('[new instance] loader versions', error);
-      if (generation === this.#loaderGeneration) this.loaderVersions = [];
-    } finally {
-      if (generation === this.#loaderGeneration) this.loadingLoaders = false;
-    }
+  protected listedFor(): { loader: string; gameVersion: string } {
+    return { loader: this.#loader, gameVersion: this.gameVersion };
   }
 
   /** The new instance's id, or null when the back end refused; its error is then in `error`. */

@@ -8,11 +8,7 @@ import { loaders } from '../newInstance.svelte';
 import { VersionChoice } from './versionChoice.svelte';
 import { listVersions as list, sortVersionsDescending } from './versions';
 
-// Here the game without a loader is a core like the others, so it goes by its own name.
-export const coreLoaders = loaders.map((loader) => ({
-  value: loader.id as string,
-  label: loader.id === 'vanilla' ? 'Vanilla' : loader.label,
-}));
+export const coreLoaders = loaders.map((loader) => ({ value: loader.id as string, label: loader.label }));
 
 export class CoreChoices extends VersionChoice {
   loader = $state('');
