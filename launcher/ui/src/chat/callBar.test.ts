@@ -14,10 +14,7 @@ afterEach(async () => {
 });
 
 test('the input and output lists open one at a time, and a choice is kept and closes its list', () => {
-  const chat = {
-    me: null,
-    baseUrl: '',
-    activeConversation: null,
+  const call = {
     connectionState: 'connected',
     iceConnectionState: 'connected',
     rttMs: null,
@@ -30,6 +27,7 @@ test('the input and output lists open one at a time, and a choice is kept and cl
     outputDeviceId: '',
     refreshDevices: vi.fn(() => Promise.resolve()),
   };
+  const chat = { me: null, baseUrl: '', activeConversation: null, call };
   mounted = mount(CallBar, { target: document.body, props: { chat: chat as unknown as ChatState } });
   flushSync();
   const press = (name: string) => {
@@ -46,12 +44,12 @@ test('the input and output lists open one at a time, and a choice is kept and cl
   expect(menus()).toEqual(['Выход звука (звонок)']);
   items()[1]!.click();
   flushSync();
-  expect(chat.outputDeviceId).toBe('speakers');
+  expect(call.outputDeviceId).toBe('speakers');
   expect(menus()).toEqual([]);
 
   press('Устройство ввода');
   items()[1]!.click();
   flushSync();
-  expect(chat.inputDeviceId).toBe('usb-headset-microphone-0001');
-  expect(chat.refreshDevices).toHaveBeenCalledTimes(3);
+  expect(call.inputDeviceId).toBe('usb-headset-microphone-0001');
+  expect(call.refreshDevices).toHaveBeenCalledTimes(3);
 });

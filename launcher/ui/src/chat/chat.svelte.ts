@@ -4,7 +4,7 @@
 import { invoke } from '../lib/bridge';
 import { errorText as textOf, showToast } from '../lib/toast';
 import type { InstanceConfig } from '../lib/types';
-import { callStunServers, callsSupported, startCall, type CallControls } from './calls';
+import { CallSession } from './callSession.svelte';
 import {
   authorLabel,
   directSortKey,
@@ -37,7 +37,6 @@ export interface ChatOptions {
 }
 
 const pollEvery = 2000;
-const ringWindow = { before: 30, after: 180 };
 
 export class ChatState {
   token = $state('');
@@ -65,26 +64,11 @@ export class ChatState {
   savingProfile = $state(false);
   accessTokenShown = $state('');
 
-  call = $state<CallControls | null>(null);
-  micMuted = $state(false);
-  remoteStream = $state<MediaStream | null>(null);
-  localLevel = $state(0);
-  remoteLevel = $state(0);
-  rttMs = $state<number | null>(null);
-  connectionState = $state('');
-  iceConnectionState = $state('');
-  incomingCall = $state<{ conversationId: string; messageId: string; sessionId: string } | null>(null);
-  startingCall = $state(false);
-  inputDeviceId = $state('');
-  outputDeviceId = $state('');
-  inputs = $state<MediaDeviceInfo[]>([]);
-  outputs = $state<MediaDeviceInfo[]>([]);
   acceptingInvite = $state(false);
 
   readonly service: ChatService;
+  readonly call: CallSession;
   readonly #seen = new SeenMessages();
-  /** Invitations to calls that were answered or declined, for the life of the view. */
-  #dismissedCalls: string[] = [];
   #poll: ReturnType<typeof setInterval> | undefined;
   #notificationAsked = false;
   #recorder: MediaRecorder | null = null;
@@ -93,6 +77,15 @@ export class ChatState {
 
   constructor(private readonly options: ChatOptions) {
     this.service = new ChatService(options.apiBaseUrl, () => this.token);
+    this.call = new CallSession({
+      service: this.service,
+      token: () => this.token,
+      activeConversation: () => this.activeConversation,
+      isOwn: (message) => this.isOwn(message),
+      post: (kind, content) => this.#post(kind, content),
+      show: (conversationId) => this.#openWithoutEndingCall(conversationId),
+      fail: (text) => (this.errorText = text),
+    });
   }
 
   get baseUrl(): string {
@@ -124,12 +117,12 @@ export class ChatState {
     this.token = await loadChatToken();
     await this.loadMe();
     if (this.token) await this.#afterSignIn();
-    void this.refreshDevices();
+    void this.call.refreshDevices();
   }
 
   stop(): void {
     this.#stopPoll();
-    void this.endCall();
+    void this.call.end();
     this.#recorder?.stop();
   }
 
@@ -182,7 +175,7 @@ export class ChatState {
   }
 
   async signOut(): Promise<void> {
-    await this.endCall();
+    await this.call.end();
     this.token = '';
     await forgetChatSession();
     this.me = null;
@@ -243,7 +236,7 @@ export class ChatState {
     this.editing = null;
     this.replyTarget = null;
     this.forwardSource = null;
-    await this.endCall();
+    await this.call.end();
     this.#openWithoutEndingCall(conversationId);
   }
 
@@ -271,7 +264,7 @@ export class ChatState {
     this.#fillPeer(conversationId, messages);
     if (conversationId !== this.activeConversationId) return;
     this.messages = messages;
-    this.#checkIncomingCall(messages);
+    if (this.me) this.call.ringFor(conversationId, messages);
     this.onMessagesLoaded(scrollToEnd);
   }
 
@@ -454,9 +447,9 @@ export class ChatState {
     }
     try {
       const stream = await navigator.mediaDevices.getUserMedia({
-        audio: this.inputDeviceId ? { deviceId: { exact: this.inputDeviceId } } : true,
+        audio: this.call.inputDeviceId ? { deviceId: { exact: this.call.inputDeviceId } } : true,
       });
-      void this.refreshDevices();
+      void this.call.refreshDevices();
       const recorder = new MediaRecorder(stream);
       const chunks: Blob[] = [];
       recorder.ondataavailable = (event) => event.data.size > 0 && chunks.push(event.data);
@@ -629,133 +622,6 @@ export class ChatState {
     if ('failed' in sent) return sent.failed.body.error || 'Не отправилось';
     showToast('Приглашение отправлено');
     return '';
-  }
-
-  // ---- calls
-
-  get inCall(): boolean {
-    return this.call !== null;
-  }
-
-  async startCallHere(): Promise<void> {
-    const conversation = this.activeConversation;
-    if (!conversation || this.startingCall) return;
-    if (isGroup(conversation)) {
-      showToast('Аудиозвонок доступен только в личных чатах');
-      return;
-    }
-    if (!callsSupported()) {
-      showToast('Звонки недоступны: встроенный браузер этой системы не поддерживает WebRTC');
-      return;
-    }
-    const sessionId = crypto.randomUUID();
-    this.startingCall = true;
-    try {
-      const sent = await this.#post('call_invite', { v: 2, session_id: sessionId });
-      if ('failed' in sent) {
-        this.errorText = sent.failed.body.error || 'Не удалось отправить звонок';
-        return;
-      }
-      showToast('Звонок… подключение');
-      await this.#startEngine(conversation.id, sessionId, 'caller');
-    } finally {
-      this.startingCall = false;
-    }
-  }
-
-  async acceptCall(): Promise<void> {
-    const incoming = this.incomingCall;
-    if (!incoming || !this.token) return;
-    this.#dismissedCalls.push(incoming.messageId);
-    this.incomingCall = null;
-    await this.endCall();
-    this.#openWithoutEndingCall(incoming.conversationId);
-    if (!callsSupported()) {
-      showToast('Звонки недоступны: встроенный браузер этой системы не поддерживает WebRTC');
-      return;
-    }
-    await this.#startEngine(incoming.conversationId, incoming.sessionId, 'callee');
-  }
-
-  declineCall(): void {
-    if (this.incomingCall) this.#dismissedCalls.push(this.incomingCall.messageId);
-    this.incomingCall = null;
-  }
-
-  #checkIncomingCall(messages: ChatMessage[]): void {
-    if (!this.me || this.call || !this.activeConversationId) return;
-    const now = Date.now() / 1000;
-    for (const message of [...messages].reverse()) {
-      const session = message.content?.session_id;
-      if (message.kind !== 'call_invite' || this.isOwn(message) || typeof session !== 'string' || !session) continue;
-      if (!message.id || this.#dismissedCalls.includes(message.id)) continue;
-      const age = now - Number(message.created_at);
-      if (age < -ringWindow.before || age > ringWindow.after) continue;
-      this.incomingCall = { conversationId: this.activeConversationId, messageId: message.id, sessionId: session };
-      return;
-    }
-  }
-
-  async #startEngine(conversationId: string, sessionId: string, role: 'caller' | 'callee'): Promise<void> {
-    if (!this.token) return;
-    await this.endCall();
-    const controls = startCall({
-      service: this.service,
-      conversationId,
-      sessionId,
-      role,
-      micDeviceId: this.inputDeviceId || undefined,
-      stunServers: callStunServers,
-      onRemoteStream: (stream) => (this.remoteStream = new MediaStream(stream.getAudioTracks())),
-      onPeerHangup: () => {
-        showToast('Собеседник завершил звонок');
-        void this.endCall();
-      },
-      onLevels: ({ local, remote }) => {
-        this.localLevel = local;
-        this.remoteLevel = remote;
-      },
-      onTelemetry: ({ rttMs, connectionState, iceConnectionState }) => {
-        this.rttMs = rttMs;
-        this.connectionState = connectionState;
-        this.iceConnectionState = iceConnectionState;
-      },
-      onSetupError: (text) => {
-        showToast(`Микрофон: ${text}`);
-        void this.endCall();
-      },
-      onConnectionState: (state) => state === 'failed' && void this.endCall(),
-    });
-    this.call = controls;
-    this.micMuted = false;
-    controls.setMicMuted(false);
-  }
-
-  toggleMute(): void {
-    this.micMuted = !this.micMuted;
-    this.call?.setMicMuted(this.micMuted);
-  }
-
-  async endCall(): Promise<void> {
-    const call = this.call;
-    this.call = null;
-    this.remoteStream = null;
-    this.micMuted = false;
-    this.localLevel = this.remoteLevel = 0;
-    this.rttMs = null;
-    this.connectionState = this.iceConnectionState = '';
-    await call?.hangup();
-  }
-
-  async refreshDevices(): Promise<void> {
-    try {
-      const devices = await navigator.mediaDevices.enumerateDevices();
-      this.inputs = devices.filter((device) => device.kind === 'audioinput');
-      this.outputs = devices.filter((device) => device.kind === 'audiooutput');
-    } catch {
-      this.inputs = [];
-      this.outputs = [];
-    }
   }
 
   // ---- server invitations' acceptance
