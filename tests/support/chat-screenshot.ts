@@ -89,7 +89,8 @@ const screens: { name: string; show: (players: Players) => Promise<Page | void> 
       await openWith(ann, 'Боб');
       await openWith(bob, 'Анна');
       await ann.page.getByRole('button', { name: 'Аудиозвонок' }).click();
-      await bob.page.getByRole('button', { name: 'Принять' }).click();
+      // Ann's invitation to a server in the same conversation has a "Принять" of its own.
+      await bob.page.getByRole('dialog', { name: 'Входящий звонок' }).getByRole('button', { name: 'Принять' }).click();
       await ann.page.getByTestId('call-state').filter({ hasText: 'connected' }).waitFor();
     },
   },
