@@ -1,17 +1,11 @@
-import { flushSync, mount, unmount } from 'svelte';
-import { afterEach, expect, test, vi } from 'vitest';
+import { flushSync } from 'svelte';
+import { expect, test, vi } from 'vitest';
+import { showInBody } from '../test/mount';
 import CallBar from './CallBar.svelte';
 import type { ChatState } from './chat.svelte';
 
 const device = (kind: MediaDeviceKind, deviceId: string, label: string) =>
   ({ kind, deviceId, label, groupId: '' }) as MediaDeviceInfo;
-
-let mounted: ReturnType<typeof mount> | null = null;
-afterEach(async () => {
-  if (mounted) await unmount(mounted);
-  mounted = null;
-  document.body.innerHTML = '';
-});
 
 test('the input and output lists open one at a time, and a choice is kept and closes its list', () => {
   const call = {
@@ -28,8 +22,7 @@ test('the input and output lists open one at a time, and a choice is kept and cl
     refreshDevices: vi.fn(() => Promise.resolve()),
   };
   const chat = { me: null, baseUrl: '', activeConversation: null, call };
-  mounted = mount(CallBar, { target: document.body, props: { chat: chat as unknown as ChatState } });
-  flushSync();
+  showInBody(CallBar, { chat: chat as unknown as ChatState });
   const press = (name: string) => {
     document.body.querySelector<HTMLButtonElement>(`button[aria-label="${name}"]`)!.click();
     flushSync();

@@ -1,5 +1,6 @@
-import { flushSync, mount, unmount } from 'svelte';
-import { afterEach, describe, expect, test, vi } from 'vitest';
+import { flushSync } from 'svelte';
+import { describe, expect, test, vi } from 'vitest';
+import { showInBody } from '../test/mount';
 import DropdownSelect from './DropdownSelect.svelte';
 
 const sortings = [
@@ -8,18 +9,9 @@ const sortings = [
   { value: '', label: 'Любое' },
 ];
 
-let mounted: ReturnType<typeof mount> | null = null;
-
-afterEach(async () => {
-  if (mounted) await unmount(mounted);
-  mounted = null;
-  document.body.innerHTML = '';
-});
-
 function show(props: Record<string, unknown>) {
   const onChange = vi.fn();
-  mounted = mount(DropdownSelect, { target: document.body, props: { onChange, ...props } as never });
-  flushSync();
+  showInBody(DropdownSelect, { onChange, ...props } as never);
   const button = () => document.body.querySelector<HTMLButtonElement>('button[aria-haspopup]')!;
   const options = () => [...document.body.querySelectorAll<HTMLButtonElement>('[role=option]')];
   const toggle = () => {

@@ -1,5 +1,6 @@
-import { flushSync, mount, unmount } from 'svelte';
-import { afterEach, expect, test, vi } from 'vitest';
+import { flushSync } from 'svelte';
+import { expect, test, vi } from 'vitest';
+import { showInBody } from '../test/mount';
 import PackVersionPicker from './PackVersionPicker.svelte';
 import { chosenVersionText } from './packVersions';
 
@@ -17,17 +18,9 @@ test.each([
   expect(chosenVersionText(versions, selectedId)).toBe(text);
 });
 
-let mounted: ReturnType<typeof mount> | null = null;
-afterEach(async () => {
-  if (mounted) await unmount(mounted);
-  mounted = null;
-  document.body.innerHTML = '';
-});
-
 test('a collapsible picker opens on its header, marks the chosen version and closes after a choice', () => {
   const onSelect = vi.fn();
-  mounted = mount(PackVersionPicker, { target: document.body, props: { versions, selectedId: 'v1', onSelect } });
-  flushSync();
+  showInBody(PackVersionPicker, { versions, selectedId: 'v1', onSelect });
   const options = () => [...document.body.querySelectorAll<HTMLButtonElement>('[role=option]')];
   expect(options()).toHaveLength(0);
   document.body.querySelector<HTMLButtonElement>('button[aria-expanded]')!.click();
@@ -43,11 +36,7 @@ test('a collapsible picker opens on its header, marks the chosen version and clo
 });
 
 test('an empty picker that is always open shows its hint', () => {
-  mounted = mount(PackVersionPicker, {
-    target: document.body,
-    props: { versions: [], collapsible: false, emptyHint: 'Версий нет', onSelect: () => {} },
-  });
-  flushSync();
+  showInBody(PackVersionPicker, { versions: [], collapsible: false, emptyHint: 'Версий нет', onSelect: () => {} });
   expect(document.body.textContent).toContain('Версий нет');
   expect(document.body.querySelector('button[aria-expanded]')).toBeNull();
 });
