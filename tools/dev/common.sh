@@ -5,6 +5,8 @@ say() { printf '\033[1m== %s\033[0m\n' "$*" >&2; }
 # Dependency builds and caches live outside the tree, so a clean checkout rebuilds quickly.
 CACHE_DIR=${PELLISAR_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pellisar}
 export CCACHE_DIR=${CCACHE_DIR:-$CACHE_DIR/ccache}
+# Paths inside the checkout are hashed relative to it, so that two checkouts of the project share one cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 JOBS=${JOBS:-$(nproc)}
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
