@@ -1,10 +1,8 @@
 // A real JVM starts a stand-in game through the pages' whole command sequence: it prints what it was
 // given, and the tests check the arguments, the class path, the log and the play time.
 
-import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { gameWorld } from '../support/doubles/game-files.js';
@@ -29,7 +27,7 @@ import {
   type Loader,
 } from '../support/game';
 import { backendPath, backendSystem, joinBackend, localPath, type ReceivedEvent } from '../support/headless';
-import { installStandIn, useTestJava } from '../support/stand-in-game';
+import { agentJar, installStandIn, useTestJava } from '../support/stand-in-game';
 
 let doubles: Doubles;
 beforeAll(async () => (doubles = await startDoubles()));
@@ -55,29 +53,6 @@ const standIn = `
     if (new java.io.File("stay").exists()) for (;;) Thread.sleep(60000);`;
 
 // A Java agent that tells the server address it was given.
-function agentJar(): Buffer {
-  const work = mkdtempSync(path.join(tmpdir(), 'pellisar-agent-'));
-  try {
-    writeFile(
-      path.join(work, 'Agent.java'),
-      'public class Agent { public static void premain(String a) { System.out.println("AGENT:" + a); } }',
-    );
-    writeFile(path.join(work, 'manifest.txt'), 'Premain-Class: Agent\n');
-    execFileSync('javac', ['--release', '8', '-d', work, path.join(work, 'Agent.java')], { stdio: 'pipe' });
-    execFileSync('jar', [
-      'cfm',
-      path.join(work, 'agent.jar'),
-      path.join(work, 'manifest.txt'),
-      '-C',
-      work,
-      'Agent.class',
-    ]);
-    return readFileSync(path.join(work, 'agent.jar'));
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
-}
-
 interface Prepared {
   session: GameSession;
   instanceId: string;

@@ -23,13 +23,32 @@ ${body}
   }
 }
 `;
+  return compiledJar(mainClass, source);
+}
+
+/** A Java agent that prints "AGENT:" and its argument when the JVM loads it, before the game starts. */
+export function agentJar(): Buffer {
+  return compiledJar(
+    'Agent',
+    'public class Agent { public static void premain(String a) { System.out.println("AGENT:" + a); } }',
+    'Premain-Class: Agent\n',
+  );
+}
+
+function compiledJar(className: string, source: string, manifest?: string): Buffer {
   const work = mkdtempSync(path.join(tmpdir(), 'pellisar-stand-in-'));
   try {
-    const file = path.join(work, 'src', ...mainClass.split('.')) + '.java';
+    const file = path.join(work, 'src', ...className.split('.')) + '.java';
     writeFile(file, source);
     execFileSync('javac', ['--release', '8', '-d', path.join(work, 'classes'), file], { stdio: 'pipe' });
-    execFileSync('jar', ['cf', path.join(work, 'game.jar'), '-C', path.join(work, 'classes'), '.']);
-    return readFileSync(path.join(work, 'game.jar'));
+    const jar = path.join(work, 'game.jar');
+    const classes = ['-C', path.join(work, 'classes'), '.'];
+    if (manifest === undefined) execFileSync('jar', ['cf', jar, ...classes]);
+    else {
+      writeFile(path.join(work, 'manifest.txt'), manifest);
+      execFileSync('jar', ['cfm', jar, path.join(work, 'manifest.txt'), ...classes]);
+    }
+    return readFileSync(jar);
   } finally {
     rmSync(work, { recursive: true, force: true });
   }

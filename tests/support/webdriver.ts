@@ -20,25 +20,36 @@ export class WebDriver {
   private constructor(
     private readonly process: ChildProcess,
     private readonly origin: string,
+    private readonly ownGroup = false,
   ) {}
 
-  /** Starts WebKitWebDriver with the environment the driven program is to have. */
-  static async start(env: NodeJS.ProcessEnv): Promise<WebDriver> {
+  /**
+   * Starts WebKitWebDriver with the environment the driven program is to have. With `connections`, every
+   * connection that the driver and all it starts open is written to that file (by strace), so that a
+   * test can see where the program reached out to.
+   */
+  static async start(env: NodeJS.ProcessEnv, options: { connections?: string } = {}): Promise<WebDriver> {
     const port = await freePort();
-    const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    const driver = ['WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'];
+    const traced = options.connections
+      ? ['strace', '-f', '-qq', '-e', 'trace=connect,sendto', '-o', options.connections, ...driver]
+      : driver;
+    // A traced driver is a group of its own, so that stopping it also ends what strace lets go of.
+    const child = spawn(traced[0]!, traced.slice(1), {
       env,
       stdio: ['ignore', 'ignore', 'inherit'],
+      detached: options.connections !== undefined,
     });
-    const driver = new WebDriver(child, `http://127.0.0.1:${port}`);
+    const started = new WebDriver(child, `http://127.0.0.1:${port}`, options.connections !== undefined);
     await waitFor(
       () =>
-        driver.request('GET', '/status').then(
+        started.request('GET', '/status').then(
           () => true,
           () => false,
         ),
       'WebKitWebDriver answers',
     );
-    return driver;
+    return started;
   }
 
   async request<T = unknown>(method: string, path: string, body?: unknown): Promise<T> {
@@ -61,7 +72,8 @@ export class WebDriver {
   }
 
   stop(): void {
-    this.process.kill();
+    if (this.ownGroup && this.process.pid !== undefined) process.kill(-this.process.pid, 'SIGTERM');
+    else this.process.kill();
   }
 }
 

@@ -18,7 +18,7 @@ const finders = `
 `;
 
 export function windowPage(session: () => Session) {
-  return {
+  const page = {
     /** Clicks the button or tab called `name` (inside the dialog or panel called `dialog`), once it is there and enabled. */
     async press(name: string, dialog: string | null = null): Promise<void> {
       await waitFor(
@@ -69,5 +69,39 @@ export function windowPage(session: () => Session) {
         () => session().run<boolean>(`${finders} return !scopeOf(arguments[0]);`, name),
         `the dialog ${name} closed`,
       ),
+  };
+  const { press, fill, shows, text } = page;
+  return {
+    ...page,
+
+    /** Adds the offline account `name`, as a new player does first; `beforeAdding` runs with the form filled in. */
+    async addOfflineAccount(name: string, beforeAdding: () => Promise<void> = async () => {}): Promise<void> {
+      await press('Аккаунт: войти');
+      await press('Пиратка');
+      await fill(null, 'Никнейм', name);
+      await beforeAdding();
+      await press('Добавить пиратку');
+      await waitFor(async () => (await text('[role=status]')) === 'Аккаунт добавлен!', 'the added account');
+    },
+
+    /**
+     * Creates the instance `name` with `loader` from the library, once the creation dialog shows the
+     * button `ready` (the version it is to get); `beforeCreating` runs with the form filled in.
+     */
+    async createInstance(
+      name: string,
+      loader: string,
+      ready: string,
+      beforeCreating: () => Promise<void> = async () => {},
+    ): Promise<void> {
+      await press('Сборки');
+      await press('Создать');
+      await fill('Новая сборка', 'Название', name);
+      await press(loader, 'Новая сборка');
+      await waitFor(() => shows(ready, 'Новая сборка'), `the dialog offering ${ready}`);
+      await beforeCreating();
+      await press('Создать', 'Новая сборка');
+      await waitFor(async () => (await text('[data-testid=instance-title]')) === name, `the instance ${name}`);
+    },
   };
 }

@@ -70,7 +70,7 @@ async function dragPointer(
   }
 }
 
-const { press, fill, text, shows } = windowPage(() => session);
+const { press, text, addOfflineAccount, createInstance } = windowPage(() => session);
 
 /** Files under `folder`, as paths relative to it. */
 function filesUnder(folder: string): string[] {
@@ -124,19 +124,8 @@ afterAll(async () => {
 
 describe.sequential('the first start in the real window', () => {
   test('an offline account, a new instance, a game played and stopped, and its play time', async () => {
-    await press('Аккаунт: войти');
-    await press('Пиратка');
-    await fill(null, 'Никнейм', 'Strider');
-    await press('Добавить пиратку');
-    await waitFor(async () => (await text('[role=status]')) === 'Аккаунт добавлен!', 'the added account');
-
-    await press('Сборки');
-    await press('Создать');
-    await fill('Новая сборка', 'Название', 'Выживание');
-    await press('Vanilla', 'Новая сборка');
-    await waitFor(() => shows('Версия игры: 1.20.1', 'Новая сборка'), 'the game version 1.20.1');
-    await press('Создать', 'Новая сборка');
-    await waitFor(async () => (await text('[data-testid=instance-title]')) === 'Выживание', 'the new instance');
+    await addOfflineAccount('Strider');
+    await createInstance('Выживание', 'Vanilla', 'Версия игры: 1.20.1');
 
     await waitFor(
       () => session.run<boolean>(`document.querySelector('main [data-testid="play"]').click(); return true;`),

@@ -18,9 +18,4 @@ make_work_folder
 
 start_window_manager "$work"
 
-cd "$here/../.."
-PELLISAR_BIN="$bin" WALK_SHOTS="$shots" npx vitest run --project window tests/window/walk.test.ts \
-  --reporter=default --reporter=json --outputFile.json="$work/results.json"
-status=$?
-print_vitest_summary "$work/results.json" "$status"
-exit $status
+run_window_vitest tests/window/walk.test.ts "$bin" WALK_SHOTS="$shots"

@@ -32,7 +32,7 @@ const uninstallRecord = path.join(home, 'config', 'installed-programs', 'Pellisa
 let doubles: Doubles;
 let driver: WebDriver;
 let session: Session;
-const { press, fill, text, shows } = windowPage(() => session);
+const { press, text, addOfflineAccount, createInstance } = windowPage(() => session);
 
 let step = 0;
 async function shot(name: string): Promise<void> {
@@ -187,22 +187,9 @@ describe.sequential('a new player, from the installer to a modded game to uninst
     const settings = await session.host<Record<string, unknown>>('load_settings');
     await session.host('save_settings', { settings: { ...settings, custom_java_path: testJava() } });
 
-    await press('Аккаунт: войти');
-    await press('Пиратка');
-    await fill(null, 'Никнейм', 'Strider');
-    await shot('account');
-    await press('Добавить пиратку');
-    await pageSays('Аккаунт добавлен!');
-
-    await press('Сборки');
-    await press('Создать');
-    await fill('Новая сборка', 'Название', 'Моды');
-    await press('Fabric', 'Новая сборка');
+    await addOfflineAccount('Strider', () => shot('account'));
     // The loader's versions are listed for the game version, the newest chosen.
-    await waitFor(() => shows('Версия ядра: 0.15.7', 'Новая сборка'), 'the newest Fabric');
-    await shot('new-instance');
-    await press('Создать', 'Новая сборка');
-    await waitFor(async () => (await text('[data-testid=instance-title]')) === 'Моды', 'the new instance');
+    await createInstance('Моды', 'Fabric', 'Версия ядра: 0.15.7', () => shot('new-instance'));
 
     await press('Добавить');
     await press('Установить Sodium', 'Добавление в Моды');

@@ -34,30 +34,32 @@ cmd_lint() {
   lint_pages
 }
 
-# The real window on a throw-away data root; every outside address points at the service doubles, so
-# nothing leaves the machine and nothing of the user's own data is touched.
+# The real window on a throw-away data root against the demo world (tests/window/demo-world.ts): every
+# outside service is played on this machine, so nothing leaves it and nothing of the user's own data is
+# touched. Whichever way the window ends, the world stops and the data root goes.
 cmd_demo() {
   install_linux_tools
+  need_packages openjdk-17-jdk-headless
   build_pages
   configure_and_build linux
-  local home
-  home=$(mktemp -d -t pellisar-demo-XXXXXX)
-  node_modules/.bin/tsx tests/support/doubles/server.ts >"$home/doubles.out" 2>&1 &
-  local doubles=$!
-  trap 'kill $doubles 2>/dev/null; rm -rf "$home"' EXIT
-  until [ -s "$home/doubles.out" ]; do
-    kill -0 $doubles 2>/dev/null || { cat "$home/doubles.out" >&2; return 1; }
+  DEMO_HOME=$(mktemp -d -t pellisar-demo-XXXXXX)
+  DEMO_WORLD=
+  trap end_demo EXIT INT TERM
+  say "starting the demo world"
+  node_modules/.bin/tsx tests/window/demo-world.ts "$DEMO_HOME/services.json" >"$DEMO_HOME/world.out" 2>&1 &
+  DEMO_WORLD=$!
+  until grep -qx ready "$DEMO_HOME/world.out" 2>/dev/null; do
+    kill -0 "$DEMO_WORLD" 2>/dev/null || { cat "$DEMO_HOME/world.out" >&2; return 1; }
     sleep 0.2
   done
-  local origin
-  origin=$(head -n1 "$home/doubles.out")
-  node -e '
-    const services = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
-    for (const [key, value] of Object.entries(services))
-      if (typeof value === "string" && /^https?:\/\//.test(value)) services[key] = process.argv[2];
-    console.log(JSON.stringify(services, null, 2));
-  ' launcher/services.json "$origin" >"$home/services.json"
-  say "demo data root: $home (removed when the window closes)"
-  HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state \
-    PELLISAR_SERVICES=$home/services.json build/linux/bin/pellisar-launcher "$@"
+  say "demo data root: $DEMO_HOME (removed when the window closes)"
+  HOME=$DEMO_HOME XDG_DATA_HOME=$DEMO_HOME/data XDG_CONFIG_HOME=$DEMO_HOME/config XDG_STATE_HOME=$DEMO_HOME/state \
+    PELLISAR_SERVICES=$DEMO_HOME/services.json build/linux/bin/pellisar-launcher "$@"
+}
+
+end_demo() {
+  trap - EXIT INT TERM
+  [ -n "${DEMO_WORLD:-}" ] && kill "$DEMO_WORLD" 2>/dev/null && wait "$DEMO_WORLD" 2>/dev/null
+  [ -n "${DEMO_HOME:-}" ] && rm -rf "$DEMO_HOME"
+  return 0
 }

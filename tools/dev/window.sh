@@ -1,6 +1,6 @@
 # The window layer: the real window host under a private X server, on the plain and the sanitized build.
 
-WINDOW_TEST_PACKAGES=(xvfb xauth openbox xdotool imagemagick python3 xcompmgr x11-utils webkit2gtk-driver)
+WINDOW_TEST_PACKAGES=(xvfb xauth openbox xdotool imagemagick python3 xcompmgr x11-utils webkit2gtk-driver strace)
 
 # Runs tests/window/run.sh on each Linux build and adds its counts to the summary. A screenshot of
 # the window during the run lands in build/PRESET/window-test.png.
@@ -12,16 +12,26 @@ run_window_tests() {
   done
   run_overlay_window_test || status=1
   run_first_start_window_test || status=1
+  run_demo_window_test || status=1
   return $status
 }
 
 # A first start in the real launcher window, with its moving, resizing, dropping and sign-in window:
 # on the plain build, whose pages are the built ones.
-run_first_start_window_test() {
-  say "window tests: the first start"
+run_first_start_window_test() { run_window_script "the first start" tests/window/first-start.sh; }
+
+# The demo world through the real window: a modded game fetched, played and stopped, and a modpack, with
+# every connection traced.
+run_demo_window_test() { run_window_script "the demo" tests/window/demo.sh; }
+
+# Runs a window test SCRIPT on the plain build, with any further arguments, and adds its counts to the summary.
+run_window_script() {
+  local title=$1 script=$2
+  shift 2
+  say "window tests: $title"
   local log status=0
   log=$(mktemp)
-  tests/window/first-start.sh build/linux/bin 2>&1 | tee "$log" || status=1
+  "$script" build/linux/bin "$@" 2>&1 | tee "$log" || status=1
   count_window_summary "$log" || status=1
   rm -f "$log"
   return $status
@@ -29,15 +39,7 @@ run_first_start_window_test() {
 
 # The overlay over a stand-in game, with the launcher's own pages: on the plain build, whose pages
 # are the built ones.
-run_overlay_window_test() {
-  say "window tests: the overlay"
-  local log status=0
-  log=$(mktemp)
-  tests/window/overlay.sh build/linux/bin build/linux/overlay-test.png 2>&1 | tee "$log" || status=1
-  count_window_summary "$log" || status=1
-  rm -f "$log"
-  return $status
-}
+run_overlay_window_test() { run_window_script "the overlay" tests/window/overlay.sh build/linux/overlay-test.png; }
 
 # Adds the "N passed, N failed" line of a log to the summary; a log without one is a failure.
 count_window_summary() {

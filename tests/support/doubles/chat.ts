@@ -76,6 +76,8 @@ export class ChatService {
   // Every token handed out, for a look through the files the launcher wrote.
   readonly issued: string[] = [];
   down = false;
+  // Told of every message a user sends through the service, after it is kept.
+  onMessage: ((message: ChatMessage, members: ChatUser[]) => void) | undefined;
   readonly #tokens = new Map<string, string>();
   readonly #friends = new Set<string>();
   readonly #requestsOfFriendship = new Set<string>();
@@ -370,7 +372,12 @@ export class ChatService {
       if (!kind || typeof content !== 'object' || content === null) return reply(400, { error: 'Пустое сообщение' });
       if (kind === 'text' && typeof (content as { text?: unknown }).text !== 'string')
         return reply(400, { error: 'Нет текста' });
-      return reply(200, { id: this.post(conversation.id, me, kind, content as Record<string, unknown>).id });
+      const message = this.post(conversation.id, me, kind, content as Record<string, unknown>);
+      this.onMessage?.(
+        message,
+        this.users.filter((user) => conversation.member_ids.includes(user.id)),
+      );
+      return reply(200, { id: message.id });
     }
     const message = this.#messages.find((known) => known.id === messageId && known.conversation_id === conversation.id);
     if (!message) return reply(404, { error: 'Сообщение не найдено' });

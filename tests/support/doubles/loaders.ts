@@ -19,7 +19,7 @@ export const loaderVersions = {
 export type LoaderName = keyof typeof loaderVersions;
 
 // The wrapper that starts a Forge installer's processors before the game.
-const wrapper = 'io.github.zekerzhayard:ForgeWrapper:1.6.0';
+export const wrapper = 'io.github.zekerzhayard:ForgeWrapper:1.6.0';
 export const wrapperMainClass = 'io.github.zekerzhayard.forgewrapper.installer.Main';
 export const installerMainClass = 'cpw.mods.bootstraplauncher.BootstrapLauncher';
 
@@ -71,8 +71,13 @@ export interface LoaderWorld {
   files(loader: LoaderName): ServedFile[];
 }
 
-// Adds the loaders to `world`. `installers` are served as the Forge and NeoForge installer jars.
-export function addLoaders(world: GameWorld, installers: { forge: Buffer; neoforge: Buffer }): LoaderWorld {
+// Adds the loaders to `world`. `installers` are served as the Forge and NeoForge installer jars; `jars`
+// replaces the bytes of a loader's own library by its coordinate, such as with a stand-in that starts.
+export function addLoaders(
+  world: GameWorld,
+  installers: { forge: Buffer; neoforge: Buffer },
+  jars: Record<string, Buffer> = {},
+): LoaderWorld {
   const byLoader: Record<LoaderName, ServedFile[]> = { fabric: [], quilt: [], forge: [], neoforge: [] };
   const served = (loader: LoaderName, route: string, bytes: Buffer) => {
     const file = world.file(route, bytes);
@@ -99,10 +104,10 @@ export function addLoaders(world: GameWorld, installers: { forge: Buffer; neofor
   const fabricLoader = `net.fabricmc:fabric-loader:${loaderVersions.fabric}`;
   const intermediary = `net.fabricmc:intermediary:${loaderGame}`;
   const quiltLoader = `org.quiltmc:quilt-loader:${loaderVersions.quilt}`;
-  served('fabric', `/fabric-maven/${mavenPath(fabricLoader)}`, fileBytes(fabricLoader));
+  served('fabric', `/fabric-maven/${mavenPath(fabricLoader)}`, jars[fabricLoader] ?? fileBytes(fabricLoader));
   const intermediaryFile = served('fabric', `/fabric-maven/${mavenPath(intermediary)}`, fileBytes(intermediary));
   byLoader.quilt.push(intermediaryFile);
-  served('quilt', `/quilt-maven/${mavenPath(quiltLoader)}`, fileBytes(quiltLoader));
+  served('quilt', `/quilt-maven/${mavenPath(quiltLoader)}`, jars[quiltLoader] ?? fileBytes(quiltLoader));
   meta(`net.fabricmc.fabric-loader/${loaderVersions.fabric}.json`, {
     formatVersion: 1,
     libraries: [{ name: fabricLoader, url: '{{base}}/fabric-maven/' }],
@@ -124,7 +129,7 @@ export function addLoaders(world: GameWorld, installers: { forge: Buffer; neofor
   // Forge: the wrapper and the installer's libraries come from their addresses, the installer from
   // its Maven repository.
   const forgeVersion = `${loaderGame}-${loaderVersions.forge}`;
-  const wrapperFile = served('forge', `/loader-maven/${mavenPath(wrapper)}`, fileBytes(wrapper));
+  const wrapperFile = served('forge', `/loader-maven/${mavenPath(wrapper)}`, jars[wrapper] ?? fileBytes(wrapper));
   byLoader.neoforge.push(wrapperFile);
   const artifact = (file: ServedFile) => ({
     artifact: { sha1: file.sha1, size: file.bytes.length, url: `{{base}}${file.route}` },

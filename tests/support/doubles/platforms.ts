@@ -46,6 +46,10 @@ export interface ModrinthProject {
   author?: string;
   projectType?: string;
   body?: string; // the long description, Markdown or HTML
+  description?: string; // the one-line summary
+  iconUrl?: string;
+  downloads?: number;
+  categories?: string[];
   gallery?: string[];
   versions: ModrinthVersion[]; // newest first
 }
@@ -65,6 +69,9 @@ export interface CurseForgeMod {
   name: string;
   author?: string;
   classId?: number;
+  summary?: string;
+  iconUrl?: string;
+  downloads?: number;
   files: CurseForgeFile[]; // newest first
 }
 
@@ -214,11 +221,11 @@ function modrinthProjectJson(project: ModrinthProject): Record<string, unknown> 
     slug: project.id.toLowerCase(),
     project_type: project.projectType ?? 'mod',
     title: project.title,
-    description: `${project.title} for tests`,
+    description: project.description ?? `${project.title} for tests`,
     author: project.author ?? 'tester',
-    categories: ['fabric'],
-    icon_url: `https://icons.invalid/${project.id}.png`,
-    downloads: 10,
+    categories: project.categories ?? ['fabric'],
+    icon_url: project.iconUrl ?? `https://icons.invalid/${project.id}.png`,
+    downloads: project.downloads ?? 10,
     follows: 1,
     versions: project.versions.map((version) => version.id),
     body: project.body ?? '',
@@ -252,12 +259,15 @@ function curseforgeModJson(mod: CurseForgeMod): unknown {
     gameId: 432,
     name: mod.name,
     slug: mod.name.toLowerCase().replaceAll(' ', '-'),
-    summary: `${mod.name} for tests`,
-    downloadCount: 592.0,
+    summary: mod.summary ?? `${mod.name} for tests`,
+    downloadCount: mod.downloads ?? 592.0,
     classId: mod.classId ?? 6,
     categories: [{ id: 408, name: 'Ores and Resources', classId: 6 }],
     authors: [{ id: 1, name: mod.author ?? 'tester' }],
-    logo: { thumbnailUrl: `https://icons.invalid/cf-${mod.id}.png`, url: `https://icons.invalid/cf-${mod.id}.png` },
+    logo: {
+      thumbnailUrl: mod.iconUrl ?? `https://icons.invalid/cf-${mod.id}.png`,
+      url: mod.iconUrl ?? `https://icons.invalid/cf-${mod.id}.png`,
+    },
     screenshots: [],
     latestFiles: [],
     thumbsUpCount: 0,
@@ -294,8 +304,21 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
     );
   };
 
+  if (kind === 'tag' && id === 'game_version')
+    return sendJson(response, 200, [
+      { version: '23w31a', version_type: 'snapshot' },
+      { version: '1.20.1', version_type: 'release' },
+      { version: '1.20', version_type: 'release' },
+      { version: '1.19.4', version_type: 'release' },
+      { version: '1.8.9', version_type: 'release' },
+    ]);
   if (kind === 'search') {
-    const hits = (world.catalogue.modrinth ?? []).map(modrinthProjectJson);
+    // Only the project type is filtered on: a facet group is a list of "key:value" alternatives.
+    const facets = (JSON.parse(url.searchParams.get('facets') ?? '[]') as string[][]).flat();
+    const types = facets.filter((facet) => facet.startsWith('project_type:')).map((facet) => facet.slice(13));
+    const hits = (world.catalogue.modrinth ?? [])
+      .filter((project) => types.length === 0 || types.includes(project.projectType ?? 'mod'))
+      .map(modrinthProjectJson);
     return sendJson(response, 200, {
       hits,
       offset: Number(url.searchParams.get('offset') ?? 0),
@@ -393,8 +416,15 @@ function files(world: PlatformWorld, routed: Routed, segments: string[]): void {
   const fault = name === undefined ? undefined : world.nextFault(name);
   if (!found || fault === 'missing') return sendText(routed.response, 404, '<html><body>Not Found</body></html>');
   const bytes = fault === 'wrong' ? Buffer.concat([Buffer.from('<html>broken</html>'), found]) : found;
-  routed.response.writeHead(200, { 'content-type': 'application/java-archive', 'content-length': bytes.length });
+  routed.response.writeHead(200, { 'content-type': contentType(name ?? ''), 'content-length': bytes.length });
   routed.response.end(bytes);
+}
+
+function contentType(name: string): string {
+  if (name.endsWith('.png')) return 'image/png';
+  if (name.endsWith('.json')) return 'application/json';
+  if (name.endsWith('.zip') || name.endsWith('.mrpack')) return 'application/zip';
+  return 'application/java-archive';
 }
 
 export function platformsHandler(routed: Routed): void {
