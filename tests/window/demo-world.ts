@@ -57,13 +57,10 @@ const game = standInJar(
   'net.minecraft.client.main.Main',
   `
     java.io.PrintStream out = new java.io.PrintStream(System.out, true, "UTF-8");
-    String user = "Player", version = "?";
-    for (int i = 0; i + 1 < args.length; i++) {
-      if (args[i].equals("--username")) user = args[i + 1];
-      if (args[i].equals("--version")) version = args[i + 1];
-    }
+    String user = "Player";
+    for (int i = 0; i + 1 < args.length; i++) if (args[i].equals("--username")) user = args[i + 1];
     out.println("[main/INFO]: Setting user: " + user);
-    out.println("[main/INFO]: Backend library: LWJGL version 3.3.1 (demo " + version + ")");
+    out.println("[main/INFO]: Backend library: LWJGL version 3.3.1");
     java.io.File mods = new java.io.File("mods");
     String[] names = mods.list();
     out.println("[main/INFO]: Found " + (names == null ? 0 : names.length) + " files in mods");
