@@ -25,14 +25,14 @@ export class WebDriver {
 
   /**
    * Starts WebKitWebDriver with the environment the driven program is to have. With `connections`, every
-   * connection that the driver and all it starts open is written to that file (by strace), so that a
-   * test can see where the program reached out to.
+   * connection that the driver and all it starts open, and every program they start, is written to that
+   * file (by strace), so that a test can see where the program reached out to and which process did.
    */
   static async start(env: NodeJS.ProcessEnv, options: { connections?: string } = {}): Promise<WebDriver> {
     const port = await freePort();
     const driver = ['WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'];
     const traced = options.connections
-      ? ['strace', '-f', '-qq', '-e', 'trace=connect,sendto', '-o', options.connections, ...driver]
+      ? ['strace', '-f', '-qq', '-e', 'trace=connect,sendto,execve', '-o', options.connections, ...driver]
       : driver;
     // A traced driver is a group of its own, so that stopping it also ends what strace lets go of.
     const child = spawn(traced[0]!, traced.slice(1), {
