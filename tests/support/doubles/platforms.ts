@@ -8,6 +8,8 @@
 //                                                        then other bytes, then the right ones
 //   world.requests                                      "GET /modrinth/v2/version/abc" as sent, in order
 //   world.refuseBatchLookup = true                      the lookup of many files by SHA-1 answers 502
+//   world.lookupStatus = { modrinth: 500, curseforge: 503 }  the export's look-ups (many files by
+//                                                        SHA-1, fingerprints) answer that status
 //   world.publish('pack-v1.mrpack', bytes)              serves any file at world.fileUrl(name) (pack
 //                                                        archives, the files a pack index names); a
 //                                                        later publish under the name replaces it
@@ -104,6 +106,7 @@ export class PlatformWorld {
   readonly requests: string[] = [];
   readonly key: string;
   refuseBatchLookup = false;
+  lookupStatus: { modrinth?: number; curseforge?: number } = {};
   readonly #faults = new Map<string, FileFault[]>();
   readonly #published = new Map<string, Buffer>();
 
@@ -335,6 +338,7 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
   }
   if (method === 'POST' && kind === 'version_files' && id === undefined) {
     if (world.refuseBatchLookup) return sendText(response, 502, '<html><body>Bad Gateway</body></html>');
+    if (world.lookupStatus.modrinth) return sendJson(response, world.lookupStatus.modrinth, { error: 'unavailable' });
     const answer: Record<string, unknown> = {};
     for (const [hash, entry] of byHash(jsonOf(routed).hashes))
       answer[hash] = modrinthVersionJson(world, entry.project, entry.version);
@@ -355,6 +359,7 @@ function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: st
   const [version, kind, id, part, fileId, tail] = segments;
   if (version !== 'v1') return sendText(response, 404, 'unknown API');
   if (kind === 'fingerprints') {
+    if (world.lookupStatus.curseforge) return sendText(response, world.lookupStatus.curseforge, 'Service Unavailable');
     const wanted = new Set((jsonOf(routed).fingerprints as number[] | undefined) ?? []);
     const exactMatches = world
       .curseforgeFiles()
