@@ -99,6 +99,13 @@ test('the .mrpack save dialog comes once the look-ups have run', async () => {
   launcher.answerDialog(dialog.dialog, null);
   expect(await answer).toEqual({ ok: false, error: 'Custom: Экспорт отменен' });
   expect(existsSync(path.join(bench!.folder, 'Экспорт.mrpack'))).toBe(false);
+
+  // A .velkpack asks for its place first, and only then finds that there is no such instance.
+  const target = path.join(bench!.folder, 'none.velkpack');
+  await expect(
+    withDialog(launcher, 'export_velkpack', { id: 'нет-такой', selectedFolders: [] }, target),
+  ).rejects.toMatchObject({ text: 'Custom: Сборка не найдена' });
+  expect(existsSync(target)).toBe(false);
 });
 
 test('a plain ZIP export of an instance.json that is no record fails as a file error holding its text', async () => {

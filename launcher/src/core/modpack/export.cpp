@@ -318,7 +318,7 @@ base::Result<std::string> export_mrpack(base::Events& events, base::Dialogs& dia
 
 base::Result<std::string> export_velkpack(base::Events& events, base::Dialogs& dialogs, std::string_view id,
                                           const std::vector<std::string>& selected) {
-  TRY_VOID(existing_instance(id));
+  // The place is asked first; the instance is looked up when the archive is written.
   const auto target = TRY(ask_target(dialogs, instance_id_from_name(id) + ".velkpack", "VelkPack", "velkpack"));
   return write_velkpack(events, id, selected, target);
 }
