@@ -1,10 +1,10 @@
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 import type { Headless } from '../support/headless';
 import { localPath } from '../support/headless';
-import { withDialog } from '../support/packs';
+import { withDialog, writeInto } from '../support/packs';
 import { fabricInstance, jar, platformBench, type PlatformBench } from '../support/platforms';
 
 let bench: PlatformBench | undefined;
@@ -12,12 +12,6 @@ afterEach(async () => {
   await bench?.dispose();
   bench = undefined;
 });
-
-function write(folder: string, relative: string, data: string | Buffer): void {
-  const file = path.join(folder, relative);
-  mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(file, data);
-}
 
 const entries = (archive: string) => execFileSync('unzip', ['-Z1', archive], { encoding: 'utf8' }).trim().split('\n');
 const member = (archive: string, name: string) =>
@@ -37,8 +31,8 @@ async function platformsWithMods() {
   });
   const launcher = bench.start();
   const instance = await fabricInstance(launcher, 'Экспорт');
-  write(instance.folder, 'mods/mr.jar', modrinthJar);
-  write(instance.folder, 'mods/cf.jar', curseforgeJar);
+  writeInto(instance.folder, 'mods/mr.jar', modrinthJar);
+  writeInto(instance.folder, 'mods/cf.jar', curseforgeJar);
   return { launcher, instance, world: bench.world };
 }
 
@@ -78,7 +72,7 @@ test('a look-up that cannot be sent fails the export', async () => {
   bench = await platformBench({});
   const launcher = bench.start({ services: { modrinth_api: 'http://127.0.0.1:1/modrinth' } });
   const instance = await fabricInstance(launcher);
-  write(instance.folder, 'mods/a.jar', jar('a.jar'));
+  writeInto(instance.folder, 'mods/a.jar', jar('a.jar'));
   expect(await launcher.error('export_velkpack_to_temp', { id: instance.id, selectedFolders: ['mods'] })).toMatch(
     /^Custom: Modrinth version_files: /,
   );
