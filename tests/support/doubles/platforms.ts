@@ -8,11 +8,11 @@
 //                                                        then other bytes, then the right ones
 //   world.requests                                      "GET /modrinth/v2/version/abc" as sent, in order
 //   world.refuseBatchLookup = true                      the lookup of many files by SHA-1 answers 502
-//   world.lookupStatus = { modrinth: 500, curseforge: 503 }  the export's look-ups (many files by
-//                                                        SHA-1, fingerprints) answer that status
 //   world.publish('pack-v1.mrpack', bytes)              serves any file at world.fileUrl(name) (pack
 //                                                        archives, the files a pack index names); a
 //                                                        later publish under the name replaces it
+//   world.lookupStatus = { modrinth: 500, curseforge: 503 }  the export's look-ups (many files by
+//                                                        SHA-1, fingerprints) answer that status
 //
 // A modpack on Modrinth is a project whose versions' files are .mrpack archives (projectType
 // "modpack"); the test adds a newer version by putting it first in `versions`.
@@ -106,9 +106,9 @@ export class PlatformWorld {
   readonly requests: string[] = [];
   readonly key: string;
   refuseBatchLookup = false;
-  lookupStatus: { modrinth?: number; curseforge?: number } = {};
   readonly #faults = new Map<string, FileFault[]>();
   readonly #published = new Map<string, Buffer>();
+  lookupStatus: { modrinth?: number; curseforge?: number } = {};
 
   constructor(
     readonly origin: string,

@@ -71,12 +71,6 @@ base::Result<void> download_to_file(HttpClient& client, std::string_view url, co
   return stream_to_file(client, url, target, expected, accept_status, progress, flush);
 }
 
-base::Result<void> download_body_to_file(HttpClient& client, std::string_view url,
-                                         const std::filesystem::path& target) {
-  const auto any_status = [](long) -> base::Result<void> { return {}; };
-  return stream_to_file(client, url, target, std::nullopt, any_status, {}, base::Flush::left_to_system);
-}
-
 base::Result<void> download_to_file_telling_status(std::string_view label, std::string_view url,
                                                    const std::filesystem::path& target,
                                                    const std::optional<ExpectedDigest>& expected) {
@@ -86,6 +80,12 @@ base::Result<void> download_to_file_telling_status(std::string_view label, std::
     return {};
   };
   return stream_to_file(*api_client(), url, target, expected, accept_status, {}, base::Flush::to_disk);
+}
+
+base::Result<void> download_body_to_file(HttpClient& client, std::string_view url,
+                                         const std::filesystem::path& target) {
+  const auto any_status = [](long) -> base::Result<void> { return {}; };
+  return stream_to_file(client, url, target, std::nullopt, any_status, {}, base::Flush::left_to_system);
 }
 
 }  // namespace core

@@ -40,14 +40,14 @@ base::Result<void> download_to_file(HttpClient& client, std::string_view url, co
                                     const DownloadProgressCallback& progress = {},
                                     base::Flush flush = base::Flush::to_disk);
 
-// Whatever body answers `url`, whatever its status, into `target` through `client`: for an archive
-// whose own reading tells whether it is one.
-base::Result<void> download_body_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target);
-
 // The same for a file the user asked for by hand, whose page tells the status in words: an error status
 // fails with Custom "{label}: HTTP 404 Not Found".
 base::Result<void> download_to_file_telling_status(std::string_view label, std::string_view url,
                                                    const std::filesystem::path& target,
                                                    const std::optional<ExpectedDigest>& expected);
+
+// Whatever body answers `url`, whatever its status, into `target` through `client`: for an archive
+// whose own reading tells whether it is one.
+base::Result<void> download_body_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target);
 
 }  // namespace core

@@ -132,15 +132,6 @@ base::Result<base::Json> versions_by_sha1(const std::vector<std::string>& hashes
   return post_json(label, api("/v2/version_files"), {{"hashes", hashes}, {"algorithm", "sha1"}}, ErrorStatus::refused);
 }
 
-base::Result<HttpResponse> versions_by_sha1_response(const std::vector<std::string>& hashes) {
-  auto response = api_client()->send({.method = "POST",
-                                      .url = api("/v2/version_files"),
-                                      .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
-                                      .body = base::to_compact(base::Json{{"hashes", hashes}, {"algorithm", "sha1"}})});
-  if (!response) return base::fail(std::move(response).error().error);
-  return std::move(*response);
-}
-
 base::Result<base::Json> version_by_sha1(std::string_view hash) {
   return get_json(label, id_path("/v2/version_file/", hash, "?algorithm=sha1"), ErrorStatus::refused);
 }
@@ -167,6 +158,15 @@ base::Result<base::Json> version_details(std::string_view id) {
                     {"required_dependencies", dependencies_of_type(answer, "required")},
                     {"optional_dependencies", dependencies_of_type(answer, "optional")},
                     {"files", member("files")}};
+}
+
+base::Result<HttpResponse> versions_by_sha1_response(const std::vector<std::string>& hashes) {
+  auto response = api_client()->send({.method = "POST",
+                                      .url = api("/v2/version_files"),
+                                      .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
+                                      .body = base::to_compact(base::Json{{"hashes", hashes}, {"algorithm", "sha1"}})});
+  if (!response) return base::fail(std::move(response).error().error);
+  return std::move(*response);
 }
 
 }  // namespace core::modrinth

@@ -39,8 +39,6 @@ base::Result<base::Json> versions_for(std::string_view project_id, std::string_v
                                       std::string_view loader);
 // Versions keyed by the SHA-1 of one of their files.
 base::Result<base::Json> versions_by_sha1(const std::vector<std::string>& hashes);
-// The same look-up's answer as it came, whatever its status: a failure only when none could be had.
-base::Result<HttpResponse> versions_by_sha1_response(const std::vector<std::string>& hashes);
 // The version of one file by its SHA-1, when the lookup of many at once has failed.
 base::Result<base::Json> version_by_sha1(std::string_view hash);
 // The newest version for each SHA-1 that fits the loader and game version.
@@ -49,5 +47,9 @@ base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, s
 
 // A version with what the project page shows of it, its dependencies with their projects' titles.
 base::Result<base::Json> version_details(std::string_view id);
+
+// The look-up of versions by SHA-1 as it was answered, whatever its status: a failure only when no
+// answer could be had.
+base::Result<HttpResponse> versions_by_sha1_response(const std::vector<std::string>& hashes);
 
 }  // namespace core::modrinth
