@@ -1,6 +1,5 @@
 #include "core/modpack/export.hpp"
 
-#include <functional>
 #include <map>
 
 #include <fmt/format.h>
@@ -240,32 +239,6 @@ base::Result<ExportIndex> build_export_index(game::Progress& progress, const fs:
   return built;
 }
 
-// The target is chosen once the look-ups have run, so that the dialog comes when the archive can be written.
-base::Result<std::string> mrpack_export(base::Events& events, std::string_view id,
-                                        const std::vector<std::string>& selected,
-                                        const std::function<base::Result<fs::path>()>& choose_target) {
-  game::Progress progress(events, std::nullopt);
-  auto written = [&]() -> base::Result<std::string> {
-    const auto folder = TRY(existing_instance(id));
-    const auto built = TRY(build_export_index(progress, folder, selected, id, CurseforgeLookup::off));
-    const auto target = TRY(choose_target());
-    auto archive = TRY(base::zip::Writer::create(target));
-    TRY_VOID(archive.add_bytes(index_name, base::to_pretty(built.index)));
-    TRY_VOID(add_icon(archive, folder));
-    TRY_VOID(add_overrides(archive, built.overrides));
-    TRY_VOID(archive.finish());
-    return fmt::format(".mrpack: {} в индексе Modrinth, {} в overrides", file_count(built.index),
-                       built.overrides.size());
-  }();
-  progress.clear_if_shown();
-  return written;
-}
-
-base::Result<std::string> write_mrpack(base::Events& events, std::string_view id,
-                                       const std::vector<std::string>& selected, const fs::path& target) {
-  return mrpack_export(events, id, selected, [&]() -> base::Result<fs::path> { return target; });
-}
-
 base::Result<std::string> write_velkpack(base::Events& events, std::string_view id,
                                          const std::vector<std::string>& selected, const fs::path& target) {
   game::Progress progress(events, std::nullopt);
@@ -309,11 +282,24 @@ base::Result<std::string> write_instance_zip(std::string_view id, const std::vec
   return std::string("Сборка экспортирована");
 }
 
+// The place is asked once the look-ups have run, when the archive is ready to be written.
 base::Result<std::string> export_mrpack(base::Events& events, base::Dialogs& dialogs, std::string_view id,
                                         const std::vector<std::string>& selected) {
-  return mrpack_export(events, id, selected, [&] {
-    return ask_target(dialogs, instance_id_from_name(id) + ".mrpack", "Modrinth Pack", "mrpack");
-  });
+  game::Progress progress(events, std::nullopt);
+  auto written = [&]() -> base::Result<std::string> {
+    const auto folder = TRY(existing_instance(id));
+    const auto built = TRY(build_export_index(progress, folder, selected, id, CurseforgeLookup::off));
+    const auto target = TRY(ask_target(dialogs, instance_id_from_name(id) + ".mrpack", "Modrinth Pack", "mrpack"));
+    auto archive = TRY(base::zip::Writer::create(target));
+    TRY_VOID(archive.add_bytes(index_name, base::to_pretty(built.index)));
+    TRY_VOID(add_icon(archive, folder));
+    TRY_VOID(add_overrides(archive, built.overrides));
+    TRY_VOID(archive.finish());
+    return fmt::format(".mrpack: {} в индексе Modrinth, {} в overrides", file_count(built.index),
+                       built.overrides.size());
+  }();
+  progress.clear_if_shown();
+  return written;
 }
 
 base::Result<std::string> export_velkpack(base::Events& events, base::Dialogs& dialogs, std::string_view id,
