@@ -1,4 +1,4 @@
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 import type { Headless } from '../support/headless';
@@ -31,6 +31,27 @@ async function runRoute(launcher: Headless, route: keyof typeof routes, archive:
   const answer = await routes[route](launcher, archive);
   return { answer, id: (await ids()).find((id) => !before.includes(id)) };
 }
+
+test('an import takes its name past an entry it cannot read, and its id past a plain file of that name', async () => {
+  bench = await platformBench({});
+  const launcher = bench.start();
+  const archive = path.join(bench.folder, 'Архив.zip');
+  writeZip(archive, [
+    // Read for the name like any velkpack.json, never unpacked: its path leaves the instance.
+    { name: '../x/velkpack.json', data: JSON.stringify({ instance: { name: 'Испорченный' } }), wrongCrc: true },
+    { name: 'modrinth.index.json', data: packIndex('Индекс', []) },
+  ]);
+  const root = await dataRoot(launcher);
+  mkdirSync(path.join(root, 'instances'), { recursive: true });
+  writeFileSync(path.join(root, 'instances', 'Индекс'), 'not an instance');
+
+  const imported = await importArchive(launcher, archive);
+  expect(imported.instance_id).toBe('Индекс_2');
+  expect(JSON.parse(readFileSync(path.join(root, 'instances', 'Индекс_2', 'instance.json'), 'utf8')).name).toBe(
+    'Индекс',
+  );
+  expect(readFileSync(path.join(root, 'instances', 'Индекс'), 'utf8')).toBe('not an instance');
+});
 
 describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
   test('reads stored, deflate, bzip2 and Zstandard entries', async () => {

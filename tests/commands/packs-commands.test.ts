@@ -140,12 +140,12 @@ test('an invitation export is read back from tmp and imports from an address, an
 });
 
 test('an address install takes the pack source from the ids, and refuses what it cannot fetch', async () => {
-  bench = await platformBench({});
+  bench = await platformBench({ modrinth: [{ id: 'proj', title: 'Пак', projectType: 'modpack', versions: [] }] });
   const world = bench.world;
   const archive = path.join(bench.folder, 'pack.mrpack');
   writePack(archive, packIndex('Пак', []));
   const url = world.publish('pack.mrpack', readFileSync(archive));
-  const launcher = bench.start();
+  const launcher = bench.start({ curseforgeKey: false });
   const install = (args: Record<string, unknown>) => launcher.call('install_mrpack_from_url', { name: 'Пак', ...args });
   const root = await dataRoot(launcher);
   const source = (id: string) => JSON.parse(readFileSync(path.join(root, 'instances', id, 'pack_source.json'), 'utf8'));
@@ -154,6 +154,27 @@ test('an address install takes the pack source from the ids, and refuses what it
   expect(source('Пак')).toEqual({ source: 'modrinth', project_id: 'proj', version_id: 'ver', installed_files: [] });
   expect(await install({ url, curseforgeProjectId: '12', curseforgeFileId: '34' })).toMatchObject({ ok: true });
   expect(source('Пак_2')).toEqual({ source: 'curseforge', project_id: '12', file_id: '34', installed_files: [] });
+  // A platform pack's summary has every member; what cannot be had (CurseForge has no key here) is null.
+  const summary = (instanceId: string) => launcher.invoke('get_pack_source_info', { instanceId });
+  expect(await summary('Пак')).toEqual({
+    source: 'modrinth',
+    project_id: 'proj',
+    version_id: 'ver',
+    version_name: null,
+    pack_url: null,
+    icon_url: 'https://icons.invalid/proj.png',
+  });
+  expect(await summary('Пак_2')).toEqual({
+    source: 'curseforge',
+    project_id: '12',
+    version_id: '34',
+    version_name: null,
+    pack_url: null,
+    icon_url: null,
+  });
+  expect(await launcher.error('check_modpack_update', { instanceId: 'Пак_2' })).toBe(
+    'Custom: Нет ключа CurseForge API',
+  );
   expect(await install({ url: '' })).toEqual({ ok: false, error: 'Custom: Нет URL для скачивания сборки' });
   expect(await install({ url: ' ', curseforgeProjectId: '12a', curseforgeFileId: '5' })).toEqual({
     ok: false,

@@ -1,8 +1,8 @@
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
-import { importArchive, instanceFolder, tree, withDialog } from '../support/packs';
+import { importArchive, instanceFolder, tree, withDialog, writeInto } from '../support/packs';
 import { fabricInstance, jar, platformBench, type PlatformBench } from '../support/platforms';
 
 let bench: PlatformBench | undefined;
@@ -10,12 +10,6 @@ afterEach(async () => {
   await bench?.dispose();
   bench = undefined;
 });
-
-function write(folder: string, relative: string, data: string | Buffer): void {
-  const file = path.join(folder, relative);
-  mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(file, data);
-}
 
 // The launcher's own records differ by design (the id, the index the import keeps, the metadata the
 // background refresh finds anew); everything else must come back byte for byte.
@@ -39,15 +33,15 @@ test.each([
   });
   const launcher = bench.start();
   const original = await fabricInstance(launcher, 'Исходная сборка');
-  write(original.folder, 'mods/известный.jar', known);
-  write(original.folder, 'mods/свой-мод.jar.disabled', jar('свой-мод.jar'));
-  write(original.folder, 'resourcepacks/Распакованный/pack.mcmeta', '{"pack": {"pack_format": 15}}');
-  write(original.folder, 'resourcepacks/Распакованный/assets/minecraft/текстура.png', jar('png', 300));
-  write(original.folder, 'resourcepacks/упакованный.zip', jar('zip', 500));
-  write(original.folder, 'config/настройки/мод.toml', 'ключ = "значение"');
-  write(original.folder, 'config_private/secret.txt', 'not selected');
-  write(original.folder, 'runtime/java', 'never exported');
-  write(original.folder, 'options.txt', 'lang:ru_ru');
+  writeInto(original.folder, 'mods/известный.jar', known);
+  writeInto(original.folder, 'mods/свой-мод.jar.disabled', jar('свой-мод.jar'));
+  writeInto(original.folder, 'resourcepacks/Распакованный/pack.mcmeta', '{"pack": {"pack_format": 15}}');
+  writeInto(original.folder, 'resourcepacks/Распакованный/assets/minecraft/текстура.png', jar('png', 300));
+  writeInto(original.folder, 'resourcepacks/упакованный.zip', jar('zip', 500));
+  writeInto(original.folder, 'config/настройки/мод.toml', 'ключ = "значение"');
+  writeInto(original.folder, 'config_private/secret.txt', 'not selected');
+  writeInto(original.folder, 'runtime/java', 'never exported');
+  writeInto(original.folder, 'options.txt', 'lang:ru_ru');
   const settings = { override_global: true, ram_mb: 2048, jvm_args: '', custom_java_path: '/opt/my-java/bin/java' };
   await launcher.invoke('save_instance_settings', { id: original.id, settings });
   const before = tree(original.folder);

@@ -1,8 +1,8 @@
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 import type { ModrinthVersion } from '../support/doubles/platforms';
-import { instanceFolder, packIndex, sha1, tree, writePack, type IndexFile } from '../support/packs';
+import { dataRoot, instanceFolder, packIndex, sha1, tree, writePack, type IndexFile } from '../support/packs';
 import { jar, platformBench, type PlatformBench } from '../support/platforms';
 
 let bench: PlatformBench | undefined;
@@ -123,7 +123,57 @@ test('updates carry unchanged, changed, removed, user-edited and user-added file
   expect(read('mods/b.jar')).toBe(jar('b-3.jar').toString('utf8'));
   expect(read('mods/d.jar')).toBe(jar('d-3.jar').toString('utf8'));
   expect(read('config/edited.txt')).toBe('the player changed this');
-  expect(read('mods/new.jar')).toBe('the player had this first');
+  // v3 no longer lists the file the player had first: recorded since v2, it goes with the pack.
+  expect(existsSync(path.join(instance, 'mods/new.jar'))).toBe(false);
+  expect(read('mods/mine.jar')).toBe('the player added this');
   expect(read('mods/a.jar')).toBe(jar('a.jar').toString('utf8'));
   expect(source().version_id).toBe('pack-3');
+});
+
+test('pack files come once each through a client of their own, and an update archive is read whatever its status', async () => {
+  bench = await platformBench({});
+  const world = bench.world;
+  const file = (name: string, at: string): IndexFile => ({
+    path: at,
+    url: world.publish(name, jar(name)),
+    sha1: sha1(jar(name)),
+  });
+  const pack = (name: string, files: IndexFile[]) => {
+    const archive = path.join(bench!.folder, name);
+    writePack(archive, packIndex('Пак', files));
+    return world.publish(name, readFileSync(archive));
+  };
+  const launcher = bench.start();
+  const first = pack('v1.mrpack', [file('a.jar', 'mods/a.jar')]);
+  await launcher.invoke('install_mrpack_from_url', {
+    url: first,
+    name: 'Пак',
+    modrinthProjectId: 'p',
+    modrinthVersionId: 'v1',
+  });
+  const instance = await instanceFolder(launcher, 'Пак');
+  // The launcher's proxy is for its own services; this one refuses every connection.
+  const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
+  await launcher.invoke('save_settings', { settings: { ...settings, download_proxy_url: 'http://127.0.0.1:1' } });
+
+  const second = pack('v2.mrpack', [file('a.jar', 'mods/a.jar'), file('b.jar', 'mods/b.jar')]);
+  const update = (updateUrl: string) =>
+    launcher.call('update_modpack', { instanceId: 'Пак', updateUrl, newPackVersionRef: 'v2' });
+  // Wrong bytes once: nothing is asked a second time, so the update fails naming the file.
+  world.failFile('b.jar', ['wrong']);
+  const failed = await update(second);
+  expect(!failed.ok && failed.error).toContain('mods/b.jar');
+  expect(world.requests.filter((request) => request.endsWith('/b.jar'))).toHaveLength(1);
+  // The metadata of the new file cannot be had from CurseForge: the background refresh says so.
+  world.lookupStatus = { curseforge: 503 };
+  expect(await update(second)).toEqual({ ok: true, value: 'Сборка обновлена' });
+  expect(readFileSync(path.join(instance, 'mods/b.jar'))).toEqual(jar('b.jar'));
+  await expect.poll(() => launcher.stderr).toContain('Мета после обновления пака: Custom: ');
+
+  const root = await dataRoot(launcher);
+  expect(await update(world.fileUrl('missing.mrpack'))).toMatchObject({
+    ok: false,
+    error: expect.stringMatching(/^Zip error: /),
+  });
+  expect(readdirSync(root).filter((name) => name.startsWith('temp_update_'))).toEqual([]);
 });

@@ -2,7 +2,7 @@
 // files as a tree of digests, and the export and import commands with their dialogs answered.
 
 import { createHash } from 'node:crypto';
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { backendPath, joinBackend, localPath, type Headless } from './headless';
 import { writeZip, type Method, type ZipEntry } from './zip';
@@ -43,6 +43,13 @@ export function writePack(
 }
 
 export const sha1 = (bytes: Buffer | string): string => createHash('sha1').update(bytes).digest('hex');
+
+/** Writes `data` at `relative` below `folder`, making the folders on the way. */
+export function writeInto(folder: string, relative: string, data: string | Buffer): void {
+  const file = path.join(folder, relative);
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(file, data);
+}
 
 /** Every file below `folder` as relative path -> SHA-1, leaving out the paths `skip` names. */
 export function tree(folder: string, skip: (relative: string) => boolean = () => false): Record<string, string> {

@@ -212,6 +212,12 @@ TEST(PackUpdate, CarriesUnchangedChangedRemovedEditedAndAddedFilesThroughTwoUpda
   EXPECT_EQ(disk.files.at("config/mine.txt"), "mine");
   EXPECT_EQ(disk.files.at("saves/world"), "w");
   EXPECT_EQ(recorded[1], (config::InstalledFile{"mods/changed.jar", "c3"}));
+
+  // v4 drops the file the player edited and the one they had first: both go with the pack.
+  recorded = apply(disk, recorded, version({{"mods/same.jar", "s1"}, {"mods/changed.jar", "c3"}}));
+  EXPECT_FALSE(disk.files.contains("config/edited.txt"));
+  EXPECT_FALSE(disk.files.contains("config/mine.txt"));
+  EXPECT_EQ(disk.files.at("saves/world"), "w");
 }
 
 TEST(PackUpdate, DecidesEachFileByItsRecordAndWhatIsOnDisk) {
@@ -242,12 +248,16 @@ TEST(PackUpdate, DecidesEachFileByItsRecordAndWhatIsOnDisk) {
   }
 }
 
-TEST(PackUpdate, RemovesOnlyDroppedFilesThatAreStillAsThePackLeftThem) {
-  Disk disk{{{"mods/old.jar", "o1"}, {"config/mine.txt", "user"}, {"mods/untracked.jar", "u"}}};
-  const std::vector<config::InstalledFile> recorded = {
-      {"mods/old.jar", "O1"}, {"config/mine.txt", "m1"}, {"mods/untracked.jar", ""}, {"mods/gone.jar", "g1"}};
-  const auto plan = plan_update(recorded, {}, std::cref(disk));
-  EXPECT_EQ(plan.stale, (std::vector<std::string>{"mods/old.jar", "mods/untracked.jar"}));
+TEST(PackUpdate, RemovesEveryRecordedFileTheNewIndexDrops) {
+  Disk disk{{{"mods/old.jar", "o1"}, {"config/mine.txt", "user"}, {"mods/untracked.jar", "u"}, {"mods/kept.jar", "k"}}};
+  const std::vector<config::InstalledFile> recorded = {{"mods/old.jar", "O1"},
+                                                       {"config/mine.txt", "m1"},
+                                                       {"mods/untracked.jar", ""},
+                                                       {"mods/gone.jar", "g1"},
+                                                       {"mods/kept.jar", "k"}};
+  const auto plan = plan_update(recorded, version({{"mods/kept.jar", "k"}}), std::cref(disk));
+  EXPECT_EQ(plan.stale,
+            (std::vector<std::string>{"config/mine.txt", "mods/gone.jar", "mods/old.jar", "mods/untracked.jar"}));
 }
 
 TEST(PackUpdate, AnUnreadableFileIsFetchedAgain) {

@@ -11,6 +11,8 @@
 //   world.publish('pack-v1.mrpack', bytes)              serves any file at world.fileUrl(name) (pack
 //                                                        archives, the files a pack index names); a
 //                                                        later publish under the name replaces it
+//   world.lookupStatus = { modrinth: 500, curseforge: 503 }  the export's look-ups (many files by
+//                                                        SHA-1, fingerprints) answer that status
 //
 // A modpack on Modrinth is a project whose versions' files are .mrpack archives (projectType
 // "modpack"); the test adds a newer version by putting it first in `versions`.
@@ -113,6 +115,7 @@ export class PlatformWorld {
   refuseBatchLookup = false;
   readonly #faults = new Map<string, FileFault[]>();
   readonly #published = new Map<string, Buffer>();
+  lookupStatus: { modrinth?: number; curseforge?: number } = {};
 
   constructor(
     readonly origin: string,
@@ -358,6 +361,7 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
   }
   if (method === 'POST' && kind === 'version_files' && id === undefined) {
     if (world.refuseBatchLookup) return sendText(response, 502, '<html><body>Bad Gateway</body></html>');
+    if (world.lookupStatus.modrinth) return sendJson(response, world.lookupStatus.modrinth, { error: 'unavailable' });
     const answer: Record<string, unknown> = {};
     for (const [hash, entry] of byHash(jsonOf(routed).hashes))
       answer[hash] = modrinthVersionJson(world, entry.project, entry.version);
@@ -378,6 +382,7 @@ function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: st
   const [version, kind, id, part, fileId, tail] = segments;
   if (version !== 'v1') return sendText(response, 404, 'unknown API');
   if (kind === 'fingerprints') {
+    if (world.lookupStatus.curseforge) return sendText(response, world.lookupStatus.curseforge, 'Service Unavailable');
     const wanted = new Set((jsonOf(routed).fingerprints as number[] | undefined) ?? []);
     const exactMatches = world
       .curseforgeFiles()

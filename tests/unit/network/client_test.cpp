@@ -153,6 +153,27 @@ struct FailureCase {
   std::string words;
 };
 
+// Files a pack names come through a client with none of the launcher's settings: no proxy, no user
+// agent, no time limit of its own. A transfer that stalls still ends.
+TEST_F(Client, PlainClientCarriesNoneOfTheLaunchersSettingsYetEndsAStall) {
+  const Scenario scenario(
+      {{"/a", {{"body", "direct"}}}, {"/stall", {{"body", std::string(100, 'x')}, {"fault", "stall"}}}});
+  set_proxy_setting("http://127.0.0.1:9");
+  const auto client = core::make_plain_http_client();
+  EXPECT_NE(client, core::api_client());
+  const auto answer = client->send({.url = scenario.url("/a")});
+  ASSERT_TRUE(answer) << answer.error().error.display();
+  EXPECT_EQ(answer->body, "direct");
+  const auto log = scenario.log(1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_FALSE(log[0].via_proxy);
+  EXPECT_EQ(log[0].header("user-agent"), "");
+
+  const auto stalled = client->send({.url = scenario.url("/stall"), .stall_limit = 1s});
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.error().stage, FailureStage::reading_body);
+}
+
 // Every failure names its kind, the address and the cause: "error sending request for url (…): …".
 TEST_F(Client, FailuresAreWordedByHowFarTheRequestGot) {
   const std::vector<FailureCase> cases = {

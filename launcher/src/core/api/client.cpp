@@ -95,7 +95,7 @@ FailureStage stage_of(CURLcode code, long status) {
 // made through it, from any thread.
 class CurlClient final : public HttpClient {
  public:
-  explicit CurlClient(std::string proxy) : proxy_(std::move(proxy)) {
+  explicit CurlClient(std::string proxy, bool plain = false) : proxy_(std::move(proxy)), plain_(plain) {
     static std::once_flag global;
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     share_ = curl_share_init();
@@ -282,11 +282,14 @@ class CurlClient final : public HttpClient {
   void configure(CURL* curl, const HttpRequest& request) const {
     curl_easy_setopt(curl, CURLOPT_SHARE, share_);
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receive_buffer_bytes);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                     request.timeout ? long(request.timeout->count()) : request_timeout_milliseconds);
+    if (!plain_) {
+      curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
+    }
+    if (request.timeout || !plain_)
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                       request.timeout ? long(request.timeout->count()) : request_timeout_milliseconds);
     if (request.stall_limit) {
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.stall_limit->count()));
@@ -315,6 +318,7 @@ class CurlClient final : public HttpClient {
   static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<CurlClient*>(user)->locks_[data].unlock(); }
 
   std::string proxy_;
+  bool plain_ = false;
   std::atomic<long> transfers_ = 0;
   std::atomic<long> most_transfers_ = 0;
   CURLSH* share_ = nullptr;
@@ -337,6 +341,8 @@ Cache& cache() {
 std::shared_ptr<HttpClient> make_http_client(std::string_view proxy) {
   return std::make_shared<CurlClient>(usable_proxy(proxy).value_or(""));
 }
+
+std::shared_ptr<HttpClient> make_plain_http_client() { return std::make_shared<CurlClient>("", true); }
 
 std::shared_ptr<HttpClient> api_client() {
   // The settings are read on every call, before the lock is taken; unreadable settings name no proxy.

@@ -73,6 +73,10 @@ class HttpClient {
 // that is no usable proxy address gives a client without proxy.
 std::shared_ptr<HttpClient> make_http_client(std::string_view proxy);
 
+// A client of the library's own defaults, for files a pack names: no proxy, no user agent and no time
+// limits of the launcher; only a request's own limits hold (a stalled transfer still ends).
+std::shared_ptr<HttpClient> make_plain_http_client();
+
 // The shared client for the proxy in the settings as they are now.
 std::shared_ptr<HttpClient> api_client();
 // Forgets the cached client, so the next call builds one from the settings as they are now.

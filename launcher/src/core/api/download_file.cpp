@@ -82,4 +82,10 @@ base::Result<void> download_to_file_telling_status(std::string_view label, std::
   return stream_to_file(*api_client(), url, target, expected, accept_status, {}, base::Flush::to_disk);
 }
 
+base::Result<void> download_body_to_file(HttpClient& client, std::string_view url,
+                                         const std::filesystem::path& target) {
+  const auto any_status = [](long) -> base::Result<void> { return {}; };
+  return stream_to_file(client, url, target, std::nullopt, any_status, {}, base::Flush::left_to_system);
+}
+
 }  // namespace core

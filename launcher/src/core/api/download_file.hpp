@@ -46,4 +46,8 @@ base::Result<void> download_to_file_telling_status(std::string_view label, std::
                                                    const std::filesystem::path& target,
                                                    const std::optional<ExpectedDigest>& expected);
 
+// Whatever body answers `url`, whatever its status, into `target` through `client`: for an archive
+// whose own reading tells whether it is one.
+base::Result<void> download_body_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target);
+
 }  // namespace core

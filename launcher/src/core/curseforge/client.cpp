@@ -49,13 +49,14 @@ struct Answer {
   base::Json value;
 };
 
-base::Result<Answer> ask(HttpRequest request) {
+base::Result<Answer> ask(HttpRequest request, ErrorStatus on_error = ErrorStatus::refused) {
   const auto key = api_key();
   if (!key) return base::fail(base::Error::custom("CurseForge: нет API-ключа"));
   request.headers.emplace_back("x-api-key", *key);
   request.headers.emplace_back("Accept", "application/json");
   const auto response = TRY(api_client()->send(request));
-  if (response.status == forbidden) return Answer{.status = forbidden};
+  if (response.status == forbidden || (on_error == ErrorStatus::passed_on && !is_success(response.status)))
+    return Answer{.status = response.status};
   if (is_error(response.status)) return base::fail(status_error(response.status, request.url));
   return Answer{.status = response.status, .value = TRY(fetch_json_labelled(label, response))};
 }
@@ -247,14 +248,15 @@ base::Result<base::Json> file_details(std::string_view mod_id, std::string_view 
                     {"other_dependencies", dependencies_with(found, std::nullopt)}};
 }
 
-base::Result<base::Json> match_fingerprints(const std::vector<std::uint32_t>& fingerprints) {
+base::Result<base::Json> match_fingerprints(const std::vector<std::uint32_t>& fingerprints, ErrorStatus on_error) {
   HttpRequest request{.method = "POST",
                       .url = api(fmt::format("/v1/fingerprints/{}", minecraft_game_id)),
                       .headers = {{"Content-Type", "application/json"}},
                       .body = base::to_compact(base::Json{{"fingerprints", fingerprints}})};
-  const auto answer = TRY(ask(std::move(request)));
-  if (answer.status == forbidden) return base::fail(base::Error::custom("CurseForge отклонил API-ключ"));
+  const auto answer = TRY(ask(std::move(request), on_error));
   base::Json out = base::Json::array();
+  if (on_error == ErrorStatus::passed_on && !is_success(answer.status)) return out;
+  if (answer.status == forbidden) return base::fail(base::Error::custom("CurseForge отклонил API-ключ"));
   const auto data = answer.value.value("data", base::Json::object());
   if (const auto matches = data.find("exactMatches"); matches != data.end() && matches->is_array())
     for (const auto& match : *matches) {

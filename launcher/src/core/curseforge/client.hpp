@@ -10,6 +10,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "core/api/json_request.hpp"
 #include "core/modrinth/search.hpp"
 
 namespace core::curseforge {
@@ -54,8 +55,10 @@ base::Result<base::Json> project_view(std::string_view mod_id);
 base::Result<base::Json> versions_view(std::string_view mod_id);
 base::Result<base::Json> file_details(std::string_view mod_id, std::string_view file_id);
 
-// The exact matches among `fingerprints`: {"fingerprint": number, "mod_id", "file": file}.
-base::Result<base::Json> match_fingerprints(const std::vector<std::uint32_t>& fingerprints);
+// The exact matches among `fingerprints`: {"fingerprint": number, "mod_id", "file": file}. With the
+// error status passed on, an answer that is not a success (a refused key included) matches nothing.
+base::Result<base::Json> match_fingerprints(const std::vector<std::uint32_t>& fingerprints,
+                                            ErrorStatus on_error = ErrorStatus::refused);
 
 // The download address of a file; CurseForge leaves it null for files it may not hand out.
 std::optional<std::string> download_url(const base::Json& file);

@@ -30,8 +30,9 @@ base::Result<void> each_document(const fs::path& archive,
   auto reader = TRY(base::zip::Reader::open(archive));
   while (const auto entry = TRY(reader.next())) {
     if (entry->type != base::zip::EntryType::file || entry->size > document_limit) continue;
-    const auto bytes = TRY(reader.read(document_limit));
-    visit(entry_name(entry->name), bytes);
+    // An entry that cannot be read is passed over; a later one may still be what the caller looks for.
+    const auto bytes = reader.read(document_limit);
+    if (bytes) visit(entry_name(entry->name), *bytes);
   }
   return {};
 }

@@ -28,8 +28,8 @@ EntryName entry_name(std::string_view stored);
 // The bytes of the first file entry whose name is `name`; nullopt when there is none.
 base::Result<std::optional<std::string>> read_entry(const fs::path& archive, std::string_view name);
 
-// Calls `visit` with each file entry's name and bytes; entries larger than the document limit are
-// passed by. Stops at the first failure to read.
+// Calls `visit` with each file entry's name and bytes; entries larger than the document limit, and
+// entries whose bytes cannot be read, are passed by. Stops where the archive itself cannot be read on.
 base::Result<void> each_document(const fs::path& archive,
                                  const std::function<void(const EntryName&, std::string_view bytes)>& visit);
 

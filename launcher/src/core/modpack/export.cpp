@@ -11,6 +11,7 @@
 #include "base/zip.hpp"
 #include "config/data_root.hpp"
 #include "config/record_files.hpp"
+#include "core/api/status.hpp"
 #include "core/curseforge/client.hpp"
 #include "core/curseforge/fingerprint.hpp"
 #include "core/instance/folders.hpp"
@@ -80,27 +81,32 @@ base::Result<ContentScan> scan_content(const fs::path& folder, const std::vector
   return scan;
 }
 
+// An error status of a chunk knows none of its files; only a request that could not be sent fails.
 base::Result<std::map<std::string, base::Json>> modrinth_matches(const std::vector<ContentFile>& files) {
   std::map<std::string, base::Json> matches;
   for (std::size_t start = 0; start < files.size(); start += lookup_chunk) {
     std::vector<std::string> hashes;
     for (std::size_t i = start; i < std::min(files.size(), start + lookup_chunk); ++i) hashes.push_back(files[i].sha1);
-    const auto answer = modrinth::versions_by_sha1(hashes);
-    if (!answer) return base::fail(base::Error::custom("Modrinth version_files: " + answer.error().inner()));
-    if (!answer->is_object()) return base::fail(base::Error::custom("Modrinth JSON: ответ не объект"));
-    for (const auto& [hash, version] : answer->items()) matches[base::ascii_lower(hash)] = version;
+    const auto response = modrinth::versions_by_sha1_response(hashes);
+    if (!response) return base::fail(base::Error::custom("Modrinth version_files: " + response.error().inner()));
+    if (!is_success(response->status)) continue;
+    const auto answer = base::parse_json(response->body);
+    if (!answer) return base::fail(base::Error::custom("Modrinth JSON: " + answer.error().inner()));
+    if (!answer->value.is_object()) return base::fail(base::Error::custom("Modrinth JSON: ответ не объект"));
+    for (const auto& [hash, version] : answer->value.items()) matches[base::ascii_lower(hash)] = version;
   }
   return matches;
 }
 
-// Files CurseForge knows by fingerprint; without a key there is nothing to ask.
+// Files CurseForge knows by fingerprint. Without a key, or when CurseForge does not answer with a
+// success, they stay overrides.
 base::Result<std::vector<std::optional<base::Json>>> curseforge_entries(const std::vector<ContentFile>& files) {
   std::vector<std::optional<base::Json>> entries(files.size());
   if (files.empty() || !curseforge::api_key()) return entries;
   std::vector<std::uint32_t> prints;
   for (const auto& file : files) prints.push_back(TRY(curseforge::file_fingerprint(file.path)));
   std::map<std::uint64_t, base::Json> by_print;
-  for (const auto& match : TRY(curseforge::match_fingerprints(prints)))
+  for (const auto& match : TRY(curseforge::match_fingerprints(prints, ErrorStatus::passed_on)))
     if (const auto print = match.value("fingerprint", base::Json(0));
         print.is_number_integer() && print.get<std::int64_t>() > 0)
       by_print[print.get<std::uint64_t>()] = match.value("file", base::Json::object());
@@ -233,24 +239,6 @@ base::Result<ExportIndex> build_export_index(game::Progress& progress, const fs:
   return built;
 }
 
-base::Result<std::string> write_mrpack(base::Events& events, std::string_view id,
-                                       const std::vector<std::string>& selected, const fs::path& target) {
-  game::Progress progress(events, std::nullopt);
-  auto written = [&]() -> base::Result<std::string> {
-    const auto folder = TRY(existing_instance(id));
-    const auto built = TRY(build_export_index(progress, folder, selected, id, CurseforgeLookup::off));
-    auto archive = TRY(base::zip::Writer::create(target));
-    TRY_VOID(archive.add_bytes(index_name, base::to_pretty(built.index)));
-    TRY_VOID(add_icon(archive, folder));
-    TRY_VOID(add_overrides(archive, built.overrides));
-    TRY_VOID(archive.finish());
-    return fmt::format(".mrpack: {} в индексе Modrinth, {} в overrides", file_count(built.index),
-                       built.overrides.size());
-  }();
-  progress.clear_if_shown();
-  return written;
-}
-
 base::Result<std::string> write_velkpack(base::Events& events, std::string_view id,
                                          const std::vector<std::string>& selected, const fs::path& target) {
   game::Progress progress(events, std::nullopt);
@@ -281,8 +269,10 @@ base::Result<std::string> write_instance_zip(std::string_view id, const std::vec
     if (entry.path == partial || entry.path == target) return {};
     if (entry.relative == "instance.json" && !entry.folder) {
       const auto text = TRY(base::read_file(entry.path));
-      const auto exported = TRY(exported_instance_json(text));
-      return archive.add_bytes("instance.json", exported);
+      const auto exported = exported_instance_json(text);
+      // The plain archive reports a record it cannot carry as a file error, holding the record's own text.
+      if (!exported) return base::fail(base::Error::io(exported.error().display()));
+      return archive.add_bytes("instance.json", *exported);
     }
     if (!is_selected(entry.relative, selected) || is_excluded_export_path(entry.relative)) return {};
     return entry.folder ? archive.add_folder(entry.relative + "/") : archive.add_file(entry.relative, entry.path);
@@ -292,16 +282,29 @@ base::Result<std::string> write_instance_zip(std::string_view id, const std::vec
   return std::string("Сборка экспортирована");
 }
 
+// The place is asked once the look-ups have run, when the archive is ready to be written.
 base::Result<std::string> export_mrpack(base::Events& events, base::Dialogs& dialogs, std::string_view id,
                                         const std::vector<std::string>& selected) {
-  TRY_VOID(existing_instance(id));
-  const auto target = TRY(ask_target(dialogs, instance_id_from_name(id) + ".mrpack", "Modrinth Pack", "mrpack"));
-  return write_mrpack(events, id, selected, target);
+  game::Progress progress(events, std::nullopt);
+  auto written = [&]() -> base::Result<std::string> {
+    const auto folder = TRY(existing_instance(id));
+    const auto built = TRY(build_export_index(progress, folder, selected, id, CurseforgeLookup::off));
+    const auto target = TRY(ask_target(dialogs, instance_id_from_name(id) + ".mrpack", "Modrinth Pack", "mrpack"));
+    auto archive = TRY(base::zip::Writer::create(target));
+    TRY_VOID(archive.add_bytes(index_name, base::to_pretty(built.index)));
+    TRY_VOID(add_icon(archive, folder));
+    TRY_VOID(add_overrides(archive, built.overrides));
+    TRY_VOID(archive.finish());
+    return fmt::format(".mrpack: {} в индексе Modrinth, {} в overrides", file_count(built.index),
+                       built.overrides.size());
+  }();
+  progress.clear_if_shown();
+  return written;
 }
 
 base::Result<std::string> export_velkpack(base::Events& events, base::Dialogs& dialogs, std::string_view id,
                                           const std::vector<std::string>& selected) {
-  TRY_VOID(existing_instance(id));
+  // The place is asked first; the instance is looked up when the archive is written.
   const auto target = TRY(ask_target(dialogs, instance_id_from_name(id) + ".velkpack", "VelkPack", "velkpack"));
   return write_velkpack(events, id, selected, target);
 }

@@ -52,8 +52,6 @@ base::Result<std::string> export_instance_zip(base::Dialogs& dialogs, std::strin
                                               const std::vector<std::string>& selected);
 
 // The archives themselves, to a path already chosen.
-base::Result<std::string> write_mrpack(base::Events& events, std::string_view id,
-                                       const std::vector<std::string>& selected, const fs::path& target);
 base::Result<std::string> write_velkpack(base::Events& events, std::string_view id,
                                          const std::vector<std::string>& selected, const fs::path& target);
 base::Result<std::string> write_instance_zip(std::string_view id, const std::vector<std::string>& selected,

@@ -8,6 +8,7 @@
 #include "core/instance/content_meta.hpp"
 #include "core/modpack/new_instance.hpp"
 #include "core/mods/content.hpp"
+#include "core/updater/version.hpp"
 
 namespace core::modpack {
 
@@ -55,7 +56,7 @@ base::Result<base::Json> build_pack_manifest(const fs::path& folder, const std::
   }
   base::Json manifest = {
       {"contentMeta", std::move(meta)},  {"exportedAtUnix", unix_now()}, {"formatVersion", 2},
-      {"instance", std::move(instance)}, {"kind", "velkpack"},           {"launcherVersion", PELLISAR_VERSION},
+      {"instance", std::move(instance)}, {"kind", "velkpack"},           {"launcherVersion", current_launcher_version},
       {"selectedFolders", selected}};
   if (auto world = json_file(folder / "last_world.json")) manifest["lastWorld"] = std::move(*world);
   if (auto servers = json_file(folder / "servers.json")) manifest["servers"] = std::move(*servers);

@@ -18,8 +18,9 @@ base::Result<NewInstance> NewInstance::claim(std::string_view name) {
     const auto folder = root / base::to_path(id);
     std::error_code error;
     // Creating the folder is the claim: another install that tested the same free name moves on.
+    // Anything already there, a plain file too, leaves the name taken.
     if (fs::create_directory(folder, error)) return NewInstance(std::move(id), folder);
-    if (error) return base::fail(base::io_error(error, folder));
+    if (error && error != std::errc::file_exists) return base::fail(base::io_error(error, folder));
   }
 }
 

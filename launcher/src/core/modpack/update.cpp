@@ -1,7 +1,10 @@
 #include "core/modpack/update.hpp"
 
+#include <cstdio>
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
+#include "base/tasks.hpp"
 #include "base/text.hpp"
 #include "config/data_root.hpp"
 #include "config/record_files.hpp"
@@ -71,12 +74,12 @@ base::Result<base::Json> modrinth_check(const config::ModrinthPackSource& source
 }
 
 base::Result<base::Json> curseforge_check(const config::CurseforgePackSource& source) {
+  // Without a key nothing can be asked, and "up to date" would be a guess.
+  if (!curseforge::api_key()) return base::fail(base::Error::custom("Нет ключа CurseForge API"));
+  const auto files = TRY(curseforge::mod_files(source.project_id));
+  if (!files.is_array()) return base::fail(base::Error::custom("Неверный ответ CurseForge"));
   base::Json versions = base::Json::array();
-  if (curseforge::api_key()) {
-    const auto files = TRY(curseforge::mod_files(source.project_id));
-    if (!files.is_array()) return base::fail(base::Error::custom("Неверный ответ CurseForge"));
-    for (const auto& file : files) versions.push_back(curseforge::version_from_file(file));
-  }
+  for (const auto& file : files) versions.push_back(curseforge::version_from_file(file));
   return platform_check(versions, "curseforge", source.file_id, source.version_name);
 }
 
@@ -112,6 +115,14 @@ base::Result<base::Json> read_index(const fs::path& archive) {
   if (files == parsed->value.end() || !files->is_array())
     return base::fail(base::Error::custom("В индексе пака нет списка файлов"));
   return std::move(parsed->value);
+}
+
+// Runs on its own, giving way to anything the player starts; a failure is only told on the diagnostics.
+void refresh_metadata_after_pack_update(std::string instance_id) {
+  base::spawn([id = std::move(instance_id), yield = mods::Yield{.to_foreground = config::ActivitySnapshot()}] {
+    if (const auto refreshed = mods::refresh_content_metadata(id, yield); !refreshed)
+      std::fprintf(stderr, "Мета после обновления пака: %s\n", refreshed.error().display().c_str());
+  });
 }
 
 // The update's downloads wait beside the instance's files, on the same disk, until all are whole.
@@ -172,7 +183,8 @@ base::Result<std::string> update_pack(game::Progress& progress, std::string_view
   const auto root = config::data_root_dir();
   const TemporaryFile download(root / base::to_path("temp_update_" + platform::random_uuid() + ".mrpack"));
   const auto& archive = download.path();
-  TRY_VOID(download_to_file(update_url, archive, std::nullopt, {}, base::Flush::left_to_system));
+  // The archive's own reading tells whether an answer was one: an error page fails as no archive.
+  TRY_VOID(download_body_to_file(*make_plain_http_client(), update_url, archive));
   const auto archive_sha1 = TRY(mods::file_sha1(archive));
   const auto files = index_files(TRY(read_index(archive)));
 
@@ -195,14 +207,17 @@ base::Result<std::string> update_pack(game::Progress& progress, std::string_view
     const auto target = TRY(pack_target(folder, plan.downloads[i].path));
     TRY_VOID(move_into_place(staged[i], target));
   }
+  // Only once every new file is in place, and only files: a folder at a dropped path stays, and a
+  // link goes without what it points to.
   for (const auto& path : plan.stale)
     if (const auto target = pack_target(folder, path)) {
       std::error_code error;
-      if (fs::is_regular_file(*target, error)) fs::remove(*target, error);
+      const auto status = fs::symlink_status(*target, error);
+      if (fs::is_regular_file(status) || fs::is_symlink(status)) fs::remove(*target, error);
     }
   const auto record = record_after_update(files, plan, look);
   TRY_VOID(config::save_pack_source(folder, updated_source(*source, update_url, reference, archive_sha1, record)));
-  mods::start_background_metadata_refresh(std::string(instance_id));
+  refresh_metadata_after_pack_update(std::string(instance_id));
   return std::string("Сборка обновлена");
 }
 
@@ -238,9 +253,11 @@ base::Result<base::Json> get_pack_source_info(std::string_view instance_id) {
           return {{"source", "custom"}, {"pack_url", kind.pack_url}};
         } else {
           constexpr bool modrinth = std::is_same_v<Kind, config::ModrinthPackSource>;
+          // Every member of the summary is there; what a platform pack lacks is null.
           base::Json summary = {{"source", modrinth ? "modrinth" : "curseforge"},
                                 {"project_id", kind.project_id},
-                                {"version_name", null_or(kind.version_name)}};
+                                {"version_name", null_or(kind.version_name)},
+                                {"pack_url", nullptr}};
           std::optional<std::string> icon;
           if constexpr (modrinth) {
             summary["version_id"] = kind.version_id;
@@ -250,7 +267,7 @@ base::Result<base::Json> get_pack_source_info(std::string_view instance_id) {
             const auto project = curseforge::mod(kind.project_id);
             if (project && project->is_object()) icon = text_of(project->value("logo", base::Json::object()), "url");
           }
-          if (icon) summary["icon_url"] = *icon;
+          summary["icon_url"] = null_or(icon);
           return summary;
         }
       },

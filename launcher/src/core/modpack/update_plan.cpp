@@ -46,12 +46,9 @@ UpdatePlan plan_update(const std::vector<config::InstalledFile>& recorded, const
         break;
     }
   }
-  for (const auto& [path, sha1] : previous) {
-    if (listed.contains(path)) continue;
-    // What the player changed is theirs now, also when the pack lets go of it.
-    const auto disk = look({path, {}, sha1});
-    if (disk.exists && (sha1.empty() || (disk.sha1 && same_digest(*disk.sha1, sha1)))) plan.stale.push_back(path);
-  }
+  // What the pack recorded goes with it, changed by the player or not.
+  for (const auto& [path, sha1] : previous)
+    if (!listed.contains(path)) plan.stale.push_back(path);
   return plan;
 }
 

@@ -21,7 +21,7 @@ struct OnDisk {
 struct UpdatePlan {
   std::vector<IndexFile> downloads;
   std::vector<IndexFile> kept;  // changed by the user, or there before the pack knew them
-  // Recorded by the last install, gone from the new index, and still as the pack left them.
+  // Recorded by the last install and gone from the new index, whatever the player made of them.
   std::vector<std::string> stale;
 };
 

@@ -160,4 +160,13 @@ base::Result<base::Json> version_details(std::string_view id) {
                     {"files", member("files")}};
 }
 
+base::Result<HttpResponse> versions_by_sha1_response(const std::vector<std::string>& hashes) {
+  auto response = api_client()->send({.method = "POST",
+                                      .url = api("/v2/version_files"),
+                                      .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
+                                      .body = base::to_compact(base::Json{{"hashes", hashes}, {"algorithm", "sha1"}})});
+  if (!response) return base::fail(std::move(response).error().error);
+  return std::move(*response);
+}
+
 }  // namespace core::modrinth

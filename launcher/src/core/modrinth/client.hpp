@@ -8,6 +8,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "core/api/client.hpp"
 #include "core/modrinth/search.hpp"
 
 namespace core::modrinth {
@@ -46,5 +47,9 @@ base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, s
 
 // A version with what the project page shows of it, its dependencies with their projects' titles.
 base::Result<base::Json> version_details(std::string_view id);
+
+// The look-up of versions by SHA-1 as it was answered, whatever its status: a failure only when no
+// answer could be had.
+base::Result<HttpResponse> versions_by_sha1_response(const std::vector<std::string>& hashes);
 
 }  // namespace core::modrinth

@@ -24,7 +24,7 @@ namespace core::game {
 
 namespace {
 
-constexpr int attempts = 3;
+constexpr int game_file_attempts = 3;
 constexpr auto pause_after_failed_request = std::chrono::milliseconds(300);
 
 struct KindRules {
@@ -34,6 +34,9 @@ struct KindRules {
   std::uint64_t report_every;
   std::string_view download_failure;
   std::string_view write_failure;  // empty: not reported
+  // The files a pack names come through a client of their own, once each: the launcher's settings are
+  // for the game's own services.
+  bool pack_files = false;
 };
 
 KindRules rules_of(BatchKind kind) {
@@ -44,11 +47,13 @@ KindRules rules_of(BatchKind kind) {
     case BatchKind::asset:
       return {30, "Скачивание ассетов (0/{1})...", "Скачивание ассетов ({0}/{1})...", 20, "Ошибка ассета {}: {}", ""};
     case BatchKind::pack_file:
-      return {32, "Скачивание файлов из индекса пака", "Скачивание файлов пака",
-              1,  "Ошибка файла пака {}: {}",          "Ошибка записи файла пака {}: {}"};
+      return {32,  "Скачивание файлов из индекса пака", "Скачивание файлов пака",
+              1,   "Ошибка файла пака {}: {}",          "Ошибка записи файла пака {}: {}",
+              true};
     case BatchKind::pack_update:
-      return {32, "Скачивание обновлённых модов", "Скачивание модов",
-              1,  "Ошибка файла пака {}: {}",     "Ошибка записи файла пака {}: {}"};
+      return {32,  "Скачивание обновлённых модов", "Скачивание модов",
+              1,   "Ошибка файла пака {}: {}",     "Ошибка записи файла пака {}: {}",
+              true};
     case BatchKind::forge_file:
       break;
   }
@@ -87,7 +92,8 @@ void report(std::string_view format, std::string_view first, std::string_view se
   std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(format), first, second).c_str());
 }
 
-base::Result<void> fetch_job(HttpClient& client, const DownloadJob& job, base::Flush flush) {
+base::Result<void> fetch_job(HttpClient& client, const DownloadJob& job, base::Flush flush,
+                             int attempts = game_file_attempts) {
   std::optional<ExpectedDigest> digest;
   if (job.sha1) digest = ExpectedDigest{platform::DigestKind::sha1, *job.sha1};
   for (int attempt = 1;; ++attempt) {
@@ -143,9 +149,10 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
   auto shared = std::make_shared<Shared>();
   shared->jobs = std::move(jobs);
   // One proxy setting for the whole batch: taking the client reads the settings file.
-  const auto client = api_client();
+  const auto client = rules.pack_files ? make_plain_http_client() : api_client();
+  const int attempts = rules.pack_files ? 1 : game_file_attempts;
 
-  const auto work = [shared, client, rules, total, &progress] {
+  const auto work = [shared, client, rules, total, attempts, &progress] {
     for (;;) {
       std::size_t index;
       {
@@ -155,7 +162,7 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
       }
       const auto& job = shared->jobs[index];
       // Thousands of files each forced to the disk on its own would take longer than fetching them.
-      auto outcome = fetch_job(*client, job, base::Flush::left_to_system);
+      auto outcome = fetch_job(*client, job, base::Flush::left_to_system, attempts);
       if (!outcome) {
         const bool write_failed = outcome.error().kind() == base::ErrorKind::Io;
         report(write_failed ? rules.write_failure : rules.download_failure,

@@ -19,6 +19,7 @@
 #include "core/instance/removal.hpp"
 #include "core/instance/worlds.hpp"
 #include "core/java/runtimes.hpp"
+#include "core/updater/version.hpp"
 #include "platform/child.hpp"
 #include "platform/system.hpp"
 
@@ -129,7 +130,7 @@ base::Result<std::string> launch_game(base::Events& events, const LaunchRequest&
     input.agent = AuthlibAgent{TRY(authlib_injector::ensure_agent()), authlib_injector::elyby_server()};
   input.linux_switches.unlock_experimental = settings.linux_jvm_unlock_experimental;
   if (settings.linux_lwjgl_openal_libname) input.linux_switches.openal_library = settings.linux_openal_lib_path;
-  input.launcher_version = PELLISAR_VERSION;
+  input.launcher_version = std::string(current_launcher_version);
   const auto java = TRY(java_for(events, instance, settings, chain.front().record));
 
   const auto logs = *folder / "logs";
