@@ -8,6 +8,9 @@
 //                                                        then other bytes, then the right ones
 //   world.requests                                      "GET /modrinth/v2/version/abc" as sent, in order
 //   world.refuseBatchLookup = true                      the lookup of many files by SHA-1 answers 502
+//   world.wrongKeyStatus = 401                          how CurseForge refuses a key other than world.key
+//                                                        (403 unless set); world.keysSent lists each
+//                                                        request's key, in order
 //   world.publish('pack-v1.mrpack', bytes)              serves any file at world.fileUrl(name) (pack
 //                                                        archives, the files a pack index names); a
 //                                                        later publish under the name replaces it
@@ -38,6 +41,9 @@ export interface ModrinthVersion {
   loaders?: string[];
   dependencies?: ModrinthDependency[];
   changelog?: string;
+  // How the lookups by SHA-1 know the file: 'alone' leaves it out of the lookup of many at once, and
+  // 'by-version-id' also answers the lookup of one with nothing but the version's id.
+  knownByHash?: 'alone' | 'by-version-id';
 }
 
 export interface ModrinthProject {
@@ -56,7 +62,9 @@ export interface CurseForgeFile {
   displayName: string;
   bytes: Buffer;
   gameVersions?: string[];
-  downloadable?: boolean; // false gives a null downloadUrl
+  downloadable?: boolean; // false gives a null downloadUrl in the record; /download-url still answers
+  addressWithheld?: boolean; // /download-url answers a null address
+  recordFails?: boolean; // the file's own record answers 500; /download-url still answers
   dependencies?: { modId: number; relationType: number }[];
 }
 
@@ -104,6 +112,8 @@ export class PlatformWorld {
   readonly requests: string[] = [];
   readonly key: string;
   refuseBatchLookup = false;
+  wrongKeyStatus = 403;
+  readonly keysSent: string[] = [];
   readonly #faults = new Map<string, FileFault[]>();
   readonly #published = new Map<string, Buffer>();
 
@@ -257,7 +267,10 @@ function curseforgeModJson(mod: CurseForgeMod): unknown {
     classId: mod.classId ?? 6,
     categories: [{ id: 408, name: 'Ores and Resources', classId: 6 }],
     authors: [{ id: 1, name: mod.author ?? 'tester' }],
-    logo: { thumbnailUrl: `https://icons.invalid/cf-${mod.id}.png`, url: `https://icons.invalid/cf-${mod.id}.png` },
+    logo: {
+      thumbnailUrl: `https://icons.invalid/cf-${mod.id}-thumb.png`,
+      url: `https://icons.invalid/cf-${mod.id}.png`,
+    },
     screenshots: [],
     latestFiles: [],
     thumbsUpCount: 0,
@@ -295,7 +308,11 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
   };
 
   if (kind === 'search') {
-    const hits = (world.catalogue.modrinth ?? []).map(modrinthProjectJson);
+    const facets = JSON.parse(url.searchParams.get('facets') ?? '[]') as string[][];
+    const types = facets.flat().flatMap((facet) => (facet.startsWith('project_type:') ? [facet.slice(13)] : []));
+    const hits = (world.catalogue.modrinth ?? [])
+      .filter((project) => types.length === 0 || types.includes(project.projectType ?? 'mod'))
+      .map(modrinthProjectJson);
     return sendJson(response, 200, {
       hits,
       offset: Number(url.searchParams.get('offset') ?? 0),
@@ -331,13 +348,14 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
     const found = byHash([id]).get(id);
     if (!found)
       return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
+    if (found.version.knownByHash === 'by-version-id') return sendJson(response, 200, { version: found.version.id });
     return sendJson(response, 200, modrinthVersionJson(world, found.project, found.version));
   }
   if (method === 'POST' && kind === 'version_files' && id === undefined) {
     if (world.refuseBatchLookup) return sendText(response, 502, '<html><body>Bad Gateway</body></html>');
     const answer: Record<string, unknown> = {};
     for (const [hash, entry] of byHash(jsonOf(routed).hashes))
-      answer[hash] = modrinthVersionJson(world, entry.project, entry.version);
+      if (!entry.version.knownByHash) answer[hash] = modrinthVersionJson(world, entry.project, entry.version);
     return sendJson(response, 200, answer);
   }
   if (method === 'POST' && kind === 'version_files' && id === 'update') {
@@ -351,7 +369,9 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
 
 function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: string[]): void {
   const { response } = routed;
-  if (routed.request.headers['x-api-key'] !== world.key) return sendText(response, 403, 'Forbidden');
+  const key = String(routed.request.headers['x-api-key'] ?? '');
+  world.keysSent.push(key);
+  if (key !== world.key) return sendText(response, world.wrongKeyStatus, 'Forbidden');
   const [version, kind, id, part, fileId, tail] = segments;
   if (version !== 'v1') return sendText(response, 404, 'unknown API');
   if (kind === 'fingerprints') {
@@ -381,6 +401,11 @@ function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: st
   const file = mod.files.find((f) => String(f.id) === fileId);
   if (!file) return sendJson(response, 404, { error: 'Not Found' });
   if (tail === 'changelog') return sendJson(response, 200, { data: `<p>${file.displayName}</p>` });
+  if (tail === 'download-url')
+    return sendJson(response, 200, {
+      data: file.addressWithheld ? null : `${world.base}/files/${file.id}/${encodeURIComponent(file.fileName)}`,
+    });
+  if (file.recordFails) return sendText(response, 500, 'Internal Server Error');
   sendJson(response, 200, { data: curseforgeFileJson(world, mod, file) });
 }
 

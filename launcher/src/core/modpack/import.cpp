@@ -137,16 +137,16 @@ base::Result<ImportResult> import_pack_archive(base::Events& events, const fs::p
   const auto index = TRY(read_index_file(instance.folder()));
   TRY_VOID(finalize_record(instance, index, display_name));
   instance.keep();
-  events.emit("instances_changed", nullptr);
 
+  const auto kind = placement.manifest ? mods::ImportKind::velkpack : mods::ImportKind::plain_archive;
   if (index) {
     game::Progress progress(events, instance.id());
     auto fetched = fetch_pack_files(game::BatchKind::pack_file, index_files(*index), instance.folder(), progress);
     progress.clear_if_shown();
-    mods::start_background_metadata_refresh(instance.id());
+    mods::start_metadata_after_import(instance.id(), kind);
     TRY_VOID(std::move(fetched));
   } else {
-    mods::start_background_metadata_refresh(instance.id());
+    mods::start_metadata_after_import(instance.id(), kind);
   }
   return ImportResult{std::string(message_for(placement.manifest, index.has_value())), instance.id()};
 }
