@@ -178,12 +178,14 @@ test('an update check fails on an error status instead of reading as all up to d
   const scenario = current.doubles.scenario({
     'POST /v2/version_files/update': [
       { status: 500, body: '{"error":"busy"}', contentType: 'application/json' },
+      { body: '<html>proxy</html>' },
       { body: '{}' },
     ],
   });
   const launcher = current.start({ services: { modrinth_api: scenario.url('') } });
   const check = { hashes: ['0123'], loader: 'fabric', gameVersion: '1.20.1' };
   expect(await launcher.error('check_mod_updates', check)).toContain('500');
+  expect(await launcher.error('check_mod_updates', check)).toMatch(/^Request error: /);
   expect(await launcher.invoke('check_mod_updates', check)).toEqual({});
   expect(JSON.parse(scenario.log[1]!.body)).toEqual({
     hashes: ['0123'],
