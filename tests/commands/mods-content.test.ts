@@ -2,7 +2,7 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
-import { backendPath } from '../support/headless';
+import { backendPath, backendSystem } from '../support/headless';
 import { fabricInstance, jar, metadata, namesIn, platformBench, type PlatformBench } from '../support/platforms';
 
 let current: PlatformBench | undefined;
@@ -134,7 +134,7 @@ test('each digest the batch leaves unknown is looked up alone, and a file that c
   writeFileSync(path.join(mods, 'alone.jar'), jar('alone'));
   writeFileSync(path.join(mods, 'indirect.jar'), jar('indirect'));
   // A file that opens but cannot be read.
-  if (process.platform === 'linux') symlinkSync('/proc/self/mem', path.join(mods, 'broken.jar'));
+  if (backendSystem() === 'linux') symlinkSync('/proc/self/mem', path.join(mods, 'broken.jar'));
 
   const from = launcher.events.items.length;
   expect(await launcher.invoke('refresh_mod_metadata', { instanceId: instance.id })).toBe('Метаданные обновлены');

@@ -211,6 +211,10 @@ test('a single file or data pack that answers with an error page is never saved'
       filename: 'bad.zip',
     }),
   ).toMatch(/^HTTP status client error \(404 Not Found\)/);
+  // A data pack's failures reach the page without a prefix.
+  expect(
+    await launcher.error('install_datapack', { instanceId: instance.id, worldName: '../x', url: good, filename: 'a' }),
+  ).toBe('Недопустимое имя: ../x');
 
   expect(namesIn(path.join(instance.folder, 'shaderpacks'))).toEqual(['pack.zip']);
   expect(namesIn(path.join(instance.folder, 'resourcepacks'))).toEqual([]);

@@ -199,7 +199,7 @@ base::Result<std::string> install_file(base::Events& events, std::string_view in
 base::Result<std::string> install_datapack(std::string_view instance_id, std::string_view world_name,
                                            std::string_view url, std::string_view filename) {
   for (const auto name : {instance_id, world_name, filename})
-    if (!base::is_plain_name(name)) return base::fail(refused_name(name));
+    if (!base::is_plain_name(name)) return base::fail(base::Error::message(refused_name(name).inner()));
   const auto folder = *instance_folder(instance_id) / "saves" / base::to_path(world_name) / "datapacks";
   // The page shows the system's or the client's words as they are.
   auto saved = base::create_folders(folder);
