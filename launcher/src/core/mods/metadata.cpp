@@ -196,15 +196,30 @@ base::Result<void> resolve_at_curseforge(const fs::path& folder, const Scan& sca
   return {};
 }
 
+// A content folder with its metadata as the file holds it; nullopt when there is no such folder,
+// which is then left uncreated.
+struct FolderMeta {
+  fs::path folder;
+  fs::path file;
+  MetaMap meta;
+};
+
+base::Result<std::optional<FolderMeta>> folder_meta(std::string_view instance_id, std::string_view folder_name) {
+  auto folder = TRY(content_folder(instance_id, folder_name));
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return std::optional<FolderMeta>();
+  auto file = TRY(meta_path(instance_id, folder_name));
+  auto meta = read_meta(file);
+  return std::optional(FolderMeta{.folder = std::move(folder), .file = std::move(file), .meta = std::move(meta)});
+}
+
 // A folder's files without a record with ids, looked up and written back at once. What Modrinth
 // found is written also when CurseForge then fails; that failure is the result.
 base::Result<void> resolve_folder(std::string_view instance_id, std::string_view folder_name, const Yield& yield,
                                   const FolderProgress& progress) {
-  const auto folder = TRY(content_folder(instance_id, folder_name));
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return {};
-  const auto meta_file = TRY(meta_path(instance_id, folder_name));
-  auto meta = read_meta(meta_file);
+  auto found = TRY(folder_meta(instance_id, folder_name));
+  if (!found) return {};
+  auto& [folder, meta_file, meta] = *found;
   const auto scan = scan_folder(folder, folder_name, meta, true);
   if (scan.digests.empty() || yield.stopped()) return {};
   progress.at_modrinth(0, scan.files);
@@ -224,11 +239,9 @@ base::Result<void> resolve_folder(std::string_view instance_id, std::string_view
 // replaces the manifest's word, while the manifest's records of files Modrinth does not know stay.
 base::Result<void> recheck_content_metadata(std::string_view instance_id, std::string_view folder_name,
                                             const Yield& yield) {
-  const auto folder = TRY(content_folder(instance_id, folder_name));
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return {};
-  const auto meta_file = TRY(meta_path(instance_id, folder_name));
-  auto meta = read_meta(meta_file);
+  auto found = TRY(folder_meta(instance_id, folder_name));
+  if (!found) return {};
+  auto& [folder, meta_file, meta] = *found;
   const auto scan = scan_folder(folder, folder_name, meta, false);
   if (scan.digests.empty() || yield.stopped()) return {};
   resolve_at_modrinth(scan, meta, yield, FolderProgress(nullptr, folder_name));
