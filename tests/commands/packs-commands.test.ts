@@ -165,6 +165,13 @@ test('an address install takes the pack source from the ids, and refuses what it
   expect(source('Пак')).toEqual({ source: 'modrinth', project_id: 'proj', version_id: 'ver', installed_files: [] });
   expect(await install({ url, curseforgeProjectId: '12', curseforgeFileId: '34' })).toMatchObject({ ok: true });
   expect(source('Пак_2')).toEqual({ source: 'curseforge', project_id: '12', file_id: '34', installed_files: [] });
+  // Without an address the pack comes from CurseForge's download address, which the file record lacks.
+  const bytes = readFileSync(archive);
+  world.catalogue.curseforge = [
+    { id: 77, name: 'Пак', files: [{ id: 770, fileName: 'p.mrpack', displayName: 'П', bytes, downloadable: false }] },
+  ];
+  expect(await install({ url: ' ', curseforgeProjectId: '77', curseforgeFileId: '770' })).toMatchObject({ ok: true });
+  expect(source('Пак_3')).toMatchObject({ source: 'curseforge', project_id: '77', file_id: '770' });
   expect(await install({ url: '' })).toEqual({ ok: false, error: 'Custom: Нет URL для скачивания сборки' });
   expect(await install({ url: ' ', curseforgeProjectId: '12a', curseforgeFileId: '5' })).toEqual({
     ok: false,
@@ -172,5 +179,5 @@ test('an address install takes the pack source from the ids, and refuses what it
   });
   expect(await install({ url: world.fileUrl('missing.mrpack') })).toMatchObject({ ok: false });
   expect(readdirSync(root).filter((name) => name.startsWith('temp_'))).toEqual([]);
-  expect(readdirSync(path.join(root, 'instances')).sort()).toEqual(['Пак', 'Пак_2']);
+  expect(readdirSync(path.join(root, 'instances')).sort()).toEqual(['Пак', 'Пак_2', 'Пак_3']);
 });
