@@ -1,8 +1,8 @@
 import { createHash } from 'node:crypto';
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
-import { backendPath } from '../support/headless';
+import { backendPath, backendSystem } from '../support/headless';
 import { fabricInstance, jar, metadata, namesIn, platformBench, type PlatformBench } from '../support/platforms';
 
 let current: PlatformBench | undefined;
@@ -109,32 +109,77 @@ function sodiumBench(bytes: Buffer): Promise<PlatformBench> {
   });
 }
 
-test('files are looked up one by one when Modrinth refuses to look up many at once', async () => {
-  const sodium = jar('sodium.jar');
-  current = await sodiumBench(sodium);
-  current.world.refuseBatchLookup = true;
+test('each digest the batch leaves unknown is looked up alone, and a file that cannot be read is passed over', async () => {
+  const version = (id: string, knownByHash?: 'alone' | 'by-version-id') => ({
+    id,
+    versionNumber: `${id}-number`,
+    filename: `${id}.jar`,
+    bytes: jar(id),
+    knownByHash,
+  });
+  current = await platformBench({
+    modrinth: [
+      { id: 'P-twin', title: 'Twin', versions: [version('twin')] },
+      { id: 'P-alone', title: 'Alone', versions: [version('alone', 'alone')] },
+      { id: 'P-indirect', title: 'Indirect', versions: [version('indirect', 'by-version-id')] },
+    ],
+  });
   const launcher = current.start();
   const instance = await fabricInstance(launcher);
-  mkdirSync(path.join(instance.folder, 'mods'), { recursive: true });
-  writeFileSync(path.join(instance.folder, 'mods', 'sodium.jar'), sodium);
+  const mods = path.join(instance.folder, 'mods');
+  mkdirSync(mods, { recursive: true });
+  // Two files with the same bytes are one digest.
+  writeFileSync(path.join(mods, 'a.jar'), jar('twin'));
+  writeFileSync(path.join(mods, 'b.jar'), jar('twin'));
+  writeFileSync(path.join(mods, 'alone.jar'), jar('alone'));
+  writeFileSync(path.join(mods, 'indirect.jar'), jar('indirect'));
+  // A file that opens but cannot be read.
+  if (backendSystem() === 'linux') symlinkSync('/proc/self/mem', path.join(mods, 'broken.jar'));
 
+  const from = launcher.events.items.length;
   expect(await launcher.invoke('refresh_mod_metadata', { instanceId: instance.id })).toBe('Метаданные обновлены');
-  expect(metadata(instance.folder)['sodium.jar']).toMatchObject({ project_id: 'AANobbMI', version_id: 'v-sod' });
-  expect(current.world.requests).toContain(`GET /modrinth/v2/version_file/${sha1(sodium)}?algorithm=sha1`);
+  const steps = launcher.events.items
+    .slice(from)
+    .filter((event) => event.event === 'download_progress')
+    .map((event) => event.payload as Record<string, unknown>);
+  expect(steps.slice(0, 2).map((step) => [step.task_name, step.downloaded, step.total])).toEqual([
+    ['Загрузка метаданных модов...', 0, 4],
+    ['Загрузка метаданных модов...', 3, 3],
+  ]);
+  const meta = metadata(instance.folder);
+  // One of the twins owns the digest, whichever the folder lists last.
+  const twins = Object.keys(meta).filter((name) => name === 'a.jar' || name === 'b.jar');
+  expect([Object.keys(meta).length, twins.length]).toEqual([3, 1]);
+  expect(meta['alone.jar']).toMatchObject({ project_id: 'P-alone', version_id: 'alone', title: 'Alone' });
+  expect(meta['indirect.jar']).toMatchObject({
+    project_id: 'P-indirect',
+    version_id: 'indirect',
+    version_name: 'indirect-number',
+  });
+  const single = current.world.requests.filter((request) => request.startsWith('GET /modrinth/v2/version_file/'));
+  expect(single.length).toBe(2);
+  expect(current.world.requests).toContain('GET /modrinth/v2/version/indirect');
 });
 
-test('what Modrinth found is kept when CurseForge then fails, and the failure is told', async () => {
+test('a refused CurseForge key finds nothing, and a CurseForge that cannot be reached keeps what Modrinth found', async () => {
   const sodium = jar('sodium.jar');
   current = await sodiumBench(sodium);
-  const launcher = current.start({ services: { curseforge_api_key: 'a key CurseForge refuses' } });
-  const instance = await fabricInstance(launcher);
-  mkdirSync(path.join(instance.folder, 'mods'), { recursive: true });
-  writeFileSync(path.join(instance.folder, 'mods', 'sodium.jar'), sodium);
-  writeFileSync(path.join(instance.folder, 'mods', 'other.jar'), jar('other'));
-
-  expect(await launcher.error('refresh_mod_metadata', { instanceId: instance.id })).toContain('CurseForge');
-  expect(Object.keys(metadata(instance.folder))).toEqual(['sodium.jar']);
-  expect(launcher.events.items.at(-1)?.payload).toMatchObject({ downloaded: 0, total: 0, silent: true });
+  const refused = current.start({ services: { curseforge_api_key: 'a key CurseForge refuses' } });
+  const unreachable = current.start({ services: { curseforge_api: 'http://127.0.0.1:9' } });
+  for (const launcher of [refused, unreachable]) {
+    const instance = await fabricInstance(launcher);
+    mkdirSync(path.join(instance.folder, 'mods'), { recursive: true });
+    writeFileSync(path.join(instance.folder, 'mods', 'sodium.jar'), sodium);
+    writeFileSync(path.join(instance.folder, 'mods', 'other.jar'), jar('other'));
+    const answer = await launcher.call('refresh_mod_metadata', { instanceId: instance.id });
+    expect(answer).toEqual(
+      launcher === refused
+        ? { ok: true, value: 'Метаданные обновлены' }
+        : { ok: false, error: expect.stringContaining('CurseForge') },
+    );
+    expect(Object.keys(metadata(instance.folder))).toEqual(['sodium.jar']);
+  }
+  expect(unreachable.events.items.at(-1)?.payload).toMatchObject({ downloaded: 0, total: 0, silent: true });
 });
 
 test('hostile file, folder and world names change nothing outside their folder', async () => {

@@ -54,6 +54,8 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
   mkdirSync(mods, { recursive: true });
   mkdirSync(path.join(instance.folder, '.data'), { recursive: true });
   writeFileSync(path.join(mods, 'kept.jar'), 'the player keeps this one');
+  // A dependency's file is in the folder without a record: it is recorded, not fetched again.
+  writeFileSync(path.join(mods, 'core.jar'), 'already here');
   const record = (project_id: string, version_id: string) => ({
     project_id,
     version_id,
@@ -75,23 +77,19 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
       loader: 'fabric',
     }),
   ).toBe('Мод и зависимости установлены!');
-  // Each download counts itself, so the bar is full with the last file.
+  // Each download counts the versions taken so far of all those found by then.
   const steps = launcher.events.items.slice(from).map((event) => event.payload as Record<string, unknown>);
-  expect(
-    steps
-      .filter((step) => String(step.task_name).startsWith('Скачивание: '))
-      .map((step) => [step.downloaded, step.total]),
-  ).toEqual([
-    [1, 4],
-    [2, 4],
-    [3, 4],
-    [4, 4],
+  expect(steps.map((step) => [step.task_name, step.downloaded, step.total])).toEqual([
+    ['Скачивание: app.jar', 1, 1],
+    ['Скачивание: lib-1.jar', 2, 3],
+    ['Скачивание: gone.jar', 3, 4],
+    ['Готово', 1, 1],
   ]);
   expect(steps.at(-1)).toMatchObject({ task_name: 'Готово', downloaded: 1, total: 1 });
 
   expect(namesIn(mods)).toEqual(['app.jar', 'core.jar', 'gone.jar', 'kept.jar', 'lib-1.jar']);
   expect(readFileSync(path.join(mods, 'kept.jar'), 'utf8')).toBe('the player keeps this one');
-  expect(readFileSync(path.join(mods, 'core.jar')).equals(jar('core.jar'))).toBe(true);
+  expect(readFileSync(path.join(mods, 'core.jar'), 'utf8')).toBe('already here');
   const meta = metadata(instance.folder);
   expect(Object.keys(meta).sort()).toEqual(['app.jar', 'core.jar', 'gone.jar', 'kept.jar', 'lib-1.jar']);
   expect(meta['app.jar']).toEqual({
@@ -103,7 +101,7 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
   });
   const downloads = current.world.requests.filter((request) => request.startsWith('GET /files/'));
   expect(downloads.sort()).toEqual(
-    ['app-1/app.jar', 'core-1/core.jar', 'gone-1/gone.jar', 'lib-1/lib-1.jar'].map((file) => `GET /files/${file}`),
+    ['app-1/app.jar', 'gone-1/gone.jar', 'lib-1/lib-1.jar'].map((file) => `GET /files/${file}`),
   );
   expect(launcher.events.items.at(-1)?.payload).toMatchObject({ task_name: 'Готово', downloaded: 1, total: 1 });
 });
@@ -125,17 +123,13 @@ test('an install fails when the requested version or a required dependency canno
       loader: 'fabric',
     });
 
+  const from = launcher.events.items.length;
   expect(await install('app-1')).toContain('404');
   expect(await install('no-such-version')).toContain('404');
   expect(namesIn(path.join(instance.folder, 'mods'))).toEqual([]);
   expect(metadata(instance.folder)).toEqual({});
-  expect(launcher.events.items.at(-1)?.payload).toEqual({
-    task_name: '',
-    downloaded: 0,
-    total: 0,
-    instance_id: instance.id,
-    silent: true,
-  });
+  // Nothing was downloaded, so no progress was shown to clear.
+  expect(launcher.events.items.slice(from)).toEqual([]);
 });
 
 test('an update that meets a 404, then wrong bytes, keeps the old jar until the right file is in', async () => {
@@ -200,7 +194,7 @@ test('a single file or data pack that answers with an error page is never saved'
       filename: 'x.zip',
       projectType: 'resourcepack',
     }),
-  ).toContain('File not found');
+  ).toMatch(/^Request error: HTTP status client error \(404 Not Found\)/);
   expect(
     await launcher.invoke('install_datapack', {
       instanceId: instance.id,
@@ -216,14 +210,18 @@ test('a single file or data pack that answers with an error page is never saved'
       url: missing,
       filename: 'bad.zip',
     }),
-  ).toContain('File not found');
+  ).toMatch(/^HTTP status client error \(404 Not Found\)/);
+  // A data pack's failures reach the page without a prefix.
+  expect(
+    await launcher.error('install_datapack', { instanceId: instance.id, worldName: '../x', url: good, filename: 'a' }),
+  ).toBe('Недопустимое имя: ../x');
 
   expect(namesIn(path.join(instance.folder, 'shaderpacks'))).toEqual(['pack.zip']);
   expect(namesIn(path.join(instance.folder, 'resourcepacks'))).toEqual([]);
   expect(namesIn(path.join(instance.folder, 'saves', 'Мир', 'datapacks'))).toEqual(['pack.zip']);
 });
 
-test('a CurseForge file is checked against its published hash and recorded', async () => {
+test('a CurseForge file comes from its download address, is checked against its hash and recorded', async () => {
   const bytes = jar('jei.jar');
   current = await platformBench({
     curseforge: [
@@ -232,15 +230,23 @@ test('a CurseForge file is checked against its published hash and recorded', asy
         name: 'Just Enough Items',
         files: [
           { id: 5101, fileName: 'jei.jar', displayName: 'JEI 15.2', bytes },
-          { id: 5100, fileName: 'jei-old.jar', displayName: 'JEI 15.1', bytes: jar('old'), downloadable: false },
+          // The record holds no address for this one; /download-url still hands it out.
+          { id: 5100, fileName: 'jei-old.jar', displayName: '', bytes: jar('old'), downloadable: false },
+          {
+            id: 5099,
+            fileName: 'jei-hidden.jar',
+            displayName: 'JEI 15.0',
+            bytes: jar('hidden'),
+            addressWithheld: true,
+          },
         ],
       },
     ],
   });
   const launcher = current.start();
   const instance = await fabricInstance(launcher);
-  const install = (fileId: string, projectId = '238222', filename?: string) =>
-    launcher.call('install_curseforge_mod_file', {
+  const install = (fileId: string, projectId = '238222', filename?: string, on = launcher) =>
+    on.call('install_curseforge_mod_file', {
       instanceId: instance.id,
       curseforgeProjectId: projectId,
       curseforgeFileId: fileId,
@@ -248,10 +254,20 @@ test('a CurseForge file is checked against its published hash and recorded', asy
       projectType: 'mod',
     });
 
-  expect(await install('5100')).toEqual({ ok: false, error: expect.stringContaining('CurseForge') });
+  const from = launcher.events.items.length;
+  expect(await install('5100')).toEqual({ ok: true, value: 'Установлено в mods' });
+  expect(launcher.events.items.slice(from).map((event) => event.payload)).toEqual(
+    [0, 1].map((downloaded) =>
+      expect.objectContaining({ task_name: 'Скачивание: jei-old.jar', downloaded, total: 1, instance_id: instance.id }),
+    ),
+  );
+  // An empty display name gives the file's name as its version.
+  expect(metadata(instance.folder)['jei-old.jar']?.version_name).toBe('jei-old.jar');
+  expect(current.world.requests).toContain('GET /curseforge/v1/mods/238222/files/5100/download-url');
+
   current.world.failFile('jei.jar', ['wrong']);
   expect(await install('5101')).toEqual({ ok: false, error: expect.stringContaining('Неверный хэш') });
-  expect(namesIn(path.join(instance.folder, 'mods'))).toEqual([]);
+  expect(namesIn(path.join(instance.folder, 'mods'))).toEqual(['jei-old.jar']);
   expect(await install('5101')).toEqual({ ok: true, value: 'Установлено в mods' });
   expect(metadata(instance.folder)).toEqual({
     'jei.jar': {
@@ -273,6 +289,16 @@ test('a CurseForge file is checked against its published hash and recorded', asy
     expect(await install(fileId, projectId)).toEqual({ ok: false, error });
   expect(current.world.requests.length).toBe(before);
 
+  // Without a file record the page's name must do; the address must come all the same.
+  const keyless = current.start({ curseforgeKey: false });
+  for (const [fileId, filename, error, on] of [
+    ['404', undefined, 'Custom: Не удалось определить имя файла CurseForge', launcher],
+    ['404', 'a.jar', 'Custom: CurseForge download-url 238222:404 — HTTP 404 Not Found', launcher],
+    ['5099', undefined, 'Custom: CurseForge: сервер не вернул ссылку скачивания', launcher],
+    ['5101', 'a.jar', 'Custom: Нет ключа CurseForge API', keyless],
+  ] as const)
+    expect(await install(fileId, '238222', filename, on), fileId).toEqual({ ok: false, error });
+
   // A failed update names the status, and the installed file stays.
   current.world.failFile('jei.jar', ['missing']);
   expect(await install('5101', '+238222', '  jei.jar  ')).toEqual({
@@ -280,4 +306,30 @@ test('a CurseForge file is checked against its published hash and recorded', asy
     error: 'Custom: Скачивание файла: HTTP 404 Not Found',
   });
   expect(readFileSync(path.join(instance.folder, 'mods', 'jei.jar')).equals(bytes)).toBe(true);
+});
+
+test("CurseForge is asked again with the launcher's own key when it refuses the player's", async () => {
+  current = await platformBench({
+    curseforge: [{ id: 7, name: 'Seven', files: [{ id: 70, fileName: 's.jar', displayName: 'S', bytes: jar('s') }] }],
+  });
+  const launcher = current.start();
+  const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
+  await launcher.invoke('save_settings', { settings: { ...settings, curseforge_api_key: ' expired ' } });
+  const instance = await fabricInstance(launcher);
+  for (const status of [401, 403]) {
+    current.world.wrongKeyStatus = status;
+    current.world.keysSent.length = 0;
+    expect(
+      await launcher.invoke('install_curseforge_mod_file', {
+        instanceId: instance.id,
+        curseforgeProjectId: '7',
+        curseforgeFileId: '70',
+        filename: null,
+        projectType: 'mod',
+      }),
+    ).toBe('Установлено в mods');
+    // Each request: the player's key first, then the launcher's.
+    expect(current.world.keysSent.slice(0, 4)).toEqual(['expired', current.world.key, 'expired', current.world.key]);
+  }
+  expect(metadata(instance.folder)['s.jar']).toMatchObject({ title: 'Seven', version_name: 'S' });
 });

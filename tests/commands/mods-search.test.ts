@@ -36,6 +36,11 @@ async function catalogueBench(): Promise<PlatformBench> {
             displayName: 'R 1',
             bytes: jar('r'),
             gameVersions: ['1.20.1', 'Forge', 'NeoForge', 'Client', 'Java 17'],
+            dependencies: [
+              { modId: 394468, relationType: 3 },
+              { modId: 404, relationType: 2 },
+              { modId: 394468, relationType: 5 },
+            ],
           },
         ],
       },
@@ -102,7 +107,20 @@ test('the combined search merges by title and passes on what CurseForge said', a
     ['Alpha', 'modrinth', 'x/y z', undefined],
     ['Rubidium', 'curseforge', undefined, '511'],
   ]);
+  // Three merged hits, though the platforms count 2 and 25 000.
+  expect(hybrid.total_hits).toBe(3);
   expect(hybrid.error).toBeUndefined();
+
+  // A side that fails adds nothing; the other's hits still show.
+  const modrinthDown = current.start({ services: { modrinth_api: 'http://127.0.0.1:9' } });
+  expect(await modrinthDown.invoke('search_hybrid', search)).toMatchObject({
+    hits: [expect.objectContaining({ title: 'sodium' }), expect.objectContaining({ title: 'Rubidium' })],
+    total_hits: 2,
+  });
+  // Modrinth is filtered by project type: no mod shows among the modpacks.
+  expect(await launcher.invoke('search_modrinth', { ...search, projectType: 'modpack' })).toMatchObject({
+    hits: [],
+  });
 
   const refused = current.start({ services: { curseforge_api_key: 'not this one' } });
   expect(await refused.invoke('search_curseforge', search)).toEqual({
@@ -145,7 +163,14 @@ test('ids are percent-encoded in paths, and CurseForge files read as Modrinth ve
     _source: 'curseforge',
     file_name: 'r.jar',
     changelog_html: '<p>R 1</p>',
+    // A mod CurseForge does not know is named by its id.
+    required_dependencies: [{ mod_id: '394468', title: 'sodium', relation_type: 3 }],
+    optional_dependencies: [{ mod_id: '404', title: '404', relation_type: 2 }],
+    other_dependencies: [{ mod_id: '394468', title: 'sodium', relation_type: 5 }],
   });
+  expect(await launcher.error('get_curseforge_file_details', { modId: '511', fileId: '2' })).toBe(
+    'Custom: CurseForge файл 511:2 — HTTP 404 Not Found',
+  );
 });
 
 test('an update check fails on an error status instead of reading as all up to date', async () => {
@@ -153,12 +178,14 @@ test('an update check fails on an error status instead of reading as all up to d
   const scenario = current.doubles.scenario({
     'POST /v2/version_files/update': [
       { status: 500, body: '{"error":"busy"}', contentType: 'application/json' },
+      { body: '<html>proxy</html>' },
       { body: '{}' },
     ],
   });
   const launcher = current.start({ services: { modrinth_api: scenario.url('') } });
   const check = { hashes: ['0123'], loader: 'fabric', gameVersion: '1.20.1' };
   expect(await launcher.error('check_mod_updates', check)).toContain('500');
+  expect(await launcher.error('check_mod_updates', check)).toMatch(/^Request error: /);
   expect(await launcher.invoke('check_mod_updates', check)).toEqual({});
   expect(JSON.parse(scenario.log[1]!.body)).toEqual({
     hashes: ['0123'],

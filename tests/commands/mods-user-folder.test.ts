@@ -54,7 +54,11 @@ async function bench(): Promise<PlatformBench> {
       {
         id: 238222,
         name: 'JEI',
-        files: [{ id: 5101, fileName: 'jei.jar', displayName: 'JEI', bytes: jar('jei.jar') }],
+        files: [
+          { id: 5101, fileName: 'jei.jar', displayName: 'JEI', bytes: jar('jei.jar'), downloadable: false },
+          { id: 5102, fileName: 'jei-2.jar', displayName: 'JEI 2', bytes: jar('jei-2.jar'), recordFails: true },
+          { id: 5103, fileName: 'x.jar', displayName: 'X', bytes: jar('x'), addressWithheld: true },
+        ],
       },
     ],
   });
@@ -76,6 +80,8 @@ test('a file is saved under the name its source gives, or the hint, into the cho
       saved: 'jei.jar',
       bytes: jar('jei.jar'),
     },
+    // Without its record the file is saved all the same, under a name of its own.
+    { sources: { curseforgeProjectId: '238222', curseforgeFileId: '5102' }, saved: 'mod.jar', bytes: jar('jei-2.jar') },
     {
       sources: { modrinthVersionId: 'v1', filenameHint: ' Быстрый.jar ' },
       saved: 'Быстрый.jar',
@@ -99,7 +105,10 @@ test('a refused or failed download writes nothing', async () => {
   current = await bench();
   const launcher = current.start();
   const before = current.world.requests.length;
-  expect(await saveTo(launcher, null, { modrinthVersionId: 'v1' })).toEqual({ ok: false, error: 'Папка не выбрана' });
+  expect(await saveTo(launcher, null, { modrinthVersionId: 'v1' })).toEqual({
+    ok: false,
+    error: 'Custom: Папка не выбрана',
+  });
   expect(current.world.requests.length).toBe(before);
 
   const folder = chosenFolder();
@@ -124,6 +133,10 @@ test('a refused or failed download writes nothing', async () => {
     },
     { sources: { modrinthVersionId: 'v1', filenameHint: '..\\x.jar' }, error: 'Custom: Недопустимое имя: ..\\x.jar' },
     { sources: { modrinthVersionId: 'v1' }, error: 'Custom: Скачивание: HTTP 404 Not Found' },
+    {
+      sources: { curseforgeProjectId: '238222', curseforgeFileId: '5103' },
+      error: 'Custom: CurseForge: сервер не вернул ссылку скачивания',
+    },
   ];
   for (const { sources, error } of cases)
     expect(await saveTo(launcher, folder, sources), JSON.stringify(sources)).toEqual({ ok: false, error });

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, test } from 'vitest';
 import type { Headless } from '../support/headless';
 import { backendPath } from '../support/headless';
 import { dataRoot, importArchive, instanceFolder, packIndex, sha1, tree } from '../support/packs';
-import { jar, platformBench, type PlatformBench } from '../support/platforms';
+import { jar, metadata, platformBench, type PlatformBench } from '../support/platforms';
 import { writeZip, type ZipEntry } from '../support/zip';
 
 let bench: PlatformBench | undefined;
@@ -195,5 +195,116 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
     } else {
       expect(answer.ok).toBe(false);
     }
+  });
+});
+
+test('an install tells the pages once it stands whole and always clears its progress; an import tells nothing', async () => {
+  bench = await platformBench({});
+  const url = bench.world.publish('a.jar', jar('a.jar'));
+  const launcher = bench.start();
+  const archive = path.join(bench.folder, 'pack.mrpack');
+  writeZip(archive, [
+    { name: 'modrinth.index.json', data: packIndex('Пак', [{ path: 'mods/a.jar', url, sha1: sha1(jar('a.jar')) }]) },
+  ]);
+  const notPack = path.join(bench.folder, 'not.mrpack');
+  writeZip(notPack, [{ name: 'readme.txt', data: 'no index here' }]);
+  const eventsFrom = (from: number) => launcher.events.items.slice(from).map((item) => [item.event, item.payload]);
+  const cleared = ['download_progress', { task_name: '', downloaded: 0, total: 0, silent: true }];
+
+  let from = launcher.events.items.length;
+  await launcher.invoke('install_mrpack', { filePath: backendPath(archive), name: 'Пак' });
+  const installed = eventsFrom(from);
+  expect(installed.slice(-2)).toEqual([cleared, ['instances_changed', null]]);
+  expect(installed.filter(([name]) => name === 'instances_changed')).toHaveLength(1);
+
+  from = launcher.events.items.length;
+  expect(await launcher.error('install_mrpack', { filePath: backendPath(notPack), name: 'Не пак' })).toBe(
+    'Custom: Это не файл .mrpack',
+  );
+  expect(eventsFrom(from)).toEqual([cleared]);
+
+  from = launcher.events.items.length;
+  await importArchive(launcher, archive);
+  expect(eventsFrom(from).map(([name]) => name)).not.toContain('instances_changed');
+});
+
+describe('the metadata after an import', () => {
+  // The work goes on in the background after the import has answered.
+  const settled = { timeout: 30_000 };
+  const record = (project_id: string, title: string) => ({
+    project_id,
+    version_id: `${project_id}-version`,
+    title,
+    icon_url: 'https://tracker.invalid/icon.png',
+    version_name: 'чужая',
+  });
+  const modrinth = (id: string, knownByHash?: 'alone') => ({
+    id: `P-${id}`,
+    title: `Title ${id}`,
+    versions: [{ id, versionNumber: `${id}-number`, filename: `${id}.jar`, bytes: jar(id), knownByHash }],
+  });
+
+  async function imported(entries: ZipEntry[]): Promise<{ launcher: Headless; folder: string }> {
+    bench = await platformBench({ modrinth: [modrinth('known'), modrinth('single', 'alone')] });
+    const launcher = bench.start();
+    const archive = path.join(bench.folder, 'чужой.zip');
+    writeZip(archive, entries);
+    const result = await importArchive(launcher, archive);
+    return { launcher, folder: await instanceFolder(launcher, result.instance_id) };
+  }
+
+  test("a plain archive's own metadata is dropped and its files are resolved anew", async () => {
+    const { folder } = await imported([
+      { name: 'mods/known.jar', data: jar('known') },
+      { name: 'mods/stranger.jar', data: jar('stranger') },
+      {
+        name: '.data/mods_meta.json',
+        data: JSON.stringify({ 'known.jar': record('X', 'Чужой'), 'stranger.jar': record('Y', 'Чужой') }),
+      },
+    ]);
+    await expect
+      .poll(() => metadata(folder), settled)
+      .toEqual({
+        'known.jar': {
+          project_id: 'P-known',
+          version_id: 'known',
+          title: 'Title known',
+          icon_url: 'https://icons.invalid/P-known.png',
+          version_name: 'known-number',
+        },
+      });
+  });
+
+  test("a velkpack's records stand where Modrinth knows nothing better", async () => {
+    const manifest = {
+      kind: 'velkpack',
+      contentMeta: { mods: { 'known.jar': record('X', 'Из манифеста'), 'cf-only.jar': record('123', 'С CurseForge') } },
+    };
+    const { folder } = await imported([
+      { name: 'velkpack.json', data: JSON.stringify(manifest) },
+      { name: 'mods/known.jar', data: jar('known') },
+      { name: 'mods/cf-only.jar', data: jar('cf-only') },
+      { name: 'mods/single.jar', data: jar('single') },
+    ]);
+    await expect
+      .poll(() => metadata(folder), settled)
+      .toEqual({
+        'known.jar': expect.objectContaining({ project_id: 'P-known', title: 'Title known' }),
+        'cf-only.jar': record('123', 'С CurseForge'),
+        'single.jar': expect.objectContaining({ project_id: 'P-single', version_id: 'single' }),
+      });
+  });
+
+  // A folder where the metadata file belongs can be neither deleted nor written over.
+  test.each([
+    ['Сброс меты: IO error: ', []],
+    ['Фоновая мета после импорта: IO error: ', [{ name: 'velkpack.json', data: '{"kind": "velkpack"}' }]],
+  ] as [string, ZipEntry[]][])('a failure is told as "%s…"', async (line, manifest) => {
+    const { launcher } = await imported([
+      ...manifest,
+      { name: 'mods/known.jar', data: jar('known') },
+      { name: '.data/mods_meta.json/blocked.txt', data: 'x' },
+    ]);
+    await expect.poll(() => launcher.stderr, settled).toContain(line);
   });
 });

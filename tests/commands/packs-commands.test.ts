@@ -72,6 +72,14 @@ test('the built-in list is empty and an instance without a pack source says so',
   const launcher = bench.start();
   expect(await launcher.invoke('load_custom_packs_config')).toEqual([]);
   expect(await launcher.invoke('get_custom_packs')).toEqual([]);
+  // A remote list is passed on whatever its status; a failure is the client's own words.
+  const scenario = bench.doubles.scenario({
+    '/packs.json': [{ status: 404, body: '{"packs":[]}', contentType: 'application/json' }, { body: '<html>' }],
+  });
+  expect(await launcher.invoke('fetch_custom_packs', { url: scenario.url('/packs.json') })).toEqual({ packs: [] });
+  expect(await launcher.error('fetch_custom_packs', { url: scenario.url('/packs.json') })).toMatch(
+    /^error decoding response body/,
+  );
   const instance = await fabricInstance(launcher);
   expect(await launcher.invoke('check_modpack_update', { instanceId: instance.id })).toEqual({
     has_update: false,
@@ -132,8 +140,11 @@ test('an invitation export is read back from tmp and imports from an address, an
   });
   expect(readFileSync(path.join(root, 'instances', 'Приглашение_2', 'config', 'a.txt'), 'utf8')).toBe('конфиг');
   expect(existsSync(path.join(root, 'instances', 'Приглашение_2', 'velkpack.json'))).toBe(false);
-  expect(await launcher.error('import_velkpack_from_url', { url: bench.world.fileUrl('missing.velkpack') })).not.toBe(
-    '',
+  expect(await launcher.error('import_velkpack_from_url', { url: bench.world.fileUrl('missing.velkpack') })).toBe(
+    'Custom: HTTP 404 Not Found',
+  );
+  expect(await launcher.error('import_velkpack_from_url', { url: 'http://127.0.0.1:9/invite.velkpack' })).toMatch(
+    /^Custom: Скачивание: ./,
   );
   expect(readdirSync(path.join(root, 'tmp')).filter((name) => name.startsWith('qv_dl_'))).toEqual([]);
   expect(await launcher.error('import_velkpack_from_url', { url: '  ' })).toBe('Custom: Пустой URL');
@@ -175,6 +186,27 @@ test('an address install takes the pack source from the ids, and refuses what it
   expect(await launcher.error('check_modpack_update', { instanceId: 'Пак_2' })).toBe(
     'Custom: Нет ключа CurseForge API',
   );
+  // Without an address the pack comes from CurseForge's download address, which the file record lacks.
+  world.catalogue.curseforge = [
+    {
+      id: 77,
+      name: 'Пак',
+      files: [{ id: 770, fileName: 'p.mrpack', displayName: 'П', bytes: readFileSync(archive), downloadable: false }],
+    },
+  ];
+  const keyed = bench.start();
+  expect(
+    await keyed.call('install_mrpack_from_url', {
+      name: 'Пак',
+      url: ' ',
+      curseforgeProjectId: '77',
+      curseforgeFileId: '770',
+    }),
+  ).toMatchObject({ ok: true });
+  const keyedSource = JSON.parse(
+    readFileSync(path.join(await dataRoot(keyed), 'instances', 'Пак', 'pack_source.json'), 'utf8'),
+  );
+  expect(keyedSource).toMatchObject({ source: 'curseforge', project_id: '77', file_id: '770' });
   expect(await install({ url: '' })).toEqual({ ok: false, error: 'Custom: Нет URL для скачивания сборки' });
   expect(await install({ url: ' ', curseforgeProjectId: '12a', curseforgeFileId: '5' })).toEqual({
     ok: false,
@@ -182,5 +214,5 @@ test('an address install takes the pack source from the ids, and refuses what it
   });
   expect(await install({ url: world.fileUrl('missing.mrpack') })).toMatchObject({ ok: false });
   expect(readdirSync(root).filter((name) => name.startsWith('temp_'))).toEqual([]);
-  expect(readdirSync(path.join(root, 'instances')).sort()).toEqual(['Пак', 'Пак_2']);
+  expect(readdirSync(path.join(root, 'instances')).sort()).toEqual(['Пак', 'Пак_2', 'Пак_3']);
 });

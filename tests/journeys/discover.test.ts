@@ -140,7 +140,9 @@ test('a mod found in the browser installs into the instance the player picks, an
 });
 
 test('a resource pack goes into its own folder from a quick install on its tab', async () => {
-  await open();
+  await open(() => ({}), {
+    catalogue: { modrinth: [...catalogue.modrinth, project('faithful', 'Faithful', { projectType: 'resourcepack' })] },
+  });
   const instance = await fabricInstance(launcher, 'Ресурсы');
   await show();
   await page.getByRole('tab', { name: 'Браузер' }).click();
@@ -148,10 +150,10 @@ test('a resource pack goes into its own folder from a quick install on its tab',
   await expect
     .poll(() => bridge.calls.filter((call) => call.command === 'search_modrinth').at(-1)?.args.projectType)
     .toBe('resourcepack');
-  await page.getByRole('button', { name: 'Установить Sodium' }).click();
+  await page.getByRole('button', { name: 'Установить Faithful' }).click();
   await installInto(/Ресурсы/);
-  expect(namesIn(path.join(instance.folder, 'resourcepacks'))).toEqual(['sodium-1.0.jar']);
-  expect(existsSync(path.join(instance.folder, 'mods', 'sodium-1.0.jar'))).toBe(false);
+  expect(namesIn(path.join(instance.folder, 'resourcepacks'))).toEqual(['faithful-1.0.jar']);
+  expect(existsSync(path.join(instance.folder, 'mods', 'faithful-1.0.jar'))).toBe(false);
 });
 
 test('the news page lists pinned items first, shows bodies as text, and reads one in full', async () => {
@@ -286,6 +288,7 @@ test('the combined search merges twins, opens a CurseForge-only hit there, and i
               displayName: 'JEI 15.2',
               bytes: jar('jei.jar'),
               dependencies: [
+                { modId: 394468, relationType: 3 },
                 { modId: 306612, relationType: 3 },
                 { modId: 900, relationType: 5 },
               ],
@@ -319,7 +322,7 @@ test('the combined search merges twins, opens a CurseForge-only hit there, and i
   await details.getByText('CurseForge · файл 5101').waitFor();
   await details.getByRole('heading', { name: 'Изменения / описание' }).waitFor();
   expect(await details.locator('.markup').innerText()).toBe('JEI 15.2');
-  expect(await details.getByRole('listitem').allInnerTexts()).toEqual(['306612', '900 (тип 5)']);
+  expect(await details.getByRole('listitem').allInnerTexts()).toEqual(['Sodium (CF 394468)', '306612', '900 (тип 5)']);
   await details.getByRole('button', { name: 'Закрыть' }).last().click();
   await jei.getByRole('button', { name: 'Закрыть' }).last().click();
 

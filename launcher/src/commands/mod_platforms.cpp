@@ -44,6 +44,7 @@ base::Result<Json> search_curseforge(std::string query, std::string project_type
 std::string title_key(const Json& hit) { return base::to_lower(hit.value("title", std::string())); }
 
 // Modrinth's hits first; a CurseForge hit of the same title joins the Modrinth one instead of repeating it.
+// The total is what the page can show: the merged hits.
 Json merged(Json modrinth, const Json& curseforge) {
   Json hits = Json::array();
   for (auto hit : modrinth.value("hits", Json::array())) {
@@ -60,9 +61,7 @@ Json merged(Json modrinth, const Json& curseforge) {
     else
       hits.push_back(hit);
   }
-  Json out{{"hits", hits},
-           {"total_hits",
-            modrinth.value("total_hits", std::uint64_t{0}) + curseforge.value("total_hits", std::uint64_t{0})}};
+  Json out{{"hits", hits}, {"total_hits", hits.size()}};
   if (curseforge.contains("error")) out["error"] = curseforge["error"];
   return out;
 }
@@ -74,9 +73,9 @@ base::Result<Json> search_hybrid(std::string query, std::string project_type, st
   auto curseforge = std::async(std::launch::async, [&] { return core::curseforge::search(request); });
   auto modrinth = core::modrinth::search(request);
   auto curseforge_answer = curseforge.get();
-  if (!modrinth) return base::fail(modrinth.error());
-  if (!curseforge_answer) return merged(std::move(*modrinth), Json{{"error", curseforge_answer.error().display()}});
-  return merged(std::move(*modrinth), *curseforge_answer);
+  // One platform being down leaves the other's hits to show.
+  return merged(modrinth ? std::move(*modrinth) : Json::object(),
+                curseforge_answer ? *curseforge_answer : Json::object());
 }
 
 base::Result<Json> get_modrinth_project(std::string id) { return core::modrinth::project(id); }
@@ -90,7 +89,7 @@ base::Result<Json> get_curseforge_file_details(std::string mod_id, std::string f
   if (!mod) return base::fail(base::Error::custom("Некорректный CurseForge mod id"));
   const auto file = core::curseforge::decimal_id(file_id);
   if (!file) return base::fail(base::Error::custom("Некорректный CurseForge file id"));
-  return core::curseforge::file_details(std::to_string(*mod), std::to_string(*file));
+  return core::curseforge::file_details(*mod, *file);
 }
 
 void append_tagged(Json& list, const Json& versions, std::string_view source) {

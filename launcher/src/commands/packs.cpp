@@ -18,7 +18,7 @@ using webhost::App;
 using Folders = std::vector<std::string>;
 
 base::Result<std::string> install_mrpack(App& app, std::string file_path, std::string name) {
-  return modpack::install_mrpack_file(app, base::to_path(file_path), name, std::nullopt);
+  return modpack::install_mrpack(app, base::to_path(file_path), name);
 }
 
 base::Result<std::string> install_mrpack_from_url(App& app, std::string url, std::string name,

@@ -8,6 +8,9 @@
 //                                                        then other bytes, then the right ones
 //   world.requests                                      "GET /modrinth/v2/version/abc" as sent, in order
 //   world.refuseBatchLookup = true                      the lookup of many files by SHA-1 answers 502
+//   world.wrongKeyStatus = 401                          how CurseForge refuses a key other than world.key
+//                                                        (403 unless set); world.keysSent lists each
+//                                                        request's key, in order
 //   world.publish('pack-v1.mrpack', bytes)              serves any file at world.fileUrl(name) (pack
 //                                                        archives, the files a pack index names); a
 //                                                        later publish under the name replaces it
@@ -40,6 +43,9 @@ export interface ModrinthVersion {
   loaders?: string[];
   dependencies?: ModrinthDependency[];
   changelog?: string;
+  // How the lookups by SHA-1 know the file: 'alone' leaves it out of the lookup of many at once, and
+  // 'by-version-id' also answers the lookup of one with nothing but the version's id.
+  knownByHash?: 'alone' | 'by-version-id';
 }
 
 export interface ModrinthProject {
@@ -62,7 +68,9 @@ export interface CurseForgeFile {
   displayName: string;
   bytes: Buffer;
   gameVersions?: string[];
-  downloadable?: boolean; // false gives a null downloadUrl
+  downloadable?: boolean; // false gives a null downloadUrl in the record; /download-url still answers
+  addressWithheld?: boolean; // /download-url answers a null address
+  recordFails?: boolean; // the file's own record answers 500; /download-url still answers
   dependencies?: { modId: number; relationType: number }[];
 }
 
@@ -113,6 +121,8 @@ export class PlatformWorld {
   readonly requests: string[] = [];
   readonly key: string;
   refuseBatchLookup = false;
+  wrongKeyStatus = 403;
+  readonly keysSent: string[] = [];
   readonly #faults = new Map<string, FileFault[]>();
   readonly #published = new Map<string, Buffer>();
   lookupStatus: { modrinth?: number; curseforge?: number } = {};
@@ -268,7 +278,7 @@ function curseforgeModJson(mod: CurseForgeMod): unknown {
     categories: [{ id: 408, name: 'Ores and Resources', classId: 6 }],
     authors: [{ id: 1, name: mod.author ?? 'tester' }],
     logo: {
-      thumbnailUrl: mod.iconUrl ?? `https://icons.invalid/cf-${mod.id}.png`,
+      thumbnailUrl: mod.iconUrl ?? `https://icons.invalid/cf-${mod.id}-thumb.png`,
       url: mod.iconUrl ?? `https://icons.invalid/cf-${mod.id}.png`,
     },
     screenshots: [],
@@ -316,9 +326,8 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
       { version: '1.8.9', version_type: 'release' },
     ]);
   if (kind === 'search') {
-    // Only the project type is filtered on: a facet group is a list of "key:value" alternatives.
-    const facets = (JSON.parse(url.searchParams.get('facets') ?? '[]') as string[][]).flat();
-    const types = facets.filter((facet) => facet.startsWith('project_type:')).map((facet) => facet.slice(13));
+    const facets = JSON.parse(url.searchParams.get('facets') ?? '[]') as string[][];
+    const types = facets.flat().flatMap((facet) => (facet.startsWith('project_type:') ? [facet.slice(13)] : []));
     const hits = (world.catalogue.modrinth ?? [])
       .filter((project) => types.length === 0 || types.includes(project.projectType ?? 'mod'))
       .map(modrinthProjectJson);
@@ -357,6 +366,7 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
     const found = byHash([id]).get(id);
     if (!found)
       return sendJson(response, 404, { error: 'not_found', description: 'the requested route does not exist' });
+    if (found.version.knownByHash === 'by-version-id') return sendJson(response, 200, { version: found.version.id });
     return sendJson(response, 200, modrinthVersionJson(world, found.project, found.version));
   }
   if (method === 'POST' && kind === 'version_files' && id === undefined) {
@@ -364,7 +374,7 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
     if (world.lookupStatus.modrinth) return sendJson(response, world.lookupStatus.modrinth, { error: 'unavailable' });
     const answer: Record<string, unknown> = {};
     for (const [hash, entry] of byHash(jsonOf(routed).hashes))
-      answer[hash] = modrinthVersionJson(world, entry.project, entry.version);
+      if (!entry.version.knownByHash) answer[hash] = modrinthVersionJson(world, entry.project, entry.version);
     return sendJson(response, 200, answer);
   }
   if (method === 'POST' && kind === 'version_files' && id === 'update') {
@@ -378,7 +388,9 @@ function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: stri
 
 function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: string[]): void {
   const { response } = routed;
-  if (routed.request.headers['x-api-key'] !== world.key) return sendText(response, 403, 'Forbidden');
+  const key = String(routed.request.headers['x-api-key'] ?? '');
+  world.keysSent.push(key);
+  if (key !== world.key) return sendText(response, world.wrongKeyStatus, 'Forbidden');
   const [version, kind, id, part, fileId, tail] = segments;
   if (version !== 'v1') return sendText(response, 404, 'unknown API');
   if (kind === 'fingerprints') {
@@ -409,6 +421,11 @@ function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: st
   const file = mod.files.find((f) => String(f.id) === fileId);
   if (!file) return sendJson(response, 404, { error: 'Not Found' });
   if (tail === 'changelog') return sendJson(response, 200, { data: `<p>${file.displayName}</p>` });
+  if (tail === 'download-url')
+    return sendJson(response, 200, {
+      data: file.addressWithheld ? null : `${world.base}/files/${file.id}/${encodeURIComponent(file.fileName)}`,
+    });
+  if (file.recordFails) return sendText(response, 500, 'Internal Server Error');
   sendJson(response, 200, { data: curseforgeFileJson(world, mod, file) });
 }
 

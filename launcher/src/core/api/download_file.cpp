@@ -71,6 +71,14 @@ base::Result<void> download_to_file(HttpClient& client, std::string_view url, co
   return stream_to_file(client, url, target, expected, accept_status, progress, flush);
 }
 
+base::Result<void> download_to_file_refusing_status(std::string_view url, const std::filesystem::path& target) {
+  const auto accept_status = [&](long status) -> base::Result<void> {
+    if (!is_success(status)) return base::fail(status_error(status, url));
+    return {};
+  };
+  return stream_to_file(*api_client(), url, target, std::nullopt, accept_status, {}, base::Flush::to_disk);
+}
+
 base::Result<void> download_to_file_telling_status(std::string_view label, std::string_view url,
                                                    const std::filesystem::path& target,
                                                    const std::optional<ExpectedDigest>& expected) {

@@ -40,6 +40,9 @@ base::Result<void> download_to_file(HttpClient& client, std::string_view url, co
                                     const DownloadProgressCallback& progress = {},
                                     base::Flush flush = base::Flush::to_disk);
 
+// The same, with every error status a Request error: "HTTP status client error (404 Not Found) for url (…)".
+base::Result<void> download_to_file_refusing_status(std::string_view url, const std::filesystem::path& target);
+
 // The same for a file the user asked for by hand, whose page tells the status in words: an error status
 // fails with Custom "{label}: HTTP 404 Not Found".
 base::Result<void> download_to_file_telling_status(std::string_view label, std::string_view url,

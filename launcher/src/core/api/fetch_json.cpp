@@ -51,6 +51,14 @@ base::Result<base::Json> fetch_json_labelled(std::string_view label, const HttpR
   return std::move(parsed->value);
 }
 
+base::Result<base::Json> json_body(const HttpResponse& response) {
+  auto parsed = base::parse_json(body_text(response));
+  if (!parsed)
+    return base::fail(base::Error::request(
+        fmt::format("error decoding response body for url ({}): {}", response.final_url, parsed.error().inner())));
+  return std::move(parsed->value);
+}
+
 base::Result<base::Json> get_json_labelled(std::string_view label, const HttpRequest& request) {
   const auto response = TRY(api_client()->send(request));
   return fetch_json_labelled(label, response);

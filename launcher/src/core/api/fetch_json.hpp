@@ -20,6 +20,10 @@ base::Result<base::Json> fetch_json_labelled(std::string_view label, const HttpR
 // answer fails with Request.
 base::Result<base::Json> get_json_labelled(std::string_view label, const HttpRequest& request);
 
+// The body as JSON, whatever its status; a body that is not JSON fails with Request
+// "error decoding response body for url (…): {reader's message}".
+base::Result<base::Json> json_body(const HttpResponse& response);
+
 // The body as text, decoded from the character set its Content-Type names, or its byte-order mark.
 std::string body_text(const HttpResponse& response);
 

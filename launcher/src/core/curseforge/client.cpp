@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -21,7 +22,6 @@ namespace core::curseforge {
 namespace {
 
 constexpr std::string_view label = "CurseForge";
-constexpr long forbidden = 403;
 
 constexpr std::array<std::pair<std::string_view, int>, 5> classes = {
     {{"mod", 6}, {"modpack", 4471}, {"resourcepack", 12}, {"shader", 6552}, {"datapack", 6945}}};
@@ -44,29 +44,47 @@ std::optional<int> lookup(const std::array<std::pair<std::string_view, int>, N>&
 std::string api(std::string_view path) { return config::service("curseforge_api") + std::string(path); }
 std::string encoded(std::string_view id) { return base::percent_encode(id); }
 
+bool refuses_key(long status) { return status == 401 || status == 403; }
+
+base::Error no_key_error() { return base::Error::custom("Нет ключа CurseForge API"); }
+
 struct Answer {
   long status = 0;
   base::Json value;
 };
 
-base::Result<Answer> ask(HttpRequest request, ErrorStatus on_error = ErrorStatus::refused) {
-  const auto key = api_key();
-  if (!key) return base::fail(base::Error::custom("CurseForge: нет API-ключа"));
-  request.headers.emplace_back("x-api-key", *key);
-  request.headers.emplace_back("Accept", "application/json");
-  const auto response = TRY(api_client()->send(request));
-  if (response.status == forbidden || (on_error == ErrorStatus::passed_on && !is_success(response.status)))
-    return Answer{.status = response.status};
-  if (is_error(response.status)) return base::fail(status_error(response.status, request.url));
+// An error status is an answer here; the callers decide what it means for them.
+base::Result<Answer> ask(HttpRequest request) {
+  const auto keys = curseforge_api_keys();
+  if (!keys) return base::fail(no_key_error());
+  const auto response = TRY(curseforge_send(std::move(request), *keys));
+  if (!is_success(response.status)) return Answer{.status = response.status};
   return Answer{.status = response.status, .value = TRY(fetch_json_labelled(label, response))};
 }
 
 base::Result<base::Json> data_of(std::string url) {
-  const auto answer = TRY(ask({.url = std::move(url)}));
-  if (answer.status == forbidden) return base::fail(base::Error::custom("CurseForge отклонил API-ключ"));
+  const auto answer = TRY(ask({.url = url}));
+  if (refuses_key(answer.status)) return base::fail(base::Error::custom("CurseForge отклонил API-ключ"));
+  if (!is_success(answer.status)) return base::fail(status_error(answer.status, url));
   if (!answer.value.is_object() || !answer.value.contains("data"))
     return base::fail(base::Error::custom("CurseForge: ответ без data"));
   return answer.value["data"];
+}
+
+// The body of a file's record or its address; nullopt when the body has no `data`. The texts are
+// those the pages show for each way it fails.
+base::Result<std::optional<base::Json>> file_data(std::string_view what, std::uint64_t project_id,
+                                                  std::uint64_t file_id, std::string_view tail) {
+  const auto keys = curseforge_api_keys();
+  if (!keys) return base::fail(no_key_error());
+  const auto path = fmt::format("/v1/mods/{}/files/{}{}", project_id, file_id, tail);
+  const auto response = TRY(curseforge_get(path, *keys));
+  if (!is_success(response.status))
+    return base::fail(base::Error::custom(
+        fmt::format("CurseForge {} {}:{} — HTTP {}", what, project_id, file_id, status_text(response.status))));
+  auto body = TRY(json_body(response));
+  if (!body.is_object() || !body.contains("data")) return std::optional<base::Json>();
+  return std::optional(std::move(body["data"]));
 }
 
 std::string search_url(const SearchQuery& query) {
@@ -80,15 +98,23 @@ std::string search_url(const SearchQuery& query) {
   return url;
 }
 
-base::Json dependencies_with(const base::Json& file, std::optional<int> relation) {
+// A dependency names its mod by number alone; the mod's name is asked once per mod.
+base::Json dependencies_with(const base::Json& file, std::optional<int> relation,
+                             std::map<std::string, std::string>& titles) {
   base::Json out = base::Json::array();
   const auto found = file.find("dependencies");
   if (found == file.end() || !found->is_array()) return out;
   for (const auto& dependency : *found) {
     const int type = dependency.value("relationType", 0);
     const bool wanted = relation ? type == *relation : type != required_relation && type != optional_relation;
-    if (wanted)
-      out.push_back({{"project_id", base::id_text(dependency.value("modId", base::Json()))}, {"relation_type", type}});
+    if (!wanted) continue;
+    const auto mod_id = base::id_text(dependency.value("modId", base::Json()));
+    if (!titles.contains(mod_id)) {
+      const auto project = fetch_curseforge_project(mod_id);
+      const auto title = project ? base::text_at(*project, "title") : "";
+      titles[mod_id] = title.empty() ? mod_id : title;
+    }
+    out.push_back({{"mod_id", mod_id}, {"title", titles[mod_id]}, {"relation_type", type}});
   }
   return out;
 }
@@ -131,12 +157,37 @@ GameVersionTags split_game_versions(const base::Json& tags) {
   return out;
 }
 
+base::Result<ApiKeys> curseforge_api_keys() {
+  const auto settings = config::load_launcher_settings();
+  if (!settings) return base::fail(settings.error());
+  auto built_in = std::string(base::trim(config::service("curseforge_api_key")));
+  auto own = std::string(base::trim(settings->curseforge_api_key));
+  if (own.empty() && built_in.empty()) return base::fail(no_key_error());
+  if (own.empty()) return ApiKeys{.first = std::move(built_in)};
+  if (built_in.empty() || built_in == own) return ApiKeys{.first = std::move(own)};
+  return ApiKeys{.first = std::move(own), .second = std::move(built_in)};
+}
+
 std::optional<std::string> api_key() {
-  std::string key;
-  if (const auto settings = config::load_launcher_settings())
-    key = std::string(base::trim(settings->curseforge_api_key));
-  if (key.empty()) key = std::string(base::trim(config::service("curseforge_api_key")));
-  return key.empty() ? std::nullopt : std::optional(key);
+  auto keys = curseforge_api_keys();
+  return keys ? std::optional(std::move(keys->first)) : std::nullopt;
+}
+
+// A key the player typed in may have expired or been revoked; the distributor's then answers instead.
+base::Result<HttpResponse> curseforge_send(HttpRequest request, const ApiKeys& keys) {
+  request.headers.emplace_back("Accept", "application/json");
+  const auto send_with = [&](const std::string& key) {
+    auto keyed = request;
+    keyed.headers.emplace_back("x-api-key", key);
+    return api_client()->send(keyed);
+  };
+  auto response = TRY(send_with(keys.first));
+  if (refuses_key(response.status) && keys.second) response = TRY(send_with(*keys.second));
+  return response;
+}
+
+base::Result<HttpResponse> curseforge_get(std::string_view path, const ApiKeys& keys) {
+  return curseforge_send({.url = api(path)}, keys);
 }
 
 base::Json hit_from_mod(const base::Json& mod) {
@@ -185,9 +236,11 @@ base::Json version_from_file(const base::Json& file) {
 
 base::Result<base::Json> search(const SearchQuery& query) {
   if (!api_key()) return base::Json{{"error", "curseforge_no_api_key"}};
-  const auto answer = TRY(ask({.url = search_url(query)}));
-  if (answer.status == forbidden)
+  const auto url = search_url(query);
+  const auto answer = TRY(ask({.url = url}));
+  if (refuses_key(answer.status))
     return base::Json{{"hits", base::Json::array()}, {"total_hits", 0}, {"error", "curseforge_forbidden"}};
+  if (!is_success(answer.status)) return base::fail(status_error(answer.status, url));
   base::Json hits = base::Json::array();
   if (const auto data = answer.value.find("data"); data != answer.value.end() && data->is_array())
     for (const auto& mod : *data) hits.push_back(hit_from_mod(mod));
@@ -203,8 +256,37 @@ base::Result<base::Json> mod_files(std::string_view mod_id) {
   return data_of(api(fmt::format("/v1/mods/{}/files?pageSize=50", encoded(mod_id))));
 }
 
-base::Result<base::Json> file(std::string_view mod_id, std::string_view file_id) {
-  return data_of(api(fmt::format("/v1/mods/{}/files/{}", encoded(mod_id), encoded(file_id))));
+base::Result<base::Json> fetch_curseforge_file(std::uint64_t project_id, std::uint64_t file_id) {
+  auto data = TRY(file_data("файл", project_id, file_id, ""));
+  if (!data) return base::fail(base::Error::custom("CurseForge: пустой ответ файла"));
+  return std::move(*data);
+}
+
+base::Result<std::string> fetch_curseforge_download_url(std::uint64_t project_id, std::uint64_t file_id) {
+  const auto data = TRY(file_data("download-url", project_id, file_id, "/download-url"));
+  const auto url = data && data->is_string() ? std::string(base::trim(data->get_ref<const std::string&>())) : "";
+  if (url.empty()) return base::fail(base::Error::custom("CurseForge: сервер не вернул ссылку скачивания"));
+  return url;
+}
+
+base::Result<base::Json> fetch_curseforge_project(std::string_view project_id) {
+  const auto keys = curseforge_api_keys();
+  const auto number = decimal_id(project_id);
+  if (!keys || !number) return base::Json();
+  const auto response = TRY(curseforge_get(fmt::format("/v1/mods/{}", *number), *keys));
+  if (!is_success(response.status)) return base::Json();
+  const auto body = TRY(json_body(response));
+  if (!body.is_object() || !body.contains("data")) return base::Json();
+  const auto& found = body["data"];
+  std::string description;
+  if (const auto answer = curseforge_get(fmt::format("/v1/mods/{}/description", *number), *keys);
+      answer && is_success(answer->status))
+    if (const auto text = json_body(*answer); text && text->is_object()) description = base::text_at(*text, "data");
+  return base::Json{{"id", *number},
+                    {"title", base::text_at(found, "name")},
+                    {"icon_url", base::text_at(found.value("logo", base::Json::object()), "url")},
+                    {"summary", base::text_at(found, "summary")},
+                    {"body", description}};
 }
 
 base::Result<base::Json> project_view(std::string_view mod_id) {
@@ -234,30 +316,40 @@ base::Result<base::Json> versions_view(std::string_view mod_id) {
   return out;
 }
 
-base::Result<base::Json> file_details(std::string_view mod_id, std::string_view file_id) {
-  const auto found = TRY(file(mod_id, file_id));
-  const auto changelog = data_of(api(fmt::format("/v1/mods/{}/files/{}/changelog", encoded(mod_id), encoded(file_id))));
+base::Result<base::Json> file_details(std::uint64_t mod_id, std::uint64_t file_id) {
+  const auto found = TRY(fetch_curseforge_file(mod_id, file_id));
+  const auto changelog = data_of(api(fmt::format("/v1/mods/{}/files/{}/changelog", mod_id, file_id)));
   const auto tags = split_game_versions(found.value("gameVersions", base::Json::array()));
+  auto dependencies = [&, titles = std::map<std::string, std::string>()](std::optional<int> relation) mutable {
+    return dependencies_with(found, relation, titles);
+  };
   return base::Json{{"_source", "curseforge"},
                     {"display_name", base::text_at(found, "displayName")},
                     {"file_name", base::text_at(found, "fileName")},
                     {"changelog_html", changelog && changelog->is_string() ? *changelog : base::Json("")},
                     {"game_versions", tags.game_versions},
-                    {"required_dependencies", dependencies_with(found, required_relation)},
-                    {"optional_dependencies", dependencies_with(found, optional_relation)},
-                    {"other_dependencies", dependencies_with(found, std::nullopt)}};
+                    {"required_dependencies", dependencies(required_relation)},
+                    {"optional_dependencies", dependencies(optional_relation)},
+                    {"other_dependencies", dependencies(std::nullopt)}};
 }
 
-base::Result<base::Json> match_fingerprints(const std::vector<std::uint32_t>& fingerprints, ErrorStatus on_error) {
+base::Result<base::Json> match_curseforge_fingerprints(const std::vector<std::uint32_t>& fingerprints) {
+  const base::Json none{{"exactMatches", base::Json::array()}};
+  const auto keys = curseforge_api_keys();
+  if (fingerprints.empty() || !keys) return none;
   HttpRequest request{.method = "POST",
                       .url = api(fmt::format("/v1/fingerprints/{}", minecraft_game_id)),
                       .headers = {{"Content-Type", "application/json"}},
                       .body = base::to_compact(base::Json{{"fingerprints", fingerprints}})};
-  const auto answer = TRY(ask(std::move(request), on_error));
+  const auto response = TRY(curseforge_send(std::move(request), *keys));
+  if (!is_success(response.status)) return none;
+  const auto body = TRY(json_body(response));
+  return body.is_object() ? body.value("data", base::Json::object()) : base::Json::object();
+}
+
+base::Result<base::Json> match_fingerprints(const std::vector<std::uint32_t>& fingerprints) {
+  const auto data = TRY(match_curseforge_fingerprints(fingerprints));
   base::Json out = base::Json::array();
-  if (on_error == ErrorStatus::passed_on && !is_success(answer.status)) return out;
-  if (answer.status == forbidden) return base::fail(base::Error::custom("CurseForge отклонил API-ключ"));
-  const auto data = answer.value.value("data", base::Json::object());
   if (const auto matches = data.find("exactMatches"); matches != data.end() && matches->is_array())
     for (const auto& match : *matches) {
       const auto found = match.value("file", base::Json::object());

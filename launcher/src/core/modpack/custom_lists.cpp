@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "config/data_root.hpp"
 #include "config/services.hpp"
+#include "core/api/fetch_json.hpp"
 #include "core/api/json_request.hpp"
 
 namespace core::modpack {
@@ -110,7 +111,13 @@ void start_custom_packs_refresh() {
 base::Result<base::Json> fetch_custom_packs(std::string_view url) {
   const auto address = base::trim(url);
   if (address.empty()) return base::Json::array();
-  return get_json(label, std::string(address), ErrorStatus::refused);
+  // The page shows the client's own words, and a list served with an error status is a list still.
+  const auto bare = [](const base::Error& error) { return base::Error::message(error.inner()); };
+  const auto response = api_client()->send({.url = std::string(address)});
+  if (!response) return base::fail(bare(response.error().error));
+  auto document = json_body(*response);
+  if (!document) return base::fail(bare(document.error()));
+  return std::move(*document);
 }
 
 base::Json load_custom_packs_config() {

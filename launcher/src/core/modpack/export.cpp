@@ -106,7 +106,7 @@ base::Result<std::vector<std::optional<base::Json>>> curseforge_entries(const st
   std::vector<std::uint32_t> prints;
   for (const auto& file : files) prints.push_back(TRY(curseforge::file_fingerprint(file.path)));
   std::map<std::uint64_t, base::Json> by_print;
-  for (const auto& match : TRY(curseforge::match_fingerprints(prints, ErrorStatus::passed_on)))
+  for (const auto& match : TRY(curseforge::match_fingerprints(prints)))
     if (const auto print = match.value("fingerprint", base::Json(0));
         print.is_number_integer() && print.get<std::int64_t>() > 0)
       by_print[print.get<std::uint64_t>()] = match.value("file", base::Json::object());

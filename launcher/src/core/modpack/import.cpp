@@ -1,10 +1,15 @@
 #include "core/modpack/import.hpp"
 
+#include <chrono>
+
+#include <fmt/format.h>
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "config/data_root.hpp"
-#include "core/api/download_file.hpp"
+#include "core/api/client.hpp"
+#include "core/api/status.hpp"
 #include "core/game/install/batch.hpp"
 #include "core/modpack/archive.hpp"
 #include "core/modpack/index.hpp"
@@ -105,6 +110,38 @@ base::Result<void> finalize_record(const NewInstance& instance, const std::optio
   return write_instance_record(folder, record);
 }
 
+// An invitation's archive, streamed into `target`, each failure in the words the chat shows.
+base::Result<void> fetch_invitation(std::string_view url, const fs::path& target) {
+  const auto worded = [](std::string_view what, const base::Error& error) {
+    return base::Error::custom(fmt::format("{}{}", what, error.inner()));
+  };
+  auto file = base::PendingFile::create(target);
+  if (!file) return base::fail(worded("", file.error()));
+  long refused = 0;
+  std::optional<base::Error> unwritten;
+  const auto sink = [&](const HttpResponse& head, std::string_view chunk) -> base::Result<void> {
+    if (!is_success(head.status)) {
+      refused = head.status;
+      return base::fail(status_error(head.status, url));
+    }
+    auto written = file->write(chunk);
+    if (!written) unwritten = written.error();
+    return written;
+  };
+  // A large pack on a slow line may take any time; one that stops arriving is given up.
+  const HttpRequest request{
+      .url = std::string(url), .timeout = std::chrono::milliseconds::zero(), .stall_limit = std::chrono::seconds(60)};
+  const auto response = api_client()->stream(request, sink);
+  if (refused || (response && !is_success(response->status)))
+    return base::fail(base::Error::custom(fmt::format("HTTP {}", status_text(refused ? refused : response->status))));
+  if (unwritten) return base::fail(worded("", *unwritten));
+  if (!response)
+    return base::fail(worded(response.error().answered() ? "Тело ответа: " : "Скачивание: ", response.error().error));
+  auto committed = file->commit(base::Flush::left_to_system);
+  if (!committed) return base::fail(worded("", committed.error()));
+  return {};
+}
+
 std::string_view message_for(bool manifest, bool indexed) {
   if (manifest) return "Импорт VelkPack: индекс скачан; проверка меты в фоне";
   if (indexed) return "Импорт пака: файлы по индексу; мета в фоне";
@@ -137,16 +174,16 @@ base::Result<ImportResult> import_pack_archive(base::Events& events, const fs::p
   const auto index = TRY(read_index_file(instance.folder()));
   TRY_VOID(finalize_record(instance, index, display_name));
   instance.keep();
-  events.emit("instances_changed", nullptr);
 
+  const auto kind = placement.manifest ? mods::ImportKind::velkpack : mods::ImportKind::plain_archive;
   if (index) {
     game::Progress progress(events, instance.id());
     auto fetched = fetch_pack_files(game::BatchKind::pack_file, index_files(*index), instance.folder(), progress);
     progress.clear_if_shown();
-    mods::start_background_metadata_refresh(instance.id());
+    mods::start_metadata_after_import(instance.id(), kind);
     TRY_VOID(std::move(fetched));
   } else {
-    mods::start_background_metadata_refresh(instance.id());
+    mods::start_metadata_after_import(instance.id(), kind);
   }
   return ImportResult{std::string(message_for(placement.manifest, index.has_value())), instance.id()};
 }
@@ -165,9 +202,9 @@ base::Result<ImportResult> import_velkpack_from_url(base::Events& events, std::s
   const auto address = base::trim(url);
   if (address.empty()) return base::fail(base::Error::custom("Пустой URL"));
   const auto folder = config::data_root_dir() / "tmp";
-  TRY_VOID(base::create_folders(folder));
+  if (auto made = base::create_folders(folder); !made) return base::fail(base::Error::custom(made.error().inner()));
   const TemporaryFile archive(folder / base::to_path("qv_dl_" + platform::random_uuid() + ".velkpack"));
-  TRY_VOID(download_to_file(address, archive.path(), std::nullopt, {}, base::Flush::left_to_system));
+  TRY_VOID(fetch_invitation(address, archive.path()));
   return import_pack_archive(events, archive.path());
 }
 

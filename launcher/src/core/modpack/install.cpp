@@ -6,6 +6,7 @@
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "config/data_root.hpp"
+#include "config/progress.hpp"
 #include "config/record_files.hpp"
 #include "config/services.hpp"
 #include "core/api/download_file.hpp"
@@ -95,10 +96,7 @@ base::Result<std::string> pack_download_url(const PackAddress& pack) {
   const auto project =
       TRY(curseforge_number(*pack.curseforge_project_id, "Некорректный CurseForge project id для сборки"));
   const auto file = TRY(curseforge_number(*pack.curseforge_file_id, "Некорректный CurseForge file id для сборки"));
-  const auto details = TRY(curseforge::file(std::to_string(project), std::to_string(file)));
-  auto address = curseforge::download_url(details.value("data", details));
-  if (!address) return base::fail(base::Error::custom("CurseForge не отдаёт файл этой сборки"));
-  return *address;
+  return curseforge::fetch_curseforge_download_url(project, file);
 }
 
 config::PackSource source_of(const PackAddress& pack, const std::string& archive_sha1) {
@@ -113,6 +111,13 @@ config::PackSource source_of(const PackAddress& pack, const std::string& archive
   return {config::CustomPackSource{.pack_url = pack.url, .installed_mrpack_sha1 = archive_sha1}};
 }
 
+// The page's progress display is cleared whatever the outcome; the instance list is reloaded only
+// once the install stands whole.
+void announce_install(base::Events& events, const base::Result<std::string>& outcome) {
+  config::emit_download_progress(events, {.silent = true});
+  if (outcome) events.emit("instances_changed", nullptr);
+}
+
 }  // namespace
 
 base::Result<std::string> install_mrpack_file(base::Events& events, const fs::path& archive, std::string_view name,
@@ -125,12 +130,10 @@ base::Result<std::string> install_mrpack_file(base::Events& events, const fs::pa
       placement.icon.empty() ? std::string() : base::to_text(instance.folder() / (".icon." + placement.icon));
   TRY_VOID(settle_instance_record(instance, index, name, icon));
   instance.keep();
-  events.emit("instances_changed", nullptr);
 
   game::Progress progress(events, instance.id());
   auto fetched = fetch_pack_files(game::BatchKind::pack_file, index_files(index), instance.folder(), progress);
-  progress.clear_if_shown();
-  reset_content_metadata(instance.folder());
+  (void)mods::reset_content_metadata(instance.id());
   mods::start_background_metadata_refresh(instance.id());
   if (source) {
     source->installed_files() = installed_files_of(index);
@@ -138,6 +141,12 @@ base::Result<std::string> install_mrpack_file(base::Events& events, const fs::pa
   }
   TRY_VOID(std::move(fetched));
   return std::string(installed_text);
+}
+
+base::Result<std::string> install_mrpack(base::Events& events, const fs::path& archive, std::string_view name) {
+  auto installed = install_mrpack_file(events, archive, name, std::nullopt);
+  announce_install(events, installed);
+  return installed;
 }
 
 base::Result<std::string> install_mrpack_from_url(base::Events& events, const PackAddress& pack) {
@@ -152,7 +161,7 @@ base::Result<std::string> install_mrpack_from_url(base::Events& events, const Pa
     const auto sha1 = TRY(mods::file_sha1(archive.path()));
     return install_mrpack_file(events, archive.path(), pack.name, source_of(pack, sha1));
   }();
-  progress.clear_if_shown();
+  announce_install(events, outcome);
   return outcome;
 }
 

@@ -15,10 +15,13 @@ namespace core::modpack {
 
 namespace fs = std::filesystem;
 
-// Every install sends instances_changed once a new instance stays, also when some of its files could
-// not be had (the error then names them).
+// A new instance from the archive; the only events are the progress of its files.
 base::Result<std::string> install_mrpack_file(base::Events& events, const fs::path& archive, std::string_view name,
                                               std::optional<config::PackSource> source);
+
+// The local file, without a pack source. Both installs clear the progress display when they end and
+// send instances_changed when they succeed.
+base::Result<std::string> install_mrpack(base::Events& events, const fs::path& archive, std::string_view name);
 
 struct PackAddress {
   std::string url;

@@ -58,12 +58,6 @@ base::Result<std::optional<config::InstanceConfig>> read_instance_record(const f
   return std::optional(std::move(*record));
 }
 
-void reset_content_metadata(const fs::path& folder) {
-  std::error_code error;
-  for (const char* name : {"mods_meta.json", "resourcepacks_meta.json", "shaderpacks_meta.json"})
-    fs::remove(folder / ".data" / name, error);
-}
-
 std::string find_icon_file(const fs::path& folder) {
   for (const char* name : {".icon.png", ".icon.jpg", ".icon.webp"})
     if (base::path_exists(folder / name)) return base::to_text(folder / name);

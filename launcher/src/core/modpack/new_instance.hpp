@@ -50,9 +50,6 @@ base::Result<void> write_instance_record(const fs::path& folder, const config::I
 // Reads instance.json; nullopt when it is missing or does not read as a record.
 base::Result<std::optional<config::InstanceConfig>> read_instance_record(const fs::path& folder);
 
-// The metadata of the content folders goes, for the background refresh to find it anew.
-void reset_content_metadata(const fs::path& folder);
-
 // The first of ".icon.png", ".icon.jpg", ".icon.webp" in the folder, as full path text; empty for none.
 std::string find_icon_file(const fs::path& folder);
 

@@ -132,8 +132,31 @@ base::Result<base::Json> versions_by_sha1(const std::vector<std::string>& hashes
   return post_json(label, api("/v2/version_files"), {{"hashes", hashes}, {"algorithm", "sha1"}}, ErrorStatus::refused);
 }
 
-base::Result<base::Json> version_by_sha1(std::string_view hash) {
-  return get_json(label, id_path("/v2/version_file/", hash, "?algorithm=sha1"), ErrorStatus::refused);
+base::Result<base::Json> version_files(const std::vector<std::string>& hashes) {
+  const auto response =
+      TRY(api_client()->send({.method = "POST",
+                              .url = api("/v2/version_files"),
+                              .headers = {{"Content-Type", "application/json"}},
+                              .body = base::to_compact(base::Json{{"hashes", hashes}, {"algorithm", "sha1"}})}));
+  auto answer = TRY(json_body(response));
+  if (!answer.is_object()) return base::fail(base::Error::request("Modrinth: ответ на поиск по хэшам не объект"));
+  return answer;
+}
+
+std::optional<base::Json> version_by_sha1(std::string_view hash) {
+  const auto first = api_client()->send({.url = id_path("/v2/version_file/", hash, "?algorithm=sha1")});
+  if (!first || !is_success(first->status)) return std::nullopt;
+  auto found = json_body(*first);
+  if (!found) return std::nullopt;
+  if (!base::text_at(*found, "project_id").empty()) return std::move(*found);
+  const auto version_id = base::text_at(*found, "version");
+  if (version_id.empty()) return std::move(*found);
+  const auto second = api_client()->send({.url = id_path("/v2/version/", version_id)});
+  if (!second) return std::nullopt;
+  auto version = json_body(*second);
+  if (!version) return std::nullopt;
+  if (!is_success(second->status)) return std::move(*found);
+  return std::move(*version);
 }
 
 base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, std::string_view loader,
@@ -142,7 +165,11 @@ base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, s
                            {"algorithm", "sha1"},
                            {"loaders", base::Json::array({std::string(loader)})},
                            {"game_versions", base::Json::array({std::string(game_version)})}};
-  return post_json(label, api("/v2/version_files/update"), body, ErrorStatus::refused);
+  const auto response = TRY(send_checked({.method = "POST",
+                                          .url = api("/v2/version_files/update"),
+                                          .headers = {{"Content-Type", "application/json"}},
+                                          .body = base::to_compact(body)}));
+  return json_body(response);
 }
 
 base::Result<base::Json> version_details(std::string_view id) {

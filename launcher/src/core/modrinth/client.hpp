@@ -39,9 +39,14 @@ base::Result<base::Json> versions_for(std::string_view project_id, std::string_v
                                       std::string_view loader);
 // Versions keyed by the SHA-1 of one of their files.
 base::Result<base::Json> versions_by_sha1(const std::vector<std::string>& hashes);
-// The version of one file by its SHA-1, when the lookup of many at once has failed.
-base::Result<base::Json> version_by_sha1(std::string_view hash);
-// The newest version for each SHA-1 that fits the loader and game version.
+// The same, whatever the status: an error answer names no digest. Fails when there is no answer or
+// it is not a JSON object.
+base::Result<base::Json> version_files(const std::vector<std::string>& hashes);
+// The version holding a file with this SHA-1, or nullopt. An answer that names no project but a
+// version by id is followed to that version.
+std::optional<base::Json> version_by_sha1(std::string_view hash);
+// The newest version for each SHA-1 that fits the loader and game version. An error status fails
+// rather than read as all up to date; so does, with Request, an answer that is not JSON.
 base::Result<base::Json> update_lookup(const std::vector<std::string>& hashes, std::string_view loader,
                                        std::string_view game_version);
 

@@ -129,6 +129,15 @@ base::Result<void> write_meta(const fs::path& file, const MetaMap& meta) {
   return base::replace_file(file, base::to_pretty(value));
 }
 
+base::Result<void> reset_content_metadata(std::string_view instance_id) {
+  for (const auto folder : content_folders) {
+    const auto file = TRY(meta_path(instance_id, folder));
+    std::error_code error;
+    if (!fs::remove(file, error) && error) return base::fail(base::io_error(error, file));
+  }
+  return {};
+}
+
 std::optional<fs::path> find_content_file(const fs::path& folder, std::string_view clean_name) {
   std::error_code error;
   for (const auto& name : {std::string(clean_name), std::string(clean_name) + std::string(disabled_suffix)}) {

@@ -35,6 +35,9 @@ base::Result<fs::path> meta_path(std::string_view instance_id, std::string_view 
 MetaMap read_meta(const fs::path& file);
 base::Result<void> write_meta(const fs::path& file, const MetaMap& meta);
 
+// Deletes the instance's three metadata files; the first deletion that fails ends it.
+base::Result<void> reset_content_metadata(std::string_view instance_id);
+
 // The file behind a clean name, enabled or disabled.
 std::optional<fs::path> find_content_file(const fs::path& folder, std::string_view clean_name);
 

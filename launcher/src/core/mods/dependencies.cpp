@@ -57,11 +57,16 @@ base::Result<std::vector<PlannedFile>> plan_install(std::string_view version_id,
     return !project.empty() && (installed.contains(project) || taken_projects.contains(project));
   };
 
+  std::size_t taken = 0;
   for (bool requested = true; !queue.empty(); requested = false) {
+    const auto found = taken + queue.size();
     const auto current = queue.front();
     queue.pop_front();
+    ++taken;
     const auto version = TRY(source.version(current));
     auto file = TRY(planned_file(current, version));
+    file.position = taken;
+    file.found = found;
     // A dependency whose project arrived by another path in the meantime is settled already.
     if (!requested && is_settled(file.project_id)) continue;
     if (!file.project_id.empty()) taken_projects.insert(file.project_id);

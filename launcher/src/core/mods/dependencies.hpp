@@ -22,6 +22,10 @@ struct PlannedFile {
   std::string url;
   std::string filename;
   std::optional<std::string> sha1;
+  // Where the walk stood when it took this version: the versions taken so far, this one included,
+  // and all it had found by then. The progress shows these, so its total grows as dependencies turn up.
+  std::size_t position = 0;
+  std::size_t found = 0;
 };
 
 // What the walk asks the platform; both refuse an error status.

@@ -113,10 +113,13 @@ base::Result<std::string> install_planned(InstallProgress& progress, std::string
                                           const std::vector<PlannedFile>& plan) {
   const auto folder = TRY(prepared_folder(instance_id, "mods"));
   const auto meta_file = TRY(meta_path(instance_id, "mods"));
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    const auto& file = plan[i];
-    progress.report(fmt::format("Скачивание: {}", file.filename), i + 1, plan.size());
-    TRY_VOID(download_to_file(file.url, folder / base::to_path(file.filename), sha1_digest(file.sha1)));
+  for (const auto& file : plan) {
+    // A file already in the folder is kept as it is; only its record is written again.
+    const auto target = folder / base::to_path(file.filename);
+    if (!base::path_exists(target)) {
+      progress.report(fmt::format("Скачивание: {}", file.filename), file.position, file.found);
+      TRY_VOID(download_to_file(file.url, target, sha1_digest(file.sha1)));
+    }
     TRY_VOID(settle_records(folder, meta_file, file.filename, modrinth_record(file)));
   }
   progress.report("Готово", 1, 1);
@@ -130,37 +133,40 @@ std::string filename_or(const std::optional<std::string>& chosen, std::string re
   return recorded;
 }
 
+// The file record tells the name and the display name; without it the page's name must do.
 base::Result<std::string> install_curseforge(InstallProgress& progress, std::string_view instance_id,
                                              std::string_view project_id, std::string_view file_id,
                                              const std::optional<std::string>& filename,
                                              std::string_view project_type) {
+  const auto folder_name = folder_for_project_type(project_type);
   const auto project_number = curseforge::decimal_id(project_id);
   if (!project_number) return base::fail(base::Error::custom("Некорректный CurseForge project id"));
   const auto file_number = curseforge::decimal_id(file_id);
   if (!file_number) return base::fail(base::Error::custom("Некорректный CurseForge file id"));
-  const auto found = TRY(curseforge::file(std::to_string(*project_number), std::to_string(*file_number)));
-  const auto url = curseforge::download_url(found);
-  if (!url) return base::fail(base::Error::custom("CurseForge не позволяет скачать этот файл"));
-  const auto name = filename_or(filename, base::text_at(found, "fileName"));
+  const auto found = curseforge::fetch_curseforge_file(*project_number, *file_number);
+  const auto record_text = [&](std::string_view key) { return found ? base::text_at(*found, key) : ""; };
+  const auto name = filename_or(filename, record_text("fileName"));
   if (name.empty()) return base::fail(base::Error::custom("Не удалось определить имя файла CurseForge"));
   if (!base::is_plain_name(name)) return base::fail(refused_name(name));
-  const auto folder_name = folder_for_project_type(project_type);
+  const auto url = TRY(curseforge::fetch_curseforge_download_url(*project_number, *file_number));
   const auto folder = TRY(prepared_folder(instance_id, folder_name));
   const auto meta_file = TRY(meta_path(instance_id, folder_name));
 
-  progress.report(fmt::format("Скачивание: {}", name), 0, 1);
-  TRY_VOID(download_to_file_telling_status("Скачивание файла", *url, folder / base::to_path(name),
-                                           sha1_digest(curseforge::sha1_of(found))));
+  const auto task = fmt::format("Скачивание: {}", name);
+  progress.report(task, 0, 1);
+  const auto sha1 = found ? curseforge::sha1_of(*found) : std::nullopt;
+  TRY_VOID(download_to_file_telling_status("Скачивание файла", url, folder / base::to_path(name), sha1_digest(sha1)));
   config::ModMeta record{.project_id = std::string(project_id),
                          .version_id = std::string(file_id),
                          .title = name,
-                         .version_name = base::text_at(found, "displayName")};
-  if (const auto mod = curseforge::mod(std::to_string(*project_number)); mod && mod->is_object()) {
-    if (auto title = base::text_at(*mod, "name"); !title.empty()) record.title = std::move(title);
-    record.icon_url = base::text_at(mod->value("logo", base::Json::object()), "thumbnailUrl");
+                         .version_name = record_text("displayName")};
+  if (record.version_name.empty()) record.version_name = name;
+  if (const auto project = curseforge::fetch_curseforge_project(project_id); project && project->is_object()) {
+    if (auto title = base::text_at(*project, "title"); !title.empty()) record.title = std::move(title);
+    record.icon_url = base::text_at(*project, "icon_url");
   }
   TRY_VOID(settle_records(folder, meta_file, name, record));
-  progress.report("Готово", 1, 1);
+  progress.report(task, 1, 1);
   return fmt::format("Установлено в {}", folder_name);
 }
 
@@ -182,7 +188,7 @@ base::Result<std::string> install_file(base::Events& events, std::string_view in
     const auto task = fmt::format("Скачивание: {}", filename);
     progress.report(task, 0, 1);
     TRY_VOID(base::create_folders(folder));
-    TRY_VOID(download_to_file(url, folder / base::to_path(filename), std::nullopt));
+    TRY_VOID(download_to_file_refusing_status(url, folder / base::to_path(filename)));
     const auto meta_file = TRY(meta_path(instance_id, folder_name));
     TRY_VOID(forget_record(meta_file, filename));
     progress.report(task, 1, 1);
@@ -193,10 +199,12 @@ base::Result<std::string> install_file(base::Events& events, std::string_view in
 base::Result<std::string> install_datapack(std::string_view instance_id, std::string_view world_name,
                                            std::string_view url, std::string_view filename) {
   for (const auto name : {instance_id, world_name, filename})
-    if (!base::is_plain_name(name)) return base::fail(refused_name(name));
+    if (!base::is_plain_name(name)) return base::fail(base::Error::message(refused_name(name).inner()));
   const auto folder = *instance_folder(instance_id) / "saves" / base::to_path(world_name) / "datapacks";
-  TRY_VOID(base::create_folders(folder));
-  TRY_VOID(download_to_file(url, folder / base::to_path(filename), std::nullopt));
+  // The page shows the system's or the client's words as they are.
+  auto saved = base::create_folders(folder);
+  if (saved) saved = download_to_file_refusing_status(url, folder / base::to_path(filename));
+  if (!saved) return base::fail(base::Error::message(saved.error().inner()));
   return fmt::format("Датапак установлен в мир {}", world_name);
 }
 
@@ -208,7 +216,6 @@ base::Result<std::string> install_with_dependencies(base::Events& events, std::s
   const auto installed = installed_projects(folder, read_meta(meta_file));
   InstallProgress progress(events, std::string(instance_id));
   return progress.finish([&]() -> base::Result<std::string> {
-    progress.report("Поиск зависимостей", 0, 1);
     const auto plan =
         TRY(plan_install(version_id, installed, modrinth_source(std::string(game_version), std::string(loader)),
                          follows_dependencies()));

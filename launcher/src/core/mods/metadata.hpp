@@ -29,4 +29,10 @@ base::Result<std::string> refresh_mod_metadata(base::Events& events, std::string
 // A detached refresh after a pack changed the instance, silent and yielding.
 void start_background_metadata_refresh(std::string instance_id);
 
+// After an import, detached, silent and yielding. A plain archive's metadata files are a stranger's
+// and are dropped before the files are resolved anew; a velkpack's manifest wrote the records, and
+// Modrinth's answer replaces those of the files it knows. Failures go to the diagnostics.
+enum class ImportKind { plain_archive, velkpack };
+void start_metadata_after_import(std::string instance_id, ImportKind kind);
+
 }  // namespace core::mods

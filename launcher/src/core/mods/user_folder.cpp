@@ -47,10 +47,12 @@ base::Result<Source> resolve_source(const UserDownload& download) {
   if (!project_number) return base::fail(base::Error::custom("Некорректный CurseForge project id"));
   const auto file_number = curseforge::decimal_id(file_id);
   if (!file_number) return base::fail(base::Error::custom("Некорректный CurseForge file id"));
-  const auto file = TRY(curseforge::file(std::to_string(*project_number), std::to_string(*file_number)));
-  const auto url = curseforge::download_url(file);
-  if (!url) return base::fail(base::Error::custom("CurseForge: сервер не вернул ссылку скачивания"));
-  return Source{*url, file.value("fileName", std::string())};
+  auto url = TRY(curseforge::fetch_curseforge_download_url(*project_number, *file_number));
+  // The name is a nicety: without the record the file is saved all the same.
+  std::string name = "mod.jar";
+  if (const auto file = curseforge::fetch_curseforge_file(*project_number, *file_number); file && file->is_object())
+    if (const auto found = file->find("fileName"); found != file->end() && found->is_string()) name = *found;
+  return Source{std::move(url), std::move(name)};
 }
 
 }  // namespace
@@ -58,7 +60,7 @@ base::Result<Source> resolve_source(const UserDownload& download) {
 base::Result<std::string> download_to_user_folder(base::Dialogs& dialogs, const UserDownload& download) {
   const auto folder =
       dialogs.ask({.kind = base::DialogKind::open_folder, .title = "Выберите папку для сохранения файла"});
-  if (!folder) return base::fail(base::Error::message("Папка не выбрана"));
+  if (!folder) return base::fail(base::Error::custom("Папка не выбрана"));
   const auto source = TRY(resolve_source(download));
   auto name = trimmed(download.filename_hint);
   if (name.empty()) name = source.name.empty() ? "mod.jar" : source.name;
