@@ -112,4 +112,58 @@ describe.skipIf(backendSystem() === 'windows')('presence while a game runs', () 
       rmSync(runtime, { recursive: true, force: true });
     }
   });
+
+  test('a listener that accepts and never answers holds up neither the launch, nor the stop, nor later commands', async () => {
+    const runtime = mkdtempSync(path.join(tmpdir(), 'pellisar-runtime-'));
+    const held: Socket[] = [];
+    let accepted!: () => void;
+    const connected = new Promise<void>((resolve) => (accepted = resolve));
+    const silent = createServer((socket) => {
+      held.push(socket);
+      accepted();
+    });
+    await new Promise<void>((resolve) => silent.listen(path.join(runtime, 'discord-ipc-0'), resolve));
+    const world = gameWorld();
+    const session = await startGameSession(doubles, world, world.routes, {
+      services: { discord_application_id: '123456789' },
+      env: { XDG_RUNTIME_DIR: runtime },
+    });
+    try {
+      const { launcher } = session;
+      const instanceId = await launcher.invoke<string>('create_instance', {
+        name: 'Молчун',
+        gameVersion: '1.20.1',
+        loader: 'vanilla',
+        loaderVersion: '',
+        icon: null,
+      });
+      const versionId = await installGame(launcher, '1.20.1', undefined, instanceId);
+      const record = readVersion(session, versionId) as { mainClass: string };
+      installStandIn(session, '1.20.1', record.mainClass, 'System.out.println("READY"); for (;;) Thread.sleep(60000);');
+      await useTestJava(session);
+
+      const ready = launcher.events.next((event) => event.event === `log_${instanceId}` && event.payload === 'READY');
+      await launcher.invoke('launch_game', {
+        instanceId,
+        versionId,
+        username: 'Игрок',
+        uuid: '00000000-0000-0000-0000-000000000001',
+        token: 'token',
+        accType: 'offline',
+        serverIp: '',
+        worldName: null,
+      });
+      await Promise.all([ready, connected]);
+      const exited = launcher.nextEvent(`exit_${instanceId}`);
+      expect(await launcher.invoke('stop_instance', { instanceId })).toBeNull();
+      await exited;
+      expect(await launcher.invoke('is_game_session_running')).toBe(false);
+      expect(await launcher.invoke('get_running_instance_ids')).toEqual([]);
+    } finally {
+      await session.dispose();
+      for (const socket of held) socket.destroy();
+      await new Promise<void>((resolve) => silent.close(() => resolve()));
+      rmSync(runtime, { recursive: true, force: true });
+    }
+  });
 });
