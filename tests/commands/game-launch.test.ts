@@ -193,41 +193,44 @@ describe('launching a game', () => {
   test.each([
     { gameVersion: '1.6.4', names: ['lang/ru_RU.lang', 'sounds/random/click.ogg'] },
     { gameVersion: '1.5.2', names: ['music/calm1.ogg', 'sound/random/click.ogg'] },
-  ])('$gameVersion finds its assets by name where it looks, and a second start writes only what changed', async ({
-    gameVersion,
-    names,
-  }) => {
-    const prepared = await prepare(gameVersion);
-    const { session, instanceId, instanceFolder } = prepared;
-    try {
-      const { launcher } = session;
-      const folder =
-        gameVersion === '1.6.4' ? dataFile(session, 'assets', 'virtual', 'legacy') : path.join(instanceFolder, 'resources');
-      const start = async () => {
-        const from = launcher.events.items.length;
-        const exited = launcher.nextEvent(`exit_${instanceId}`, from);
-        await launcher.invoke('launch_game', launchArgs(prepared));
-        await exited;
-        const args = lines(launcher.events.items, instanceId, from)
-          .filter((line) => line.startsWith('ARG:'))
-          .map((line) => line.slice(4));
-        return args[args.indexOf('--assetsDir') + 1];
-      };
-      expect(await start()).toBe(backendPath(folder));
-      for (const name of names) expect(readFileSync(path.join(folder, name))).toEqual(fileBytes(`asset ${name}`, 40 + name.length));
+  ])(
+    '$gameVersion finds its assets by name where it looks, and a second start writes only what changed',
+    async ({ gameVersion, names }) => {
+      const prepared = await prepare(gameVersion);
+      const { session, instanceId, instanceFolder } = prepared;
+      try {
+        const { launcher } = session;
+        const folder =
+          gameVersion === '1.6.4'
+            ? dataFile(session, 'assets', 'virtual', 'legacy')
+            : path.join(instanceFolder, 'resources');
+        const start = async () => {
+          const from = launcher.events.items.length;
+          const exited = launcher.nextEvent(`exit_${instanceId}`, from);
+          await launcher.invoke('launch_game', launchArgs(prepared));
+          await exited;
+          const args = lines(launcher.events.items, instanceId, from)
+            .filter((line) => line.startsWith('ARG:'))
+            .map((line) => line.slice(4));
+          return args[args.indexOf('--assetsDir') + 1];
+        };
+        expect(await start()).toBe(backendPath(folder));
+        for (const name of names)
+          expect(readFileSync(path.join(folder, name))).toEqual(fileBytes(`asset ${name}`, 40 + name.length));
 
-      // The player replaced one file; the other is left as it was.
-      const [changed = '', kept = ''] = names.map((name) => path.join(folder, name));
-      rmSync(changed);
-      writeFile(changed, 'another sound');
-      const keptFile = statSync(kept);
-      expect(await start()).toBe(backendPath(folder));
-      expect(readFileSync(changed)).toEqual(fileBytes(`asset ${names[0]}`, 40 + names[0]!.length));
-      expect(statSync(kept)).toMatchObject({ ino: keptFile.ino, mtimeMs: keptFile.mtimeMs });
-    } finally {
-      await session.dispose();
-    }
-  });
+        // The player replaced one file; the other is left as it was.
+        const [changed = '', kept = ''] = names.map((name) => path.join(folder, name));
+        rmSync(changed);
+        writeFile(changed, 'another sound');
+        const keptFile = statSync(kept);
+        expect(await start()).toBe(backendPath(folder));
+        expect(readFileSync(changed)).toEqual(fileBytes(`asset ${names[0]}`, 40 + names[0]!.length));
+        expect(statSync(kept)).toMatchObject({ ino: keptFile.ino, mtimeMs: keptFile.mtimeMs });
+      } finally {
+        await session.dispose();
+      }
+    },
+  );
 
   test.each([
     {

@@ -157,7 +157,11 @@ describe('installing a loader', () => {
       });
       const answer = launcher.call('download_game_files', { versionId, instanceId: 'inst' });
       const file = mavenPath(library).split('/').at(-1)!;
-      if (fails) expect(await answer).toEqual({ ok: false, error: expect.stringMatching(`^Custom: Не удалось скачать .*${file}: `) });
+      if (fails)
+        expect(await answer).toEqual({
+          ok: false,
+          error: expect.stringMatching(`^Custom: Не удалось скачать .*${file}: `),
+        });
       else expect(await answer).toEqual({ ok: true, value: 'Файлы скачаны' });
     } finally {
       await session.dispose();

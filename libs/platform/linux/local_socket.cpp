@@ -18,7 +18,8 @@ namespace {
 // connect to a listener whose queue is full.
 bool limit_waits(int descriptor, std::chrono::milliseconds limit) {
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
-  timeval value{.tv_sec = static_cast<time_t>(micros / 1'000'000), .tv_usec = static_cast<suseconds_t>(micros % 1'000'000)};
+  timeval value{.tv_sec = static_cast<time_t>(micros / 1'000'000),
+                .tv_usec = static_cast<suseconds_t>(micros % 1'000'000)};
   return ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof(value)) == 0 &&
          ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value)) == 0;
 }

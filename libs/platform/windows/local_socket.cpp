@@ -49,7 +49,8 @@ LocalConnection::~LocalConnection() {
 
 bool LocalConnection::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    const auto sent = transfer(as_handle(handle_), bytes.data(), nullptr, static_cast<DWORD>(bytes.size()), time_limit_);
+    const auto sent =
+        transfer(as_handle(handle_), bytes.data(), nullptr, static_cast<DWORD>(bytes.size()), time_limit_);
     if (!sent) return false;
     bytes.remove_prefix(*sent);
   }

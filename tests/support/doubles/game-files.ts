@@ -234,7 +234,9 @@ function oldVersion(files: ServedFiles, id: '1.6.4' | '1.5.2'): Record<string, u
     downloads: client(files, id),
     id,
     javaVersion: { component: 'jre-legacy', majorVersion: 8 },
-    libraries: [library(files, 'net.sf.jopt-simple:jopt-simple:4.5', 'net/sf/jopt-simple/jopt-simple/4.5/jopt-simple-4.5.jar')],
+    libraries: [
+      library(files, 'net.sf.jopt-simple:jopt-simple:4.5', 'net/sf/jopt-simple/jopt-simple/4.5/jopt-simple-4.5.jar'),
+    ],
     mainClass: 'net.minecraft.client.main.Main',
     minecraftArguments: virtual
       ? '--username ${auth_player_name} --session ${auth_session} --version ${version_name} --gameDir ${game_directory} --assetsDir ${game_assets}'

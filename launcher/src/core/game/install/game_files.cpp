@@ -126,7 +126,8 @@ base::Result<std::string> download_files(std::string_view version_id, Progress& 
   // A file that Forge's installer makes on the first start cannot be fetched beforehand; any other
   // library that could not be had stops the game.
   const auto made_later = processor_outputs(version_id);
-  std::erase_if(failures, [&](const FailedJob& failure) { return made_later.contains(failure.job.path.lexically_normal()); });
+  std::erase_if(failures,
+                [&](const FailedJob& failure) { return made_later.contains(failure.job.path.lexically_normal()); });
   TRY_VOID(require_all(failures));
 
   TRY_VOID(copy_client_jar_for_forge(version_id, jar_id, jar));
