@@ -56,6 +56,7 @@ std::optional<platform::LocalConnection> connect(const std::string& application_
 struct Wanted {
   base::Json activity;  // null clears
   bool show = false;    // a new game's status, which may look for Discord again
+  std::string application_id;
 };
 
 struct Channel {
@@ -86,7 +87,7 @@ Wanted next_wanted(Channel& state) {
   std::uint64_t nonce = 0;
   for (;;) {
     const auto wanted = next_wanted(state);
-    if (!connection && wanted.show) connection = connect(config::service("discord_application_id"));
+    if (!connection && wanted.show) connection = connect(wanted.application_id);
     if (!connection) continue;
     const base::Json message{{"cmd", "SET_ACTIVITY"},
                              {"args", {{"pid", platform::process_id()}, {"activity", wanted.activity}}},
@@ -96,11 +97,12 @@ Wanted next_wanted(Channel& state) {
 }
 
 void set_activity(base::Json activity, bool show) {
-  if (config::service("discord_application_id").empty()) return;
+  auto application_id = config::service("discord_application_id");
+  if (application_id.empty()) return;
   auto& state = channel();
   {
     std::lock_guard lock(state.mutex);
-    state.wanted = Wanted{std::move(activity), show || (state.wanted && state.wanted->show)};
+    state.wanted = Wanted{std::move(activity), show || (state.wanted && state.wanted->show), std::move(application_id)};
     if (!std::exchange(state.thread_started, true)) std::thread(run_presence).detach();
   }
   state.changed.notify_one();
