@@ -113,8 +113,15 @@ base::Result<std::optional<fs::path>> lay_out_assets_by_name(const std::vector<C
   const auto source = index_source(chain);
   if (!source) return std::optional<fs::path>{};
   const auto assets = config::data_root_dir() / "assets";
-  const auto index = TRY(read_index(assets / "indexes" / base::to_path(source->id + ".json")));
-  if (!index) return std::optional<fs::path>{};
+  const auto text = base::read_text_if_exists(assets / "indexes" / base::to_path(source->id + ".json"));
+  // Every launch passes here, and a modern index is thousands of entries: one that names neither flag
+  // is not parsed at all.
+  if (!text || !*text ||
+      ((*text)->find("\"virtual\"") == std::string::npos && (*text)->find("\"map_to_resources\"") == std::string::npos))
+    return std::optional<fs::path>{};
+  const auto parsed = base::parse_json(**text);
+  if (!parsed) return std::optional<fs::path>{};
+  const auto* index = &parsed->value;
   std::optional<fs::path> folder;
   // The instance folder is the player's, who may edit a sound there: it gets copies, never the objects.
   auto placement = Placement::copy;
