@@ -2,10 +2,10 @@
 // given, and the tests check the arguments, the class path, the log and the play time.
 
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { gameWorld } from '../support/doubles/game-files.js';
+import { fileBytes, gameWorld } from '../support/doubles/game-files.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
 import {
   forgeOutput,
@@ -149,12 +149,58 @@ describe('launching a game', () => {
           expect(classPath.some((entry) => entry.includes('java-objc-bridge'))).toBe(false);
         }
 
+        // Its game reads the assets through the index: nothing is laid out by name.
+        expect(existsSync(dataFile(session, 'assets', 'virtual'))).toBe(false);
+        expect(existsSync(path.join(instanceFolder, 'resources'))).toBe(false);
+
         expect(output).toContain('BAD:\uFFFD');
         expect(output).toContain('ERR:to the other stream');
         expect(output.join('\n')).not.toContain(token);
         const logFile = path.join(instanceFolder, 'logs', 'pellisar-game.log');
         expect(readFileSync(logFile, 'utf8').trimEnd().split('\n').sort()).toEqual([...output].sort());
         expect(await launcher.invoke('is_game_session_running')).toBe(false);
+      } finally {
+        await session.dispose();
+      }
+    },
+  );
+
+  test.each([
+    { gameVersion: '1.6.4', names: ['lang/ru_RU.lang', 'sounds/random/click.ogg'] },
+    { gameVersion: '1.5.2', names: ['music/calm1.ogg', 'sound/random/click.ogg'] },
+  ])(
+    '$gameVersion finds its assets by name where it looks, and a second start writes only what changed',
+    async ({ gameVersion, names }) => {
+      const prepared = await prepare(gameVersion);
+      const { session, instanceId, instanceFolder } = prepared;
+      try {
+        const { launcher } = session;
+        const folder =
+          gameVersion === '1.6.4'
+            ? dataFile(session, 'assets', 'virtual', 'legacy')
+            : path.join(instanceFolder, 'resources');
+        const start = async () => {
+          const from = launcher.events.items.length;
+          const exited = launcher.nextEvent(`exit_${instanceId}`, from);
+          await launcher.invoke('launch_game', launchArgs(prepared));
+          await exited;
+          const args = lines(launcher.events.items, instanceId, from)
+            .filter((line) => line.startsWith('ARG:'))
+            .map((line) => line.slice(4));
+          return args[args.indexOf('--assetsDir') + 1];
+        };
+        expect(await start()).toBe(backendPath(folder));
+        for (const name of names)
+          expect(readFileSync(path.join(folder, name))).toEqual(fileBytes(`asset ${name}`, 40 + name.length));
+
+        // The player replaced one file; the other is left as it was.
+        const [changed = '', kept = ''] = names.map((name) => path.join(folder, name));
+        rmSync(changed);
+        writeFile(changed, 'another sound');
+        const keptFile = statSync(kept);
+        expect(await start()).toBe(backendPath(folder));
+        expect(readFileSync(changed)).toEqual(fileBytes(`asset ${names[0]}`, 40 + names[0]!.length));
+        expect(statSync(kept)).toMatchObject({ ino: keptFile.ino, mtimeMs: keptFile.mtimeMs });
       } finally {
         await session.dispose();
       }
@@ -248,6 +294,37 @@ describe('launching a game', () => {
       }
     },
   );
+
+  test('a Forge record that cannot be rewritten is noted in the log, and the game starts from the wrapper', async () => {
+    const prepared = await prepare('1.20.1', { name: 'forge', version: loaderVersions.forge }, loaderWorld().world);
+    const { session, instanceId, instanceFolder } = prepared;
+    try {
+      // So long a name that no sibling can be written beside the record: the merge cannot store it.
+      const versionId = `forge-${'x'.repeat(240)}`;
+      cpSync(dataFile(session, 'versions', prepared.versionId), dataFile(session, 'versions', versionId), {
+        recursive: true,
+      });
+      renameSync(
+        dataFile(session, 'versions', versionId, `${prepared.versionId}.json`),
+        dataFile(session, 'versions', versionId, `${versionId}.json`),
+      );
+      for (const coordinate of [forgeOutput, slimOutput])
+        writeFile(dataFile(session, 'libraries', ...mavenPath(coordinate).split('/')), 'processed');
+      const { launcher } = session;
+      const exited = launcher.nextEvent(`exit_${instanceId}`);
+      expect(await launcher.invoke('launch_game', launchArgs(prepared, { versionId }))).toBe('Игра запущена');
+      await exited;
+
+      const printed = lines(launcher.events.items, instanceId);
+      const note = printed.find((line) => line.startsWith('[Pellisar] Forge: '));
+      expect(note).toMatch(/^\[Pellisar\] Forge: профиль установщика не применён — IO error: /);
+      expect(readFileSync(path.join(instanceFolder, 'logs', 'pellisar-game.log'), 'utf8')).toContain(note);
+      expect(printed).toContain(`PROP:forgewrapper.librariesDir=${backendPath(dataFile(session, 'libraries'))}`);
+      expect((readVersion(session, versionId) as { mainClass: string }).mainClass).toBe(wrapperMainClass);
+    } finally {
+      await session.dispose();
+    }
+  });
 
   test('a running game refuses a second launch, shows in the sessions and stops with its play time saved', async () => {
     const prepared = await prepare('1.20.1');

@@ -9,6 +9,7 @@ import {
   neoforgeOutput,
   slimOutput,
   mavenPath,
+  wrapper,
   wrapperMainClass,
   type LoaderName,
 } from '../support/doubles/loaders.js';
@@ -45,6 +46,11 @@ describe('installing a loader', () => {
         const record = readVersion(session, versionId);
         expect(record).toMatchObject({ id: versionId, inheritsFrom: loaderGame, mainClass });
         for (const file of loaders.files(loader)) expect(fileRequests(session), file.route).toContain(file.route);
+        // Forge and NeoForge require the game's own component, whose libraries join the record.
+        const requiresGame = loader === 'forge' || loader === 'neoforge';
+        expect(session.scenario.requests(`/v1/net.minecraft/${loaderGame}.json`)).toHaveLength(requiresGame ? 1 : 0);
+        const brigadier = (record.libraries as { name: string }[]).filter((entry) => entry.name.includes('brigadier'));
+        expect(brigadier).toHaveLength(requiresGame ? 2 : 1);
         // The loader's version uses the client jar of the game version it builds on.
         expect(existsSync(dataFile(session, 'versions', loaderGame, `${loaderGame}.jar`))).toBe(true);
 
@@ -128,9 +134,43 @@ describe('installing a loader', () => {
     }
   });
 
+  test.each([
+    { made: 'the wrapper, with no address of its own nor a repository for it', library: wrapper, fails: true },
+    { made: 'a file the processors make on the first start', library: forgeOutput, fails: false },
+  ])('a Forge library that cannot be fetched: $made', async ({ library, fails }) => {
+    const { world } = loaderWorld();
+    const route = `/v1/net.minecraftforge/${loaderVersions.forge}.json`;
+    const profile = JSON.parse((world.routes[route] as { body: string }).body) as { libraries: { name: string }[] };
+    profile.libraries = [...profile.libraries.filter((entry) => entry.name !== library), { name: library }];
+    world.json(route, profile);
+    const session = await startGameSession(doubles, world, world.routes, { services: { launcher_meta_maven: '' } });
+    try {
+      const { launcher } = session;
+      const manifest = await launcher.invoke<{ versions: { id: string; url: string }[] }>('fetch_vanilla_versions');
+      const url = manifest.versions.find((entry) => entry.id === loaderGame)?.url;
+      await launcher.invoke('install_version', { versionId: loaderGame, url });
+      const versionId = await launcher.invoke<string>('install_forge', {
+        instanceId: 'inst',
+        gameVersion: loaderGame,
+        loaderVersion: loaderVersions.forge,
+        loaderName: 'forge',
+      });
+      const answer = launcher.call('download_game_files', { versionId, instanceId: 'inst' });
+      const file = mavenPath(library).split('/').at(-1)!;
+      if (fails)
+        expect(await answer).toEqual({
+          ok: false,
+          error: expect.stringMatching(`^Custom: Не удалось скачать .*${file}: `),
+        });
+      else expect(await answer).toEqual({ ok: true, value: 'Файлы скачаны' });
+    } finally {
+      await session.dispose();
+    }
+  });
+
   test('a dependency that cannot be fetched fails the install and keeps the earlier record', async () => {
     const { world } = loaderWorld();
-    const route = `/loader-meta/v1/net.fabricmc.intermediary/${loaderGame}.json`;
+    const route = `/v1/net.fabricmc.intermediary/${loaderGame}.json`;
     const served = world.routes[route] as Answer;
     const session = await startGameSession(doubles, world, {
       ...world.routes,
@@ -140,9 +180,50 @@ describe('installing a loader', () => {
       const versionId = await session.launcher.invoke<string>('install_fabric', { versionId: loaderGame });
       const earlier = readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`));
       expect(await session.launcher.error('install_fabric', { versionId: loaderGame, loaderVersion: null })).toBe(
-        'Custom: Loader metadata: dependency net.fabricmc.intermediary: HTTP 404 Not Found — gone',
+        'Custom: Prism dependency net.fabricmc.intermediary: HTTP 404 Not Found — gone',
       );
       expect(readFileSync(dataFile(session, 'versions', versionId, `${versionId}.json`))).toEqual(earlier);
+    } finally {
+      await session.dispose();
+    }
+  });
+});
+
+describe('the shipped services file', () => {
+  test('every loader asks the public metadata service', async () => {
+    const { world } = loaderWorld();
+    const ours = world.services;
+    world.services = (base) => {
+      const { launcher_meta: _shipped, ...rest } = ours(base);
+      return rest;
+    };
+    const session = await startGameSession(doubles, world);
+    try {
+      const { launcher } = session;
+      // The doubles' proxy reaches this machine only, so the request fails before it leaves.
+      const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
+      await launcher.invoke('save_settings', { settings: { ...settings, download_proxy_url: doubles.proxy } });
+      const expectAsked = (error: string, path: string) => {
+        expect(error).toMatch(/^Request error: /);
+        expect(error).toContain(`(https://meta.prismlauncher.org/v1/${path})`);
+      };
+      const install = (loader: LoaderName) =>
+        loader === 'fabric' || loader === 'quilt'
+          ? launcher.error(`install_${loader}`, { versionId: loaderGame, loaderVersion: loaderVersions[loader] })
+          : launcher.error('install_forge', {
+              instanceId: 'inst',
+              gameVersion: loaderGame,
+              loaderVersion: loaderVersions[loader],
+              loaderName: loader,
+            });
+      for (const [loader, uid] of [
+        ['fabric', 'net.fabricmc.fabric-loader'],
+        ['quilt', 'org.quiltmc.quilt-loader'],
+        ['forge', 'net.minecraftforge'],
+        ['neoforge', 'net.neoforged'],
+      ] as [LoaderName, string][])
+        expectAsked(await install(loader), `${uid}/${loaderVersions[loader]}.json`);
+      expectAsked(await launcher.error('get_loader_versions', { loader: 'neoforge' }), 'net.neoforged/');
     } finally {
       await session.dispose();
     }

@@ -56,43 +56,51 @@ function presenceListener(socketPath: string) {
   };
 }
 
+// A session whose program looks for the chat program in `runtime`, with one vanilla instance whose
+// stand-in game runs `game`; `launch` starts it and answers the launch's own answer.
+async function gameWithPresence(runtime: string, name: string, game: string) {
+  const world = gameWorld();
+  const session = await startGameSession(doubles, world, world.routes, {
+    services: { discord_application_id: '123456789' },
+    env: { XDG_RUNTIME_DIR: runtime },
+  });
+  const { launcher } = session;
+  const instanceId = await launcher.invoke<string>('create_instance', {
+    name,
+    gameVersion: '1.20.1',
+    loader: 'vanilla',
+    loaderVersion: '',
+    icon: null,
+  });
+  const versionId = await installGame(launcher, '1.20.1', undefined, instanceId);
+  const record = readVersion(session, versionId) as { mainClass: string };
+  installStandIn(session, '1.20.1', record.mainClass, game);
+  await useTestJava(session);
+  const launch = () =>
+    launcher.invoke('launch_game', {
+      instanceId,
+      versionId,
+      username: 'Игрок',
+      uuid: '00000000-0000-0000-0000-000000000001',
+      token: 'token',
+      accType: 'offline',
+      serverIp: '',
+      worldName: null,
+    });
+  return { session, launcher, instanceId, launch };
+}
+
 // Under Wine the program speaks through a named pipe, which no listener of this process can offer.
 describe.skipIf(backendSystem() === 'windows')('presence while a game runs', () => {
   test('shows the instance and its start, and clears it after the game', async () => {
     const runtime = mkdtempSync(path.join(tmpdir(), 'pellisar-runtime-'));
     const listener = presenceListener(path.join(runtime, 'discord-ipc-0'));
     await listener.listening;
-    const world = gameWorld();
-    const session = await startGameSession(doubles, world, world.routes, {
-      services: { discord_application_id: '123456789' },
-      env: { XDG_RUNTIME_DIR: runtime },
-    });
+    const game = await gameWithPresence(runtime, 'Тихий мир', 'System.out.println("READY");');
     try {
-      const { launcher } = session;
-      const instanceId = await launcher.invoke<string>('create_instance', {
-        name: 'Тихий мир',
-        gameVersion: '1.20.1',
-        loader: 'vanilla',
-        loaderVersion: '',
-        icon: null,
-      });
-      const versionId = await installGame(launcher, '1.20.1', undefined, instanceId);
-      const record = readVersion(session, versionId) as { mainClass: string };
-      installStandIn(session, '1.20.1', record.mainClass, 'System.out.println("READY");');
-      await useTestJava(session);
-
-      const exited = launcher.nextEvent(`exit_${instanceId}`);
+      const exited = game.launcher.nextEvent(`exit_${game.instanceId}`);
       const before = Math.floor(Date.now() / 1000);
-      await launcher.invoke('launch_game', {
-        instanceId,
-        versionId,
-        username: 'Игрок',
-        uuid: '00000000-0000-0000-0000-000000000001',
-        token: 'token',
-        accType: 'offline',
-        serverIp: '',
-        worldName: null,
-      });
+      await game.launch();
       await exited;
       await listener.received(3);
 
@@ -107,8 +115,41 @@ describe.skipIf(backendSystem() === 'windows')('presence while a game runs', () 
       expect(cleared.message).toMatchObject({ cmd: 'SET_ACTIVITY', args: { activity: null } });
       expect(shown.message.nonce).not.toEqual(cleared.message.nonce);
     } finally {
-      await session.dispose();
+      await game.session.dispose();
       await listener.close();
+      rmSync(runtime, { recursive: true, force: true });
+    }
+  });
+
+  test('a listener that accepts and never answers holds up neither the launch, nor the stop, nor later commands', async () => {
+    const runtime = mkdtempSync(path.join(tmpdir(), 'pellisar-runtime-'));
+    const held: Socket[] = [];
+    let accepted!: () => void;
+    const connected = new Promise<void>((resolve) => (accepted = resolve));
+    const silent = createServer((socket) => {
+      held.push(socket);
+      accepted();
+    });
+    await new Promise<void>((resolve) => silent.listen(path.join(runtime, 'discord-ipc-0'), resolve));
+    const game = await gameWithPresence(
+      runtime,
+      'Молчун',
+      'System.out.println("READY"); for (;;) Thread.sleep(60000);',
+    );
+    try {
+      const { launcher, instanceId } = game;
+      const ready = launcher.events.next((event) => event.event === `log_${instanceId}` && event.payload === 'READY');
+      await game.launch();
+      await Promise.all([ready, connected]);
+      const exited = launcher.nextEvent(`exit_${instanceId}`);
+      expect(await launcher.invoke('stop_instance', { instanceId })).toBeNull();
+      await exited;
+      expect(await launcher.invoke('is_game_session_running')).toBe(false);
+      expect(await launcher.invoke('get_running_instance_ids')).toEqual([]);
+    } finally {
+      await game.session.dispose();
+      for (const socket of held) socket.destroy();
+      await new Promise<void>((resolve) => silent.close(() => resolve()));
       rmSync(runtime, { recursive: true, force: true });
     }
   });

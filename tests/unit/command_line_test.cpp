@@ -194,6 +194,21 @@ TEST(CommandLine, ForgeGetsItsWrapperPropertiesTheClientJarIgnoredAndCoordinates
   EXPECT_FALSE(std::ranges::any_of(line, [](const std::string& a) { return a.starts_with("-Dforgewrapper"); }));
 }
 
+TEST(CommandLine, APlayersValuesAreNeverReadAsCoordinates) {
+  const auto legacy = link(R"({"id": "1.6.4", "mainClass": "net.minecraft.client.main.Main", "libraries": [],
+    "minecraftArguments": "--username ${auth_player_name} --session ${auth_session}"})");
+  for (const auto& record : {link(vanilla), legacy}) {
+    auto input = input_for({record});
+    input.player.name = "[evil:name:1]";
+    input.player.access_token = "[token:as:coordinate]";
+    const auto line = build_command_line(input);
+    EXPECT_EQ(after(line, "--username"), "[evil:name:1]") << record.id;
+    if (record.id == "1.6.4") {
+      EXPECT_EQ(after(line, "--session"), "[token:as:coordinate]");
+    }
+  }
+}
+
 TEST(CommandLine, UserArgumentsSplitAtBlanksOutsideQuotes) {
   struct Case {
     std::string text;

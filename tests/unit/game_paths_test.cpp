@@ -157,7 +157,7 @@ TEST_F(LibraryPlan, PlansEachMissingFileOnceAndNothingOutsideTheLibraries) {
       {{"name": "a:natives:1", "natives": {{"{0}": "natives-{0}"}},
         "downloads": {{"classifiers": {{"natives-{0}": {{"path": "../natives.jar", "url": "https://x/3"}}}}}}}},
       {{"name": "net.fabricmc:fabric-loader:0.15.7", "url": "https://maven.example"}},
-      {{"name": "made:by-processor:1", "downloads": {{"artifact": {{"path": "made/p.jar", "url": ""}}}}}},
+      {{"name": "no:address:1", "downloads": {{"artifact": {{"path": "no/p.jar", "url": ""}}}}}},
       {{"name": "only:osx:1", "rules": [{{"action": "allow", "os": {{"name": "osx"}}}}]}}
     ])",
                                                                            system)));
@@ -168,8 +168,11 @@ TEST_F(LibraryPlan, PlansEachMissingFileOnceAndNothingOutsideTheLibraries) {
   EXPECT_EQ(planned[0].sha1, "ab");
   EXPECT_EQ(planned[1].url, "https://maven.example/net/fabricmc/fabric-loader/0.15.7/fabric-loader-0.15.7.jar");
   EXPECT_EQ(planned[1].need, core::game::Need::required);
-  EXPECT_EQ(planned[2].path, libraries_folder / "made/p.jar");
-  EXPECT_EQ(planned[2].need, core::game::Need::tolerated);
+  // Without an address of its own it comes from the game's repository, and the game needs it all the
+  // same: only the download as a whole knows which files Forge's installer makes later.
+  EXPECT_EQ(planned[2].path, libraries_folder / "no/p.jar");
+  EXPECT_TRUE(planned[2].url.ends_with("/no/p.jar"));
+  EXPECT_EQ(planned[2].need, core::game::Need::required);
 }
 
 TEST_F(LibraryPlan, UnpacksNativesFlatAndKeepsEntriesInTheirFolder) {

@@ -1,4 +1,5 @@
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,10 +12,26 @@
 
 namespace platform {
 
-LocalConnection::LocalConnection(LocalConnection&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+namespace {
+
+// The kernel's own time limits: a receive or send that waits longer fails with EAGAIN, and so does a
+// connect to a listener whose queue is full.
+bool limit_waits(int descriptor, std::chrono::milliseconds limit) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
+  timeval value{.tv_sec = static_cast<time_t>(micros / 1'000'000),
+                .tv_usec = static_cast<suseconds_t>(micros % 1'000'000)};
+  return ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof(value)) == 0 &&
+         ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value)) == 0;
+}
+
+}  // namespace
+
+LocalConnection::LocalConnection(LocalConnection&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), time_limit_(other.time_limit_) {}
 
 LocalConnection& LocalConnection::operator=(LocalConnection&& other) noexcept {
   std::swap(handle_, other.handle_);
+  std::swap(time_limit_, other.time_limit_);
   return *this;
 }
 
@@ -44,7 +61,7 @@ std::optional<std::string> LocalConnection::read_exactly(std::size_t size) {
   return bytes;
 }
 
-std::optional<LocalConnection> connect_local(std::string_view name) {
+std::optional<LocalConnection> connect_local(std::string_view name, std::chrono::milliseconds time_limit) {
   // Where programs of the user put their sockets, in the order they look for them.
   for (const auto* variable : {"XDG_RUNTIME_DIR", "TMPDIR", "TMP", "TEMP"}) {
     const auto folder = environment(variable);
@@ -56,8 +73,9 @@ std::optional<LocalConnection> connect_local(std::string_view name) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0) return std::nullopt;
-    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
-      return LocalConnection(descriptor);
+    if (limit_waits(descriptor, time_limit) &&
+        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+      return LocalConnection(descriptor, time_limit);
     ::close(descriptor);
   }
   return std::nullopt;

@@ -2,7 +2,7 @@
 // repository, client jars, asset indexes and objects. The shapes follow the real services; the
 // contents are small and made up, with true SHA-1 digests.
 //
-//   const world = gameWorld();                  // versions "1.20.1" (modern) and "1.8.9" (legacy)
+//   const world = gameWorld();                  // "1.20.1" (modern), "1.8.9" (legacy), "1.6.4" and "1.5.2" (older)
 //   const scenario = doubles.scenario({ ...world.routes, '/libraries/x.jar': { status: 404 } });
 //   writeFileSync(file, JSON.stringify(world.services(scenario.base)));   // for PELLISAR_SERVICES
 //
@@ -65,7 +65,7 @@ export function gameServices(base: string): Record<string, string> {
     game_meta: `${base}/meta`,
     game_libraries: `${base}/libraries`,
     game_assets: `${base}/assets`,
-    launcher_meta: `${base}/loader-meta`,
+    launcher_meta: base,
     launcher_meta_maven: `${base}/loader-maven`,
     forge_maven: `${base}/forge-maven`,
     neoforge_maven: `${base}/neoforge-maven`,
@@ -80,6 +80,8 @@ export const nativeFileName = { linux: 'liblwjgl.so', windows: 'lwjgl64.dll' } a
 
 export interface GameWorld extends ServedFiles {
   services(base: string): Record<string, string>;
+  // The version records served, by id.
+  records: Record<string, Record<string, unknown>>;
   // Library routes that only another system, or no system, fetches.
   neverFetched: string[];
 }
@@ -93,7 +95,13 @@ function nativesJar(system: string, fileName: string): Buffer {
   });
 }
 
-function assetIndex(files: ServedFiles, id: string, names: string[]): Record<string, unknown> {
+// `layout` is the flag of the indexes of versions before 1.7, whose games read their assets by name.
+function assetIndex(
+  files: ServedFiles,
+  id: string,
+  names: string[],
+  layout: { virtual?: true; map_to_resources?: true } = {},
+): Record<string, unknown> {
   const objects: Record<string, { hash: string; size: number }> = {};
   for (const name of names) {
     const bytes = fileBytes(`asset ${name}`, 40 + name.length);
@@ -101,7 +109,7 @@ function assetIndex(files: ServedFiles, id: string, names: string[]): Record<str
     files.file(`/assets/${hash.slice(0, 2)}/${hash}`, bytes);
     objects[name] = { hash, size: bytes.length };
   }
-  const body = JSON.stringify({ objects });
+  const body = JSON.stringify({ ...layout, objects });
   const route = `/meta/v1/packages/${sha1(body)}/${id}.json`;
   files.file(route, Buffer.from(body));
   return { id, sha1: sha1(body), size: body.length, totalSize: 0, url: `{{base}}${route}` };
@@ -213,6 +221,30 @@ function legacyVersion(files: ServedFiles, neverFetched: string[], jar?: Buffer)
   };
 }
 
+// The shapes of 1.6.4 and 1.5.2: an argument line that names the assets folder through
+// ${game_assets}, and an index whose objects the game reads by name: from a virtual folder of the
+// launcher's (1.6.4, "legacy") or from the instance's resources folder (1.5.2, "pre-1.6").
+function oldVersion(files: ServedFiles, id: '1.6.4' | '1.5.2'): Record<string, unknown> {
+  const virtual = id === '1.6.4';
+  return {
+    assetIndex: virtual
+      ? assetIndex(files, 'legacy', ['lang/ru_RU.lang', 'sounds/random/click.ogg'], { virtual: true })
+      : assetIndex(files, 'pre-1.6', ['music/calm1.ogg', 'sound/random/click.ogg'], { map_to_resources: true }),
+    assets: virtual ? 'legacy' : 'pre-1.6',
+    downloads: client(files, id),
+    id,
+    javaVersion: { component: 'jre-legacy', majorVersion: 8 },
+    libraries: [
+      library(files, 'net.sf.jopt-simple:jopt-simple:4.5', 'net/sf/jopt-simple/jopt-simple/4.5/jopt-simple-4.5.jar'),
+    ],
+    mainClass: 'net.minecraft.client.main.Main',
+    minecraftArguments: virtual
+      ? '--username ${auth_player_name} --session ${auth_session} --version ${version_name} --gameDir ${game_directory} --assetsDir ${game_assets}'
+      : '${auth_player_name} ${auth_session} --gameDir ${game_directory} --assetsDir ${game_assets}',
+    type: 'release',
+  };
+}
+
 // `clientJars` replaces a version's client jar, such as with a stand-in game that really starts.
 export function gameWorld(clientJars: Partial<Record<'1.20.1' | '1.8.9', Buffer>> = {}): GameWorld {
   const files = new ServedFiles();
@@ -220,6 +252,8 @@ export function gameWorld(clientJars: Partial<Record<'1.20.1' | '1.8.9', Buffer>
   const versions: Record<string, Record<string, unknown>> = {
     '1.20.1': modernVersion(files, neverFetched, clientJars['1.20.1']),
     '1.8.9': legacyVersion(files, neverFetched, clientJars['1.8.9']),
+    '1.6.4': oldVersion(files, '1.6.4'),
+    '1.5.2': oldVersion(files, '1.5.2'),
   };
   const entries = Object.entries(versions).map(([id, record]) => {
     const route = `/meta/v1/packages/${sha1(JSON.stringify(record))}/${id}.json`;
@@ -236,5 +270,5 @@ export function gameWorld(clientJars: Partial<Record<'1.20.1' | '1.8.9', Buffer>
     latest: { release: '1.20.1', snapshot: '1.20.1' },
     versions: entries,
   });
-  return Object.assign(files, { services: gameServices, neverFetched });
+  return Object.assign(files, { services: gameServices, records: versions, neverFetched });
 }

@@ -84,7 +84,7 @@ export function addLoaders(
     byLoader[loader].push(file);
     return file;
   };
-  const meta = (path: string, value: unknown) => world.json(`/loader-meta/v1/${path}`, value);
+  const meta = (path: string, value: unknown) => world.json(`/v1/${path}`, value);
 
   // Fabric and Quilt list their game versions and loader versions themselves.
   const gameList = [
@@ -126,6 +126,14 @@ export function addLoaders(
     requires: [{ uid: 'net.fabricmc.intermediary', equals: loaderGame }],
   });
 
+  // The game's own component, which the Forge and NeoForge profiles require: the game's libraries.
+  meta(`net.minecraft/${loaderGame}.json`, {
+    libraries: world.records[loaderGame]?.libraries,
+    mainClass: 'net.minecraft.client.main.Main',
+    uid: 'net.minecraft',
+    version: loaderGame,
+  });
+
   // Forge: the wrapper and the installer's libraries come from their addresses, the installer from
   // its Maven repository.
   const forgeVersion = `${loaderGame}-${loaderVersions.forge}`;
@@ -144,7 +152,7 @@ export function addLoaders(
   const bootstrap = 'cpw.mods:bootstraplauncher:1.1.2';
   const bootstrapFile = served('forge', `/libraries/${mavenPath(bootstrap)}`, fileBytes(bootstrap));
   byLoader.neoforge.push(bootstrapFile);
-  world.json('/loader-meta/v1/net.minecraftforge/', {
+  world.json('/v1/net.minecraftforge/', {
     versions: [
       { version: '47.1.0', requires: [{ uid: 'net.minecraft', equals: loaderGame }] },
       { version: loaderVersions.forge, requires: [{ uid: 'net.minecraft', equals: loaderGame }] },
@@ -168,7 +176,7 @@ export function addLoaders(
   // NeoForge: its installer has no address of its own and comes from the NeoForged repository.
   const neoInstaller = `net.neoforged:forge:${loaderGame}-${loaderVersions.neoforge}:installer`;
   served('neoforge', `/neoforge-maven/releases/${mavenPath(neoInstaller)}`, installers.neoforge);
-  world.json('/loader-meta/v1/net.neoforged/', {
+  world.json('/v1/net.neoforged/', {
     versions: [{ version: loaderVersions.neoforge, requires: [{ uid: 'net.minecraft', equals: loaderGame }] }],
   });
   meta(`net.neoforged/${loaderVersions.neoforge}.json`, {

@@ -1,7 +1,9 @@
 #pragma once
 // A connection to another program of this user on this machine: a Unix socket in the user's runtime
-// folder, or a named pipe on Windows.
+// folder, or a named pipe on Windows. Every read and write gives up after the connection's time limit,
+// so a program that accepts and never answers holds up no one.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,22 +13,25 @@ namespace platform {
 
 class LocalConnection {
  public:
-  explicit LocalConnection(std::intptr_t handle) : handle_(handle) {}
+  LocalConnection(std::intptr_t handle, std::chrono::milliseconds time_limit)
+      : handle_(handle), time_limit_(time_limit) {}
   LocalConnection(LocalConnection&& other) noexcept;
   LocalConnection& operator=(LocalConnection&& other) noexcept;
   LocalConnection(const LocalConnection&) = delete;
   LocalConnection& operator=(const LocalConnection&) = delete;
   ~LocalConnection();
 
+  // False when the other side has gone or took nothing within the time limit.
   bool write_all(std::string_view bytes);
-  // Up to `size` bytes, exactly that many unless the other side closes; nullopt when it has.
+  // Exactly `size` bytes; nullopt when the other side closes or sends nothing within the time limit.
   std::optional<std::string> read_exactly(std::size_t size);
 
  private:
   std::intptr_t handle_;
+  std::chrono::milliseconds time_limit_;
 };
 
-// nullopt when nothing listens under that name.
-std::optional<LocalConnection> connect_local(std::string_view name);
+// nullopt when nothing listens under that name, or it does not take the connection in time.
+std::optional<LocalConnection> connect_local(std::string_view name, std::chrono::milliseconds time_limit);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "core/game/install/assets.hpp"
 
+#include <atomic>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -9,10 +10,13 @@
 #include "config/data_root.hpp"
 #include "config/services.hpp"
 #include "core/game/install/libraries.hpp"
+#include "platform/files.hpp"
 
 namespace core::game {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct IndexSource {
   std::string id;
@@ -61,7 +65,86 @@ std::vector<DownloadJob> missing_objects(const base::Json& index, const std::fil
   return unique_by_path(std::move(jobs));
 }
 
+bool flag(const base::Json& index, const char* key) {
+  return index.is_object() && index.contains(key) && index[key].is_boolean() && index[key].get<bool>();
+}
+
+enum class Placement { link_where_allowed, copy };
+
+// A file that is the object itself, or a copy of its size and time, is already in place.
+bool in_place(const fs::path& object, const fs::path& target) {
+  std::error_code error;
+  if (fs::equivalent(object, target, error)) return true;
+  const auto size = fs::file_size(target, error);
+  if (error || size != fs::file_size(object, error) || error) return false;
+  return fs::last_write_time(target, error) == fs::last_write_time(object, error) && !error;
+}
+
+// Put beside the target and renamed over it, so that a game never reads half a file.
+base::Result<void> place(const fs::path& object, const fs::path& target, Placement placement) {
+  static std::atomic<std::uint64_t> counter = 0;
+  TRY_VOID(base::create_folders(target.parent_path()));
+  auto sibling = target;
+  sibling += fmt::format(".{}-{}.part", platform::process_id(), counter++);
+  std::error_code error;
+  bool linked = false;
+  if (placement == Placement::link_where_allowed) {
+    fs::create_hard_link(object, sibling, error);
+    linked = !error;
+  }
+  if (!linked) {
+    error.clear();
+    fs::copy_file(object, sibling, fs::copy_options::overwrite_existing, error);
+    if (!error) fs::last_write_time(sibling, fs::last_write_time(object, error), error);
+  }
+  if (!error) fs::rename(sibling, target, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(sibling, ignored);
+    return base::fail(base::io_error(error, target));
+  }
+  return {};
+}
+
 }  // namespace
+
+base::Result<std::optional<fs::path>> lay_out_assets_by_name(const std::vector<ChainLink>& chain,
+                                                             const fs::path& instance_folder) {
+  const auto source = index_source(chain);
+  if (!source) return std::optional<fs::path>{};
+  const auto assets = config::data_root_dir() / "assets";
+  const auto text = base::read_text_if_exists(assets / "indexes" / base::to_path(source->id + ".json"));
+  // Every launch passes here, and a modern index is thousands of entries: one that names neither flag
+  // is not parsed at all.
+  if (!text || !*text ||
+      ((*text)->find("\"virtual\"") == std::string::npos && (*text)->find("\"map_to_resources\"") == std::string::npos))
+    return std::optional<fs::path>{};
+  const auto parsed = base::parse_json(**text);
+  if (!parsed) return std::optional<fs::path>{};
+  const auto* index = &parsed->value;
+  std::optional<fs::path> folder;
+  // The instance folder is the player's, who may edit a sound there: it gets copies, never the objects.
+  auto placement = Placement::copy;
+  if (flag(*index, "map_to_resources")) {
+    folder = instance_folder / "resources";
+  } else if (flag(*index, "virtual")) {
+    folder = assets / "virtual" / base::to_path(source->id);
+    placement = Placement::link_where_allowed;
+  } else {
+    return folder;
+  }
+  if (!index->contains("objects") || !(*index)["objects"].is_object()) return folder;
+  for (const auto& [name, object] : (*index)["objects"].items()) {
+    if (!object.is_object() || !object.contains("hash") || !object["hash"].is_string()) continue;
+    const auto hash = object["hash"].get<std::string>();
+    if (hash.size() < 2 || !base::is_plain_name(hash)) continue;
+    const auto stored = assets / "objects" / hash.substr(0, 2) / hash;
+    const auto target = base::contained_join(*folder, name);
+    if (!target || !base::path_exists(stored) || in_place(stored, *target)) continue;
+    TRY_VOID(place(stored, *target, placement));
+  }
+  return folder;
+}
 
 base::Result<std::vector<FailedJob>> download_assets(const std::vector<ChainLink>& chain, Progress& progress) {
   const auto assets = config::data_root_dir() / "assets";

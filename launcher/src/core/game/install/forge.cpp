@@ -107,20 +107,35 @@ bool promote_forge_libraries(const base::Json& profile) {
   return true;
 }
 
-// The client files the installer's processors write, named under `data` as "[coordinate]". Until they
-// exist the processors have not run, and the game cannot start from the installer's profile.
-bool processor_outputs_present(const base::Json& install_profile) {
+struct ProcessorOutput {
+  std::string key;  // its name under `data`
+  std::string relative;
+  std::filesystem::path file;
+};
+
+// The client files the installer's processors write, named under `data` as "[coordinate]".
+std::vector<ProcessorOutput> client_outputs(const base::Json& install_profile) {
+  std::vector<ProcessorOutput> outputs;
   if (!install_profile.is_object() || !install_profile.contains("data") || !install_profile["data"].is_object())
-    return true;
+    return outputs;
   for (const auto& [key, value] : install_profile["data"].items()) {
     if (!value.is_object() || !value.contains("client") || !value["client"].is_string()) continue;
     const auto& text = value["client"].get_ref<const std::string&>();
     if (text.size() < 3 || !text.starts_with('[') || !text.ends_with(']')) continue;
-    const auto relative = maven::path(std::string_view(text).substr(1, text.size() - 2));
-    const auto file = base::contained_join(libraries_folder(), relative);
-    if (file && base::path_exists(*file)) continue;
+    auto relative = maven::path(std::string_view(text).substr(1, text.size() - 2));
+    if (auto file = base::contained_join(libraries_folder(), relative))
+      outputs.push_back({key, std::move(relative), std::move(*file)});
+  }
+  return outputs;
+}
+
+// Until every output exists the processors have not run, and the game cannot start from the
+// installer's profile.
+bool processor_outputs_present(const base::Json& install_profile) {
+  for (const auto& output : client_outputs(install_profile)) {
+    if (base::path_exists(output.file)) continue;
     say(fmt::format("нет «{}» ({}) — процессоры установщика ещё не отработали, профиль остаётся ForgeWrapper.",
-                    relative, key));
+                    output.relative, output.key));
     return false;
   }
   return true;
@@ -144,6 +159,18 @@ base::Json merged_profile(std::string_view version_id, const base::Json& old, co
 
 }  // namespace
 
+std::set<std::filesystem::path> processor_outputs(std::string_view version_id) {
+  std::set<std::filesystem::path> files;
+  const auto record = load_version_json(version_id);
+  if (!record || !*record) return files;
+  const auto installer = find_installer(version_id, **record);
+  if (!installer) return files;
+  const auto contents = read_installer(*installer);
+  if (!contents) return files;
+  for (const auto& output : client_outputs(contents->install_profile)) files.insert(output.file.lexically_normal());
+  return files;
+}
+
 bool is_forge_version_id(std::string_view version_id) {
   return version_id.starts_with("forge-") || version_id.starts_with("neoforge-");
 }
@@ -163,8 +190,7 @@ std::vector<FailedJob> download_forge_files(const std::vector<Library>& maven_fi
                                : nullptr;
     const auto own_url = artifact ? nonempty_text(*artifact, "url") : std::nullopt;
     DownloadJob job{own_url.value_or(repository_base(entry, RepositoryRule::forge_file) + relative), *file,
-                    artifact ? sha1_of(*artifact) : std::nullopt,
-                    is_installer(entry) || own_url || entry.url ? Need::required : Need::tolerated};
+                    artifact ? sha1_of(*artifact) : std::nullopt, Need::required};
     if (is_installer(entry)) installer_source = job;
     if (!base::path_exists(*file)) jobs.push_back(std::move(job));
   }

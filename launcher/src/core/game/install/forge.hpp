@@ -3,6 +3,7 @@
 // the move from the wrapper profile to the installer's own once the installer's work is done.
 
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace core::game {
 // could not be had (the installer is required).
 std::vector<FailedJob> download_forge_files(const std::vector<Library>& maven_files, std::string_view version_id,
                                             Progress& progress);
+
+// The files of the libraries folder that the version's installer's processors write on the first
+// start (empty without an installer): a library that could not be fetched may be one of them.
+std::set<std::filesystem::path> processor_outputs(std::string_view version_id);
 
 // Copies the client jar to libraries/net/minecraft/client/<dir>/client-<dir>-official.jar for Forge.
 base::Result<void> copy_client_jar_for_forge(std::string_view version_id, std::string_view jar_id,

@@ -123,6 +123,11 @@ base::Result<std::string> download_files(std::string_view version_id, Progress& 
   const auto jar = TRY(download_client_jar(jar_id, progress));
   const auto forge_failures = download_forge_files(lists.maven_files, version_id, progress);
   failures.insert(failures.end(), forge_failures.begin(), forge_failures.end());
+  // A file that Forge's installer makes on the first start cannot be fetched beforehand; any other
+  // library that could not be had stops the game.
+  const auto made_later = processor_outputs(version_id);
+  std::erase_if(failures,
+                [&](const FailedJob& failure) { return made_later.contains(failure.job.path.lexically_normal()); });
   TRY_VOID(require_all(failures));
 
   TRY_VOID(copy_client_jar_for_forge(version_id, jar_id, jar));

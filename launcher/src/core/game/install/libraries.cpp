@@ -47,10 +47,8 @@ std::optional<DownloadJob> main_artifact_job(const Library& library) {
   const auto file = in_libraries(relative);
   if (!file || base::path_exists(*file)) return std::nullopt;
   const auto own_url = artifact ? nonempty_text(*artifact, "url") : std::nullopt;
-  // A library with no address of its own and none in its record is one that Forge's processors make.
-  const Need need = own_url || library.url ? Need::required : Need::tolerated;
   return DownloadJob{own_url.value_or(repository_base(library, RepositoryRule::library) + relative), *file,
-                     artifact ? sha1_of(*artifact) : std::nullopt, need};
+                     artifact ? sha1_of(*artifact) : std::nullopt, Need::required};
 }
 
 std::optional<DownloadJob> natives_job(const Library& library) {

@@ -59,17 +59,16 @@ base::Result<std::vector<base::Json>> dependency_libraries(const base::Json& pro
   if (!profile.contains("requires") || !profile["requires"].is_array()) return libraries;
   for (const auto& requirement : profile["requires"]) {
     if (!requirement.is_object() || !requirement.contains("uid") || !requirement["uid"].is_string()) continue;
+    // The game's own component (net.minecraft) is fetched too: the launch keeps one library per group,
+    // artifact and classifier, so the libraries it shares with the vanilla record are not doubled.
     const auto uid = requirement["uid"].get<std::string>();
-    // The game itself is the vanilla record the profile is merged into; the service's own listing of
-    // it would put a second set of the game's libraries on the class path.
-    if (uid == "net.minecraft") continue;
     const auto equals = requirement.contains("equals") && requirement["equals"].is_string()
                             ? requirement["equals"].get<std::string>()
                             : std::string(game_version);
     const auto version = base::trim(equals);
     if (version.empty()) continue;
     const auto url = TRY(profile_url(uid, version));
-    auto document = TRY(get_json_labelled(fmt::format("Loader metadata: dependency {}", uid), {.url = url}));
+    auto document = TRY(get_json_labelled(fmt::format("Prism dependency {}", uid), {.url = url}));
     libraries.push_back(document.is_object() && document.contains("libraries") ? document["libraries"] : nullptr);
   }
   return libraries;
@@ -192,7 +191,7 @@ base::Result<std::string> install_loader_profile(std::string_view game_version_t
 
   const auto url = TRY(profile_url(*uid, loader_version));
   const auto profile =
-      TRY(get_json_labelled(fmt::format("Loader metadata ({} {})", loader, loader_version), {.url = url}));
+      TRY(get_json_labelled(fmt::format("Prism Launcher meta ({} {})", loader, loader_version), {.url = url}));
   const auto dependencies = TRY(dependency_libraries(profile, game_version));
   const auto version_id = fmt::format("{}-{}-{}", loader, loader_version, game_version);
   auto merged = merge_loader_profile(std::move(vanilla), profile, dependencies, version_id, game_version);

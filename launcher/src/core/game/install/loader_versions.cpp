@@ -154,8 +154,7 @@ base::Result<std::vector<std::string>> get_loader_versions(std::string_view load
     if (!list.is_array()) return base::fail(base::Error::custom(fmt::format("{} meta: не массив", service->label)));
     versions = stable_loader_versions(list, snapshots);
   } else if (loader == "forge" || loader == "neoforge") {
-    versions =
-        index_game_versions(TRY(fetch_index(*loader_uid(loader), "Loader metadata: {} game versions")), snapshots);
+    versions = index_game_versions(TRY(fetch_index(*loader_uid(loader), "Prism {} game versions")), snapshots);
   } else {
     const auto tags = TRY(
         get_json_labelled("Modrinth game_version", {.url = config::service("modrinth_api") + "/v2/tag/game_version"}));
@@ -177,8 +176,7 @@ base::Result<std::vector<std::string>> fetch_loader_versions(std::string_view lo
     return collect_loader_versions(list);
   }
   if (loader == "forge" || loader == "neoforge") {
-    auto versions =
-        index_loader_versions(TRY(fetch_index(*loader_uid(loader), "Loader metadata: {} loader list")), trimmed);
+    auto versions = index_loader_versions(TRY(fetch_index(*loader_uid(loader), "Prism {} loader list")), trimmed);
     sort_versions(versions);
     return versions;
   }

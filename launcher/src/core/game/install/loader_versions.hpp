@@ -12,8 +12,8 @@
 
 namespace core::game {
 
-// The loader-metadata service that lists Forge and NeoForge versions and serves their profiles. It has
-// no built-in address: a distributor names one in services.json (`launcher_meta`).
+// The loader-metadata service (`launcher_meta`), which serves the profiles of all four loaders and lists
+// the Forge and NeoForge versions. A services file that empties it leaves every loader without one.
 base::Result<std::string> loader_metadata_origin();
 
 enum class Snapshots { excluded, included };

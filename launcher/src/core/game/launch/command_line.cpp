@@ -197,9 +197,11 @@ std::string fill(std::string_view text, const Placeholders& values) {
   return out;
 }
 
-// "[net.minecraftforge:forge:1.20.1-47.2.0:client@jar]" names a file of the libraries folder.
-std::string resolve_coordinate(const std::string& argument, const fs::path& libraries) {
-  if (argument.size() < 3 || argument.front() != '[' || argument.back() != ']') return argument;
+// "[net.minecraftforge:forge:1.20.1-47.2.0:client@jar]" in a record names a file of the libraries folder.
+// Only the record's own text is read so: a value filled into a placeholder, such as a player's name, is
+// passed as it stands.
+std::string record_argument(const std::string& argument, const Placeholders& values, const fs::path& libraries) {
+  if (argument.size() < 3 || argument.front() != '[' || argument.back() != ']') return fill(argument, values);
   return base::to_text(libraries /
                        base::to_path(maven::path(std::string_view(argument).substr(1, argument.size() - 2))));
 }
@@ -249,7 +251,7 @@ Placeholders placeholders_for(const CommandLineInput& input, const Merged& merge
       {"version_type", merged.version_type.empty() ? std::string("release") : merged.version_type},
       {"game_directory", text(folders.game)},
       {"assets_root", text(folders.assets)},
-      {"game_assets", text(folders.assets)},
+      {"game_assets", text(folders.game_assets.empty() ? folders.assets : folders.game_assets)},
       {"assets_index_name", merged.assets_index_name},
       {"natives_directory", text(folders.natives)},
       {"library_directory", text(folders.libraries)},
@@ -317,7 +319,7 @@ std::vector<std::string> build_command_line(const CommandLineInput& input) {
   line.push_back("-Dlog4j2.formatMsgNoLookups=true");
   line.insert(line.end(), input.user_jvm_arguments.begin(), input.user_jvm_arguments.end());
   for (const auto& argument : record_jvm_arguments(input, merged, features))
-    line.push_back(with_client_in_ignore_list(resolve_coordinate(fill(argument, values), input.folders.libraries),
+    line.push_back(with_client_in_ignore_list(record_argument(argument, values, input.folders.libraries),
                                               input.folders.client_jar));
   if (names_forge_wrapper(merged.main_class)) {
     line.push_back("-Dforgewrapper.installer=" + base::to_text(input.folders.version / "installer.jar"));
@@ -328,7 +330,7 @@ std::vector<std::string> build_command_line(const CommandLineInput& input) {
     line.push_back("-Dorg.lwjgl.openal.libname=" + *input.linux_switches.openal_library);
   line.push_back(merged.main_class);
   for (const auto& argument : game_arguments(input, merged, features, quick_play))
-    line.push_back(resolve_coordinate(fill(argument, values), input.folders.libraries));
+    line.push_back(record_argument(argument, values, input.folders.libraries));
   return line;
 }
 

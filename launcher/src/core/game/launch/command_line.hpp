@@ -27,6 +27,7 @@ struct Folders {
   fs::path game;       // the instance folder, also the working folder
   fs::path libraries;  // shared Maven-style library folder
   fs::path assets;
+  fs::path game_assets;  // where a game that reads its assets by name finds them; else `assets`
   fs::path natives;
   fs::path client_jar;
   fs::path version;  // versions/<id>, where a Forge installer.jar lies

@@ -10,6 +10,7 @@
 #include "config/settings.hpp"
 #include "core/auth/refresh.hpp"
 #include "core/authlib_injector/agent.hpp"
+#include "core/game/install/assets.hpp"
 #include "core/game/install/forge.hpp"
 #include "core/game/install/libraries.hpp"
 #include "core/game/launch/command_line.hpp"
@@ -113,7 +114,10 @@ base::Result<std::string> launch_game(base::Events& events, const LaunchRequest&
   const auto folder = instance_folder(request.instance_id);
   if (!folder) return base::fail(base::Error::custom("Сборка не найдена"));
   const auto instance = TRY(instance_record(*folder));
-  TRY_VOID(apply_forge_installer_profile(request.version_id));
+  std::vector<std::string> notes;
+  // The record stays as it was, and the game can still start from it.
+  if (auto merged = apply_forge_installer_profile(request.version_id); !merged)
+    notes.push_back("[Pellisar] Forge: профиль установщика не применён — " + merged.error().display());
   const auto chain = TRY(read_version_chain(request.version_id));
   if (chain.empty())
     return base::fail(base::Error::custom(fmt::format("Версия {} не установлена", request.version_id)));
@@ -121,6 +125,7 @@ base::Result<std::string> launch_game(base::Events& events, const LaunchRequest&
   CommandLineInput input;
   input.chain = chain;
   input.folders = folders_for(*folder, chain, request.version_id);
+  input.folders.game_assets = TRY(lay_out_assets_by_name(chain, *folder)).value_or(input.folders.assets);
   input.host = {std::string(platform::system_name()), rule_arch(), platform::class_path_separator()};
   input.player = TRY(player_for(request));
   input.memory_mb = memory_mb(instance, settings);
@@ -138,7 +143,9 @@ base::Result<std::string> launch_game(base::Events& events, const LaunchRequest&
   auto child = TRY(platform::start_child(java, build_command_line(input),
                                          {.working_folder = *folder, .environment = graphics_environment(instance)}));
   run_session(events, std::move(reservation), child,
-              {.access_token = input.player.access_token, .log_file = base::to_text(logs / "pellisar-game.log")});
+              {.access_token = input.player.access_token,
+               .log_file = base::to_text(logs / "pellisar-game.log"),
+               .launch_notes = std::move(notes)});
   if (settings.discord_rich_presence) show_presence(instance.name, std::chrono::system_clock::now());
   return std::string("Игра запущена");
 }

@@ -1,8 +1,10 @@
 #include "core/game/launch/presence.hpp"
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "base/json.hpp"
 #include "config/services.hpp"
@@ -12,6 +14,9 @@
 namespace core::game::launch {
 
 namespace {
+
+// Discord answers at once; one that says nothing for this long is not going to.
+constexpr auto answer_time_limit = std::chrono::seconds(2);
 
 enum class Opcode : std::uint32_t { handshake = 0, frame = 1 };
 
@@ -34,51 +39,82 @@ bool receive(platform::LocalConnection& connection) {
   return connection.read_exactly(length).has_value();
 }
 
-struct Presence {
-  std::mutex mutex;
-  std::optional<platform::LocalConnection> connection;
-  std::uint64_t nonce = 0;
+std::optional<platform::LocalConnection> connect(const std::string& application_id) {
+  for (int slot = 0; slot < 10; ++slot) {
+    auto connection = platform::connect_local("discord-ipc-" + std::to_string(slot), answer_time_limit);
+    if (!connection) continue;
+    if (send(*connection, Opcode::handshake, {{"v", 1}, {"client_id", application_id}}) && receive(*connection))
+      return connection;
+    // Something listens there but does not speak with us: given up, as every other slot would be slow too.
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The status the launch and the end of a game ask for, taken by the presence thread. Only the latest
+// counts: an activity that was replaced before it went out need not go out at all.
+struct Wanted {
+  base::Json activity;  // null clears
+  bool show = false;    // a new game's status, which may look for Discord again
+  std::string application_id;
 };
 
-Presence& presence() {
-  static Presence instance;
-  return instance;
+struct Channel {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<Wanted> wanted;
+  bool thread_started = false;
+};
+
+// Never destroyed: the presence thread may still wait on it while the program ends.
+Channel& channel() {
+  static auto* instance = new Channel;
+  return *instance;
 }
 
-platform::LocalConnection* connected(Presence& state, const std::string& application_id) {
-  if (state.connection) return &*state.connection;
-  for (int slot = 0; slot < 10 && !state.connection; ++slot)
-    state.connection = platform::connect_local("discord-ipc-" + std::to_string(slot));
-  if (!state.connection) return nullptr;
-  if (!send(*state.connection, Opcode::handshake, {{"v", 1}, {"client_id", application_id}}) ||
-      !receive(*state.connection)) {
-    state.connection.reset();
-    return nullptr;
+Wanted next_wanted(Channel& state) {
+  std::unique_lock lock(state.mutex);
+  state.changed.wait(lock, [&] { return state.wanted.has_value(); });
+  return *std::exchange(state.wanted, std::nullopt);
+}
+
+// The only place that speaks with Discord, so that no launch, stop, exit watcher or window waits for it.
+// A Discord that is gone or does not answer is given up until the next game's status: clearing needs no
+// connection that is not there.
+[[noreturn]] void run_presence() {
+  auto& state = channel();
+  std::optional<platform::LocalConnection> connection;
+  std::uint64_t nonce = 0;
+  for (;;) {
+    const auto wanted = next_wanted(state);
+    if (!connection && wanted.show) connection = connect(wanted.application_id);
+    if (!connection) continue;
+    const base::Json message{{"cmd", "SET_ACTIVITY"},
+                             {"args", {{"pid", platform::process_id()}, {"activity", wanted.activity}}},
+                             {"nonce", std::to_string(++nonce)}};
+    if (!send(*connection, Opcode::frame, message) || !receive(*connection)) connection.reset();
   }
-  return &*state.connection;
 }
 
-void set_activity(const base::Json& activity) {
-  const auto application_id = config::service("discord_application_id");
+void set_activity(base::Json activity, bool show) {
+  auto application_id = config::service("discord_application_id");
   if (application_id.empty()) return;
-  auto& state = presence();
-  std::lock_guard lock(state.mutex);
-  auto* connection = connected(state, application_id);
-  if (!connection) return;
-  const base::Json message{{"cmd", "SET_ACTIVITY"},
-                           {"args", {{"pid", platform::process_id()}, {"activity", activity}}},
-                           {"nonce", std::to_string(++state.nonce)}};
-  // A Discord that went away is looked for again next time.
-  if (!send(*connection, Opcode::frame, message) || !receive(*connection)) state.connection.reset();
+  auto& state = channel();
+  {
+    std::lock_guard lock(state.mutex);
+    state.wanted = Wanted{std::move(activity), show || (state.wanted && state.wanted->show), std::move(application_id)};
+    if (!std::exchange(state.thread_started, true)) std::thread(run_presence).detach();
+  }
+  state.changed.notify_one();
 }
 
 }  // namespace
 
 void show_presence(const std::string& instance_name, std::chrono::system_clock::time_point started) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(started.time_since_epoch()).count();
-  set_activity({{"details", instance_name}, {"timestamps", {{"start", seconds}}}});
+  set_activity({{"details", instance_name}, {"timestamps", {{"start", seconds}}}}, true);
 }
 
-void clear_presence() { set_activity(nullptr); }
+void clear_presence() { set_activity(nullptr, false); }
 
 }  // namespace core::game::launch

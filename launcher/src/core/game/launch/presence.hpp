@@ -1,7 +1,7 @@
 #pragma once
 // The player's status in the chat program Discord while a game runs: the instance's name and the
 // moment it started. Without Discord, or without an application id of our own, nothing is shown and
-// nothing fails.
+// nothing fails. Both calls return at once: a thread of its own speaks with Discord.
 
 #include <chrono>
 #include <string>

@@ -122,7 +122,9 @@ void run_session(base::Events& events, Reservation reservation, platform::Child 
   reservation.keep();
   // Stopped while it was starting: it ends now, and its watcher still reports the end.
   if (!placed) platform::end_child_tree(child);
+  const auto notes = std::move(output.launch_notes);
   auto sink = std::make_shared<LogSink>(events, reservation.instance_id(), std::move(output));
+  for (const auto& note : notes) sink->line(note);
   std::thread(watch, std::ref(events), reservation.instance_id(), reservation.serial(), child, sink).detach();
 }
 

@@ -42,6 +42,8 @@ base::Result<Reservation> reserve_session(std::string_view instance_id);
 struct GameOutput {
   std::string access_token;             // masked in every line
   std::optional<std::string> log_file;  // UTF-8 path of the instance's log of this run
+  // What the launch met on its way, as the first lines of the game's log ("[Pellisar] …").
+  std::vector<std::string> launch_notes;
 };
 
 // Puts the started child into the reserved place and starts its readers and its watcher. Lines go to
