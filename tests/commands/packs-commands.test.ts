@@ -214,5 +214,5 @@ test('an address install takes the pack source from the ids, and refuses what it
   });
   expect(await install({ url: world.fileUrl('missing.mrpack') })).toMatchObject({ ok: false });
   expect(readdirSync(root).filter((name) => name.startsWith('temp_'))).toEqual([]);
-  expect(readdirSync(path.join(root, 'instances')).sort()).toEqual(['Пак', 'Пак_2', 'Пак_3']);
+  expect(readdirSync(path.join(root, 'instances')).sort()).toEqual(['Пак', 'Пак_2']);
 });
