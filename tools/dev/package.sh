@@ -67,8 +67,8 @@ cmd_package() {
     all | linux | windows) ;;
     *) echo "usage: ./dev package [all|linux|windows]" >&2; return 2 ;;
   esac
-  [ "$which" = linux ] || require_view_sdk || return 1
   install_linux_tools
+  [ "$which" = linux ] || require_view_sdk || return 1
   build_pages
   say "building for Linux"
   configure_and_build linux

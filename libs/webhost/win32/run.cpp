@@ -50,7 +50,7 @@ int run_app(const AppConfig& config, const CommandTable& table, const SetupHook&
       failure = ran.error().inner();
   }
   // Told once the host's windows are gone, so that no half-made window stands behind a message box.
-  if (failure) report_start_failure("running the application failed: " + *failure);
+  if (failure) report_start_failure(config.run_failure + ": " + *failure);
   OleUninitialize();
   return code;
 }
