@@ -47,11 +47,13 @@ write_sums() {
 
 # A Windows package without the browser view would install a launcher that shows nothing, so there is none.
 require_view_sdk() {
-  if [ -z "${WEBVIEW2_SDK:-}" ] || [ ! -f "$WEBVIEW2_SDK/build/native/include/WebView2.h" ]; then
+  local sdk
+  sdk=$(view_sdk_folder) || return 1
+  if [ -z "$sdk" ] || [ ! -f "$sdk/build/native/include/WebView2.h" ]; then
     cat >&2 <<'TEXT'
 Packaging for Windows needs the WebView2 SDK, without which the Windows launcher can show no page.
-Unpack the SDK's NuGet package and name its folder (the one holding build/native) in WEBVIEW2_SDK:
-  WEBVIEW2_SDK=/path/to/sdk ./dev package
+Name its NuGet package, or the folder it is unpacked into (the one holding build/native), in WEBVIEW2_SDK:
+  WEBVIEW2_SDK=/path/to/microsoft.web.webview2.nupkg ./dev package
 or package the Linux pair alone:
   ./dev package linux
 TEXT
@@ -65,8 +67,8 @@ cmd_package() {
     all | linux | windows) ;;
     *) echo "usage: ./dev package [all|linux|windows]" >&2; return 2 ;;
   esac
-  [ "$which" = linux ] || require_view_sdk || return 1
   install_linux_tools
+  [ "$which" = linux ] || require_view_sdk || return 1
   build_pages
   say "building for Linux"
   configure_and_build linux

@@ -37,14 +37,48 @@ build_windows_deps() {
   say "Windows dependencies built in $((SECONDS - started)) s"
 }
 
+# The folder of the browser view's SDK, the one that holds build/native, or nothing for a build without the view.
+# WEBVIEW2_SDK names that folder or the SDK's NuGet package itself, which is unpacked once into the cache: the
+# package stays where it is, and may lie on a read-only disk.
+view_sdk_folder() {
+  local sdk=${WEBVIEW2_SDK:-}
+  if [ -z "$sdk" ] || [ -d "$sdk" ]; then
+    echo "$sdk"
+    return 0
+  fi
+  if [ ! -f "$sdk" ]; then
+    say "WEBVIEW2_SDK names neither a folder nor a package: $sdk"
+    return 1
+  fi
+  local name folder
+  name=$(basename "$sdk" .nupkg)
+  folder=$CACHE_DIR/webview2/$name-$(sha256sum "$sdk" | cut -c1-16)
+  if [ ! -d "$folder" ]; then
+    say "unpacking $(basename "$sdk") into $folder (once)"
+    mkdir -p "$(dirname "$folder")"
+    # Unpacked beside its place and renamed, so that a folder there is always whole; of two builds
+    # unpacking at once, the second keeps the first one's.
+    local partial
+    partial=$(mktemp -d "$folder.partial-XXXXXX")
+    if ! unzip -q "$sdk" -d "$partial"; then
+      rm -rf "$partial"
+      say "WEBVIEW2_SDK is not a readable NuGet package: $sdk"
+      return 1
+    fi
+    mv -T "$partial" "$folder" 2>/dev/null || rm -rf "$partial"
+  fi
+  echo "$folder"
+}
+
 build_windows() {
   install_windows_tools
   build_windows_deps
   say "building for Windows"
-  local deps
+  local deps sdk
   deps=$(windows_deps_dir)
-  # The browser view is built when WEBVIEW2_SDK names the unpacked SDK; a change of it configures anew.
-  local sdk=${WEBVIEW2_SDK:-}
+  # The browser view is built when WEBVIEW2_SDK names the SDK; a change of it configures anew.
+  sdk=$(view_sdk_folder) || return 1
+  [ -z "$sdk" ] || say "with the browser view's SDK from $sdk"
   if [ ! -f build/windows/build.ninja ] || ! grep -qx "PELLISAR_WINDOWS_DEPS:PATH=$deps" build/windows/CMakeCache.txt ||
     ! grep -qx "WEBVIEW2_SDK:PATH=$sdk" build/windows/CMakeCache.txt; then
     cmake --preset windows -DPELLISAR_WINDOWS_DEPS:PATH="$deps" -DWEBVIEW2_SDK:PATH="$sdk" \

@@ -46,6 +46,7 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
       "default-src 'self' 'unsafe-inline' 'unsafe-eval'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'";
   out.permissions = permissions();
   out.assets = &assets;
+  out.run_failure = "error while running installer";
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/process.hpp"
 #include "webhost/bridge.hpp"
+#include "webhost/run.hpp"
 #include "webhost/view_rules.hpp"
 #include "webhost/window_host.hpp"
 
@@ -382,7 +383,7 @@ int GtkHost::run(const SetupHook& setup) {
   }
   const auto started = start(setup);
   if (!started) {
-    std::fprintf(stderr, "running the application failed: %s\n", started.error().inner().c_str());
+    report_start_failure(config_.run_failure + ": " + started.error().inner());
     return 101;
   }
   if (!*started) return exit_code_;

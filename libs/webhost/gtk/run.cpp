@@ -40,7 +40,7 @@ int run_window_app(const AppConfig& config, const CommandTable& table, const Set
   // see-through background) stays as it is. Set before the view starts its processes, which inherit it.
   if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "running the application failed: no display to open a window on\n");
+    report_start_failure(config.run_failure + ": no display to open a window on");
     return 101;
   }
   g_set_prgname(config.product_name.c_str());
@@ -48,6 +48,10 @@ int run_window_app(const AppConfig& config, const CommandTable& table, const Set
   use_window_icon(config.assets);
   gtk::GtkHost host(config, table, host_commands);
   return host.run(setup);
+}
+
+void report_start_failure(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 }  // namespace webhost

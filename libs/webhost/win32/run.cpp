@@ -1,11 +1,36 @@
 #include <ole2.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "host.hpp"
+#include "platform/folders.hpp"
 #include "webhost/run.hpp"
+#include "wide.hpp"
 
 namespace webhost {
+
+namespace {
+
+// A program of the windowed kind that was started from the desktop or the Start menu has no standard
+// error; one started with it redirected (by a script, or by the tests) has.
+bool has_standard_error() {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  return error && error != INVALID_HANDLE_VALUE && GetFileType(error) != FILE_TYPE_UNKNOWN;
+}
+
+}  // namespace
+
+void report_start_failure(std::string_view line) {
+  if (has_standard_error()) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    return;
+  }
+  const auto caption = platform::executable_path().stem().wstring();
+  MessageBoxW(nullptr, platform::windows::to_wide(line).c_str(), caption.c_str(),
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
 
 namespace win32 {
 
@@ -16,13 +41,16 @@ int run_app(const AppConfig& config, const CommandTable& table, const SetupHook&
   // The view, the file dialogs and dropped files all want a single-threaded apartment on this thread.
   OleInitialize(nullptr);
   int code = 101;
+  std::optional<std::string> failure;
   {
     Win32Host host(config, table, host_commands, make_view);
     if (auto ran = host.run(setup))
       code = *ran;
     else
-      std::fprintf(stderr, "running the application failed: %s\n", ran.error().inner().c_str());
+      failure = ran.error().inner();
   }
+  // Told once the host's windows are gone, so that no half-made window stands behind a message box.
+  if (failure) report_start_failure(config.run_failure + ": " + *failure);
   OleUninitialize();
   return code;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "com.hpp"
 #include "loader.hpp"
@@ -21,6 +22,11 @@ namespace {
 
 using platform::windows::to_utf8;
 using platform::windows::to_wide;
+
+// COM interfaces have no virtual destructor: an object is destroyed by its own Release, never through
+// an interface pointer, so the warning about the missing one says nothing about these classes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 // One handler interface, its Invoke given by a function.
 template <typename Interface, const IID* Iid, typename... Args>
@@ -48,6 +54,8 @@ class Handler final : public Interface {
   std::function<HRESULT(Args...)> body_;
   ULONG references_ = 1;
 };
+
+#pragma GCC diagnostic pop
 
 // Strings the view hands out are the caller's to free.
 std::string take(LPWSTR text) {
@@ -101,6 +109,10 @@ using PermissionRequested =
 using TitleChanged = Handler<ICoreWebView2DocumentTitleChangedEventHandler,
                              &IID_ICoreWebView2DocumentTitleChangedEventHandler, ICoreWebView2*, IUnknown*>;
 
+// The runtime is installed apart from the program; the loader may say at once that there is none, or
+// answer later that it could not start. Either way the user is told the same.
+constexpr std::string_view runtime_failure = "the browser view (WebView2) runtime is not installed or could not start";
+
 using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
@@ -115,11 +127,11 @@ class WebView2 final : public BrowserView {
 
   base::Result<void> start(CreateEnvironment create) {
     auto* created = new EnvironmentCreated([this](HRESULT status, ICoreWebView2Environment* environment) {
-      if (FAILED(status) || !environment) return fail("the browser runtime could not start", status);
+      if (FAILED(status) || !environment) return fail(std::string(runtime_failure), status);
       environment->AddRef();
       environment_.pointer = environment;
       auto* made = new ControllerCreated(
-          [this](HRESULT status, ICoreWebView2Controller* controller) { return attach(status, controller); });
+          [this](HRESULT made_status, ICoreWebView2Controller* controller) { return attach(made_status, controller); });
       const auto asked = environment->CreateCoreWebView2Controller(parent_, made);
       made->Release();
       return asked;
@@ -127,9 +139,7 @@ class WebView2 final : public BrowserView {
     const auto folder = setup_.data_folder.wstring();
     const auto asked = create(nullptr, folder.c_str(), nullptr, created);
     created->Release();
-    if (FAILED(asked))
-      return base::fail(base::Error::message(
-          "the browser view (WebView2) runtime is not installed or could not start: " + hex(asked)));
+    if (FAILED(asked)) return base::fail(base::Error::message(std::string(runtime_failure) + ": " + hex(asked)));
     return {};
   }
 
@@ -295,8 +305,9 @@ class WebView2 final : public BrowserView {
 base::Result<std::unique_ptr<BrowserView>> create_browser_view(HWND parent, const ViewSetup& setup,
                                                                ViewEvents& events) {
   const auto loader = TRY(load_view_loader(setup.data_folder));
-  const auto create =
-      reinterpret_cast<CreateEnvironment>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions"));
+  // GetProcAddress gives every entry point one type; the way to the real one goes through a plain function pointer.
+  const auto create = reinterpret_cast<CreateEnvironment>(
+      reinterpret_cast<void (*)()>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
   if (!create) return base::fail(base::Error::message("the browser view's loader lacks its entry point"));
   auto view = std::make_unique<WebView2>(parent, setup, events);
   TRY_VOID(view->start(create));
