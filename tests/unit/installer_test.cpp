@@ -162,7 +162,9 @@ TEST_F(Installer, FolderPayloadInstallsWithShortcutsEntryAndList) {
   RecordedEvents events;
   installer::install(events, base::to_text(install), payload_folder());
   ASSERT_EQ(events.errors(), std::vector<std::string>{});
-  EXPECT_EQ(events.percents(), (std::vector<double>{1, 5, 45, 85, 85, 90, 95, 100}));
+  // The copy starts the bar again from 0 with "Подготовка..." and fills it to 80.
+  EXPECT_EQ(events.percents(), (std::vector<double>{1, 5, 0, 40, 80, 85, 90, 95, 100}));
+  EXPECT_EQ(events.all()[2].payload["status"], "Подготовка...");
   EXPECT_EQ(read(install / base::to_path("ресурсы/значок.png")), "png");
   EXPECT_EQ(fs::status(install / installer::launcher_file()).permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
@@ -200,6 +202,10 @@ TEST_F(Installer, FailedRunsStopWithOneErrorAndNeverReachTheEnd) {
     bytes.replace(bytes.find("LAUNCHER-BYTES"), 8, "TAMPERED");
     std::ofstream(damaged, std::ios::binary) << bytes;
   }
+  const fs::path not_an_archive = folder("not-an-archive.zip");
+  write(not_an_archive, "PK\x03\x04 but nothing after it");
+  const fs::path dangling = folder("dangling.zip");
+  fs::create_symlink(folder("gone.zip"), dangling);
   const fs::path empty = folder("empty");
   fs::create_directories(empty);
   const fs::path no_launcher = folder("no-launcher");
@@ -217,7 +223,9 @@ TEST_F(Installer, FailedRunsStopWithOneErrorAndNeverReachTheEnd) {
       {"missing payload", folder("nowhere.zip"), folder("b"), "Payload не найден"},
       {"relative target", empty, "relative", "Путь установки должен быть абсолютным"},
       {"empty payload", empty, folder("c"), "В payload нет файлов"},
-      {"bad CRC", damaged, folder("d"), "Не удалось распаковать архив: "},
+      {"bad CRC", damaged, folder("d"), "Запись "},
+      {"not an archive", not_an_archive, folder("f"), "Невалидный архив: "},
+      {"unopenable archive", dangling, folder("g"), "Не удалось открыть архив: "},
       {"unwritable target", payload_folder(), folder("blocker/inside"), "Не удалось создать папку"},
       {"no launcher", no_launcher, folder("e"), "Ярлык: "},
   };
@@ -259,6 +267,23 @@ TEST_F(Installer, UninstallRemovesOnlyWhatWasInstalled) {
   EXPECT_FALSE(fs::exists(*platform::program_menu_folder() / "Pellisar Launcher"));
 }
 
+TEST_F(Installer, PayloadsOwnRecordIsNeverPlaced) {
+  const fs::path install = folder("Pellisar Launcher");
+  write(install / "saves/world.dat", "mine");
+  const fs::path payload = payload_folder();
+  write(payload / ".installer_meta/installed_files.json", R"({"files": ["saves/world.dat"]})");
+  write(payload / ".installer_meta/install_info.json", "{}");
+  RecordedEvents events;
+  installer::install(events, base::to_text(install), payload);
+  ASSERT_EQ(events.errors(), std::vector<std::string>{});
+  EXPECT_EQ(listed(install).find("world.dat"), std::string::npos) << listed(install);
+  EXPECT_EQ(listed(install).find("installer_meta"), std::string::npos) << listed(install);
+
+  installer::uninstall(events);
+  EXPECT_EQ(read(install / "saves/world.dat"), "mine");
+  EXPECT_FALSE(fs::exists(install / installer::launcher_file()));
+}
+
 TEST_F(Installer, UninstallEmptiesAndRemovesAFolderOfOnlyInstalledFiles) {
   const fs::path install = folder("Pellisar Launcher");
   RecordedEvents events;
@@ -282,6 +307,8 @@ TEST_F(Installer, LauncherThatStaysKeepsTheInstallForAnotherTry) {
   EXPECT_NE(removal.errors()[0].find(installer::launcher_file()), std::string::npos) << removal.errors()[0];
   EXPECT_LT(removal.percents().back(), 100);
   EXPECT_EQ(installer::read_install_location(), install);
+  // The entry still starts the uninstaller: it goes only once everything else went.
+  EXPECT_TRUE(fs::exists(install / installer::uninstaller_file()));
   EXPECT_TRUE(installer::confirmed_install_folder(install, {}));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // ZIP archives, read and written as streams so that a file of any size passes through in small
-// blocks. Entry names are UTF-8 whatever the user's locale. Reading never creates links, and
+// blocks. Entry names are UTF-8 whatever the user's locale; a name stored without the UTF-8 flag is
+// read as code page 437, as older Windows zipping writes it. Reading never creates links, and
 // unpacking joins every entry name below its folder with the rules of contained_join.
 
 #include <cstdint>
@@ -70,6 +71,8 @@ class Reader {
   Result<std::string> read(std::size_t limit);
   // Streams the current entry into `target` through a sibling that is renamed when complete.
   Result<void> read_to_file(const fs::path& target);
+  // Hands the current entry's bytes to `sink` block by block; the first failure of either side ends it.
+  Result<void> read_blocks(const std::function<Result<void>(std::string_view block)>& sink);
 
  private:
   struct State;
