@@ -157,25 +157,11 @@ Result<void> Writer::add_folder(std::string_view name) {
 }
 
 Result<void> Writer::add_file(std::string_view name, const fs::path& source, Method method) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return fail(io_error(platform::last_error(), source));
-  std::error_code error;
-  const auto size = fs::file_size(source, error);
-  if (error) return fail(io_error(error, source));
-  TRY_VOID(state_->header(name, EntryType::file, size, method));
-  std::string block(block_size, '\0');
-  std::uint64_t written = 0;
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto count = static_cast<std::size_t>(in.gcount());
-    if (count == 0) break;
-    TRY_VOID(state_->data(name, std::string_view(block.data(), count)));
-    written += count;
-  }
-  if (in.bad()) return fail(io_error("read failed", source));
-  // A file that changed its length while being read would make the entry lie about its size.
-  if (written != size) return fail(Error::zip(fmt::format("{} changed while it was being archived", to_text(source))));
-  return {};
+  // Read whole before the entry starts: a file that grows while it is read, such as the log of a running
+  // game, is stored as it was read instead of failing the archive.
+  auto bytes = platform::read_whole_file(source);
+  if (!bytes) return fail(io_error(bytes.error(), source));
+  return add_bytes(name, *bytes, method);
 }
 
 const fs::path& Writer::partial_path() const { return state_->sibling; }

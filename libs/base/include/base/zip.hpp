@@ -32,7 +32,8 @@ class Writer {
   Writer& operator=(Writer&&) noexcept;
   ~Writer();
 
-  // Entry names use "/" between components; a folder entry ends with "/".
+  // Entry names use "/" between components; a folder entry ends with "/". A file is read whole before
+  // its entry is written, so the entry holds what was read even if the file changes meanwhile.
   Result<void> add_file(std::string_view name, const fs::path& source, Method method = Method::deflate);
   Result<void> add_bytes(std::string_view name, std::string_view bytes, Method method = Method::deflate,
                          FileMode mode = FileMode::regular);
