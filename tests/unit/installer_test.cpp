@@ -11,6 +11,7 @@
 #include "lib/progress.hpp"
 #include "lib/runs.hpp"
 #include "lib/state.hpp"
+#include "platform/disk.hpp"
 #include "platform/folders.hpp"
 #include "platform/shortcuts.hpp"
 #include "platform/uninstall_entries.hpp"
@@ -85,6 +86,13 @@ TEST(InstallerDiskSpace, SizesAreFractionsOfGibibytesAndEqualIsNotEnough) {
       installer::disk_space_info(installer::unmeasured_payload_bytes + 1, installer::unmeasured_payload_bytes).enough);
   EXPECT_EQ(base::to_compact(base::to_ordered_json(installer::disk_space_info(1ull << 31, 0))),
             R"({"available_gb":2.0,"required_gb":0.0,"enough":true})");
+}
+
+TEST(InstallerDiskSpace, ANetworkShareCountsNoRoom) {
+  if (platform::executable_suffix() != ".exe") GTEST_SKIP() << "shares are named so on Windows only";
+  for (const auto* share : {R"(\\server\share\folder)", "//server/share/folder"})
+    EXPECT_EQ(platform::free_bytes_for(share), 0u) << share;
+  EXPECT_GT(platform::free_bytes_for("C:games"), 0u);
 }
 
 TEST(InstallerEvents, ProgressKeepsItsKeyOrderAndFraction) {

@@ -382,7 +382,7 @@ int GtkHost::run(const SetupHook& setup) {
   }
   const auto started = start(setup);
   if (!started) {
-    std::fprintf(stderr, "running the application failed: %s\n", started.error().inner().c_str());
+    std::fprintf(stderr, "%s: %s\n", config().run_failure_text.c_str(), started.error().inner().c_str());
     return 101;
   }
   if (!*started) return exit_code_;

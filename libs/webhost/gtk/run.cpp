@@ -40,7 +40,7 @@ int run_window_app(const AppConfig& config, const CommandTable& table, const Set
   // see-through background) stays as it is. Set before the view starts its processes, which inherit it.
   if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "running the application failed: no display to open a window on\n");
+    std::fprintf(stderr, "%s: no display to open a window on\n", config.run_failure_text.c_str());
     return 101;
   }
   g_set_prgname(config.product_name.c_str());

@@ -21,7 +21,7 @@ int run_app(const AppConfig& config, const CommandTable& table, const SetupHook&
     if (auto ran = host.run(setup))
       code = *ran;
     else
-      std::fprintf(stderr, "running the application failed: %s\n", ran.error().inner().c_str());
+      std::fprintf(stderr, "%s: %s\n", config.run_failure_text.c_str(), ran.error().inner().c_str());
   }
   OleUninitialize();
   return code;

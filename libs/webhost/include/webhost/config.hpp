@@ -36,6 +36,8 @@ struct AppConfig {
   std::vector<std::string> asset_scope;  // glob patterns of the local files the asset protocol serves
   Permissions permissions;
   const EmbeddedAssets* assets = nullptr;
+  // Begins the line on standard error when the windows cannot be opened or run.
+  std::string run_failure_text = "running the application failed";
 };
 
 // The policy sent with one page: the configured text with the page's script hashes among the script
