@@ -2,6 +2,9 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <ctime>
+
 #include "base/paths.hpp"
 #include "base/zip.hpp"
 #include "support.hpp"
@@ -180,6 +183,40 @@ TEST_F(Zip, NamesWithoutTheUtf8FlagAreCodePage437) {
   EXPECT_EQ(summary->files, cases.size());
   for (const auto& [entry, decoded] : cases)
     EXPECT_EQ(read(out / base::to_path(decoded)), "bytes of " + entry.name) << decoded;
+}
+
+TEST_F(Zip, EntriesAreStampedInUtcWhateverTheLocalZone) {
+  // Ten hours east of UTC, where a local stamp would be ten hours off.
+  testing_support::set_environment("TZ", std::string("AAA-10"));
+#ifdef _WIN32
+  _tzset();
+#else
+  tzset();
+#endif
+  const fs::path archive = home() / "stamped.zip";
+  const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  {
+    auto writer = zip::Writer::create(archive);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->add_bytes("a.txt", "a"));
+    ASSERT_TRUE(writer->finish());
+  }
+  const auto after = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
+  // The MS-DOS time and date of the first local header, read as UTC.
+  const std::string bytes = read(archive);
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  const unsigned time = u16(10);
+  const unsigned date = u16(12);
+  using namespace std::chrono;
+  const auto stamped =
+      sys_days{year{static_cast<int>(date >> 9) + 1980} / month{(date >> 5) & 0xf} / day{date & 0x1f}} +
+      hours{time >> 11} + minutes{(time >> 5) & 0x3f} + seconds{(time & 0x1f) * 2};
+  // MS-DOS keeps even seconds only.
+  EXPECT_GE(stamped, before - seconds{2});
+  EXPECT_LE(stamped, after);
 }
 
 TEST_F(Zip, DamagedArchiveIsAZipError) {

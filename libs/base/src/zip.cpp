@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <fstream>
 
 #include <archive.h>
@@ -59,6 +61,27 @@ std::string name_without_flag(std::string decoded) {
   return beyond_ascii && is_valid_utf8(bytes) ? bytes : decoded;
 }
 
+// Entries are stamped with the time in UTC. libarchive turns a moment into MS-DOS date and time
+// through the local time zone, so it is handed the moment whose local reading is the UTC one; a
+// moment that MS-DOS cannot hold becomes its first, 1980-01-01 00:00:00.
+std::time_t stamp_in_utc(std::time_t moment) {
+  using namespace std::chrono;
+  const sys_seconds time{seconds{moment}};
+  const auto day = floor<days>(time);
+  const year_month_day date{day};
+  const hh_mm_ss clock{time - day};
+  const bool representable = date.year() >= year{1980} && date.year() <= year{2107};
+  std::tm fields{};
+  fields.tm_year = (representable ? static_cast<int>(date.year()) : 1980) - 1900;
+  fields.tm_mon = representable ? static_cast<int>(static_cast<unsigned>(date.month())) - 1 : 0;
+  fields.tm_mday = representable ? static_cast<int>(static_cast<unsigned>(date.day())) : 1;
+  fields.tm_hour = representable ? static_cast<int>(clock.hours().count()) : 0;
+  fields.tm_min = representable ? static_cast<int>(clock.minutes().count()) : 0;
+  fields.tm_sec = representable ? static_cast<int>(clock.seconds().count()) : 0;
+  fields.tm_isdst = -1;
+  return std::mktime(&fields);
+}
+
 fs::path sibling_of(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   fs::path sibling = target;
@@ -78,7 +101,7 @@ struct Writer::State {
   archive* handle = nullptr;
   bool finished = false;
   // Every entry carries the moment the archive was begun, so one archive holds one time.
-  std::time_t started = std::time(nullptr);
+  std::time_t started = stamp_in_utc(std::time(nullptr));
 
   ~State() {
     if (handle) archive_write_free(handle);
