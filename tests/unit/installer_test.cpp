@@ -212,8 +212,9 @@ TEST_F(Installer, FailedRunsStopWithOneErrorAndNeverReachTheEnd) {
   }
   const fs::path not_an_archive = folder("not-an-archive.zip");
   write(not_an_archive, "PK\x03\x04 but nothing after it");
+  // An archive that cannot be opened at all: a link to nothing, where links can be made.
   const fs::path dangling = folder("dangling.zip");
-  fs::create_symlink(folder("gone.zip"), dangling);
+  const bool linked = link_file(folder("gone.zip"), dangling);
   const fs::path empty = folder("empty");
   fs::create_directories(empty);
   const fs::path no_launcher = folder("no-launcher");
@@ -226,17 +227,17 @@ TEST_F(Installer, FailedRunsStopWithOneErrorAndNeverReachTheEnd) {
     fs::path install;
     std::string error_start;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"no payload", std::nullopt, folder("a"), "Путь к payload не задан"},
       {"missing payload", folder("nowhere.zip"), folder("b"), "Payload не найден"},
       {"relative target", empty, "relative", "Путь установки должен быть абсолютным"},
       {"empty payload", empty, folder("c"), "В payload нет файлов"},
       {"bad CRC", damaged, folder("d"), "Запись "},
       {"not an archive", not_an_archive, folder("f"), "Невалидный архив: "},
-      {"unopenable archive", dangling, folder("g"), "Не удалось открыть архив: "},
       {"unwritable target", payload_folder(), folder("blocker/inside"), "Не удалось создать папку"},
       {"no launcher", no_launcher, folder("e"), "Ярлык: "},
   };
+  if (linked) cases.push_back({"unopenable archive", dangling, folder("g"), "Не удалось открыть архив: "});
   for (const auto& c : cases) {
     RecordedEvents events;
     installer::install(events, base::to_text(c.install), c.payload);
