@@ -56,7 +56,7 @@ test('a user picks a folder, installs and starts the launcher', async ({ machine
   await page.getByRole('button', { name: 'Установить' }).click();
   // The run pulses its row of five dots one after the other.
   const dots = await page.waitForFunction(() => {
-    const found = [...document.querySelectorAll('.pulse-dots > span')];
+    const found = Array.from(document.querySelectorAll('.pulse-dots > span'));
     return (
       found.length > 0 &&
       found.map((dot) => [getComputedStyle(dot).animationName, getComputedStyle(dot).animationDelay])
