@@ -24,7 +24,30 @@ const failures: [string, Setup, string][] = [
       args: ['--payload', archiveWith(home, [{ name: 'pellisar-launcher', data: 'launcher', wrongCrc: true }])],
       installPath: path.join(home, 'target'),
     }),
-    'Не удалось распаковать архив',
+    'Запись ',
+  ],
+  [
+    'an archive that is not one',
+    (home) => {
+      writeFileSync(path.join(home, 'payload.zip'), 'PK\x03\x04 and nothing more');
+      return { args: ['--payload', path.join(home, 'payload.zip')], installPath: path.join(home, 'target') };
+    },
+    'Невалидный архив: ',
+  ],
+  [
+    // Left out, it would leave the launcher incomplete under a report of success.
+    'an archive with a name flagged as UTF-8 that is not',
+    (home) => ({
+      args: [
+        '--payload',
+        archiveWith(home, [
+          { name: 'pellisar-launcher', data: 'launcher' },
+          { name: 'broken', storedName: Buffer.from([0x6c, 0x69, 0x62, 0xff, 0xfe]), data: 'x' },
+        ]),
+      ],
+      installPath: path.join(home, 'target'),
+    }),
+    'Ошибка архива: entry 2: its name cannot be read',
   ],
   [
     'an archive with no files',

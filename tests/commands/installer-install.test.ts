@@ -1,6 +1,15 @@
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { describe, expect, linuxPlaces, readDesktopEntry, run, test, type RunOutcome } from '../support/installer';
+import {
+  describe,
+  expect,
+  installerCommand,
+  linuxPlaces,
+  readDesktopEntry,
+  run,
+  test,
+  type RunOutcome,
+} from '../support/installer';
 import { writeZip } from '../support/zip';
 
 function write(file: string, text: string): void {
@@ -14,8 +23,6 @@ function read(file: string): string {
 
 function expectFinished(outcome: RunOutcome): void {
   expect(outcome.errors).toEqual([]);
-  const percents = outcome.progress.map((p) => p.percent);
-  expect(percents).toEqual([...percents].sort((a, b) => a - b));
   expect(outcome.progress.at(-1)).toEqual({ percent: 100, status: 'Установка завершена!' });
 }
 
@@ -23,8 +30,11 @@ function installedFiles(folder: string): string[] {
   return (JSON.parse(read(path.join(folder, '.installer_meta', 'installed_files.json'))) as { files: string[] }).files;
 }
 
-// A launcher that leaves a mark when it starts, so that a test can see it ran and where.
-const launcherScript = '#!/bin/sh\npwd > started-in.txt\n';
+const launcherScript = '#!/bin/sh\n';
+// A launcher that leaves a mark beside itself when it starts: the folder it was started in and the
+// variable the test gave the installer.
+const markingLauncher =
+  '#!/bin/sh\nmark="$(dirname "$0")/started-in.txt"\npwd > "$mark"\necho "$PELLISAR_TEST_MARK" >> "$mark"\n';
 
 describe('install', () => {
   test('from a ZIP of every method, with Cyrillic names, leaves files, shortcuts and the entry', async ({
@@ -38,6 +48,9 @@ describe('install', () => {
       { name: 'ресурсы/текстура.png', data: 'сохранённые байты', method: 'store' },
       { name: 'миры/описание.txt', data: 'bzip2 '.repeat(500), method: 'bzip2' },
       { name: 'библиотеки/ядро.jar', data: 'zstd '.repeat(500), method: 'zstd' },
+      // Older Windows zipping: code page 437 without the UTF-8 flag; Info-ZIP on Linux: UTF-8 without it.
+      { name: 'café', storedName: Buffer.from('docs/caf\x82.txt', 'latin1'), utf8: false, data: 'cp437' },
+      { name: 'закат', storedName: Buffer.from('ресурсы/закат.txt'), utf8: false, data: 'utf-8' },
     ]);
     const folder = path.join(machine.home, 'Игры', 'Pellisar Launcher');
     const installer = machine.start(['--payload', archive]);
@@ -47,6 +60,8 @@ describe('install', () => {
     expect(read(path.join(folder, 'ресурсы', 'текстура.png'))).toBe('сохранённые байты');
     expect(read(path.join(folder, 'миры', 'описание.txt'))).toBe('bzip2 '.repeat(500));
     expect(read(path.join(folder, 'библиотеки', 'ядро.jar'))).toBe('zstd '.repeat(500));
+    expect(read(path.join(folder, 'docs', 'café.txt'))).toBe('cp437');
+    expect(read(path.join(folder, 'ресурсы', 'закат.txt'))).toBe('utf-8');
     expect(statSync(path.join(folder, 'pellisar-launcher')).mode & 0o111).not.toBe(0);
     expect(existsSync(path.join(folder, 'pellisar-installer'))).toBe(true);
     expect(readFileSync(path.join(folder, '.installer_meta', 'install_info.json'), 'utf8')).toBe(
@@ -59,6 +74,8 @@ describe('install', () => {
         'ресурсы/текстура.png',
         'миры/описание.txt',
         'библиотеки/ядро.jar',
+        'docs/café.txt',
+        'ресурсы/закат.txt',
       ].sort(),
     );
 
@@ -93,8 +110,13 @@ describe('install', () => {
 
     const first = await run(installer, 'run_install', { installPath: folder });
     expectFinished(first);
-    expect(first.progress.map((p) => p.percent)).toEqual([1, 5, 45, 85, 85, 90, 95, 100]);
-    expect(first.progress[2]!.status).toBe(`Копирование: ${path.join('assets', 'icon.png')}`);
+    // The copy starts the bar again from 0 and fills it to 80.
+    expect(first.progress.map((p) => p.percent)).toEqual([1, 5, 0, 40, 80, 85, 90, 95, 100]);
+    expect(first.progress.slice(1, 4).map((p) => p.status)).toEqual([
+      'Копирование файлов...',
+      'Подготовка...',
+      `Копирование: ${path.join('assets', 'icon.png')}`,
+    ]);
 
     const settings = path.join(places.data, 'Pellisar', 'settings.json');
     write(settings, '{"ram_mb": 4096}');
@@ -121,18 +143,25 @@ describe('install', () => {
     expect(read(path.join(payload, 'pellisar-launcher'))).toBe(launcherScript);
   });
 
-  test('launch_app starts the installed launcher in its folder', async ({ machine }) => {
+  test('launch_app starts the installed launcher with the installer’s own folder and environment', async ({
+    machine,
+  }) => {
     const payload = path.join(machine.home, 'payload');
-    write(path.join(payload, 'pellisar-launcher'), launcherScript);
+    write(path.join(payload, 'pellisar-launcher'), markingLauncher);
     const folder = path.join(machine.home, 'Pellisar Launcher');
-    const installer = machine.start(['--payload', payload]);
+    const downloads = path.join(machine.home, 'Загрузки');
+    mkdirSync(downloads);
+    const installer = machine.start(['--payload', payload], {
+      cwd: downloads,
+      env: { PELLISAR_TEST_MARK: 'из установщика' },
+    });
     expectFinished(await run(installer, 'run_install', { installPath: folder }));
 
     // The launcher runs on its own; the installer may end before it has written its mark.
     const mark = path.join(folder, 'started-in.txt');
     await installer.invoke('launch_app', { installPath: folder });
     await installer.close();
-    await expect.poll(() => existsSync(mark) && read(mark), { timeout: 20_000 }).toBe(folder + '\n');
+    await expect.poll(() => existsSync(mark) && read(mark), { timeout: 20_000 }).toBe(`${downloads}\nиз установщика\n`);
   });
 });
 
@@ -157,19 +186,32 @@ describe('the folder page', () => {
     for (const [candidate, usable] of cases)
       expect(await installer.invoke('validate_path', { path: candidate }), candidate).toBe(usable);
 
+    // The unpacked payload and the uninstaller copy that the run writes beside it.
+    const uninstaller = statSync(installerCommand().at(-1)!).size;
     const space = await installer.invoke<Record<string, unknown>>('check_disk_space', { installPath: machine.home });
-    expect(space.required_gb).toBe(1 / 1024);
+    expect(space.required_gb).toBe(((1 << 20) + uninstaller) / 2 ** 30);
     expect(space.enough).toBe(true);
     expect(space.available_gb).toBeGreaterThan(0);
     expect(await installer.error('validate_path', {})).toContain('path');
 
-    const chosen = installer.invoke('choose_install_folder');
+    // Without a payload the working folder is measured in its place.
+    const work = path.join(machine.home, 'work');
+    write(path.join(work, 'a', 'b.bin'), 'x'.repeat(3000));
+    const without = machine.start([], { cwd: work });
+    expect(await without.invoke('check_disk_space', { installPath: machine.home })).toMatchObject({
+      required_gb: (3000 + uninstaller) / 2 ** 30,
+    });
+
+    // The folder button asks the dialog plugin, as the page sends it.
+    const options = { directory: true, multiple: false, title: 'Выберите папку для установки' };
+    const chosen = installer.invoke('plugin:dialog|open', { options });
     const dialog = await installer.nextDialog();
     expect(dialog).toMatchObject({ kind: 'folder', title: 'Выберите папку для установки' });
     installer.answerDialog(dialog.dialog, path.join(machine.home, 'Игры'));
     expect(await chosen).toBe(path.join(machine.home, 'Игры'));
-    const cancelled = installer.invoke('choose_install_folder');
+    const cancelled = installer.invoke('plugin:dialog|open', { options });
     installer.answerDialog((await installer.nextDialog(1)).dialog, null);
     expect(await cancelled).toBeNull();
+    expect(await installer.error('choose_install_folder')).toBe('Command choose_install_folder not found');
   });
 });

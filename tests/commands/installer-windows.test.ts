@@ -1,7 +1,7 @@
 // The Windows installer under Wine: its shortcuts are shell links and its uninstall entry a registry
 // key, so both are read back as Windows keeps them, after the install and after the uninstall.
 
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { userInfo } from 'node:os';
 import path from 'node:path';
 import { backendPath } from '../support/headless';
@@ -57,10 +57,15 @@ describe.runIf(onWindows)('the Windows installer', () => {
 
   test('keeps a Cyrillic install folder whole in the uninstall entry', async ({ machine }) => {
     const archive = path.join(machine.home, 'payload.zip');
-    writeZip(archive, [{ name: 'pellisar-launcher.exe', data: 'MZ', method: 'store' }]);
+    writeZip(archive, [
+      { name: 'pellisar-launcher.exe', data: 'MZ', method: 'store' },
+      // Older Windows zipping writes code page 437 without the UTF-8 flag.
+      { name: 'café', storedName: Buffer.from('caf\x82.txt', 'latin1'), utf8: false, data: 'cp437' },
+    ]);
     const folder = path.join(machine.home, 'Мои игры', 'Пеллисар');
     const installer = machine.start(['--payload', backendPath(archive)]);
     expect((await run(installer, 'run_install', { installPath: backendPath(folder) })).errors).toEqual([]);
+    expect(readFileSync(path.join(folder, 'café.txt'), 'utf8')).toBe('cp437');
     expect(readRegistryKey(uninstallKey)).toMatchObject({
       InstallLocation: backendPath(folder),
       UninstallString: `"${backendPath(path.join(folder, 'pellisar-installer.exe'))}" --uninstall`,

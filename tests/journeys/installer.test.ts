@@ -23,7 +23,8 @@ test('a user picks a folder, installs and starts the launcher', async ({ machine
   const archive = path.join(machine.home, 'Загрузки', 'pellisar.zip');
   mkdirSync(path.dirname(archive));
   writeZip(archive, [
-    { name: 'pellisar-launcher', data: '#!/bin/sh\npwd > started-in.txt\n' },
+    // It marks beside itself the folder it was started in.
+    { name: 'pellisar-launcher', data: '#!/bin/sh\npwd > "$(dirname "$0")/started-in.txt"\n' },
     { name: 'ресурсы/значок.png', data: 'png', method: 'store' },
   ]);
   const bridge = await Bridge.start({ dist, headless: machine.start(['--payload', archive]) });
@@ -53,7 +54,31 @@ test('a user picks a folder, installs and starts the launcher', async ({ machine
   await expect.poll(() => page.getByText('Недопустимый путь').count()).toBe(0);
 
   await page.getByRole('button', { name: 'Установить' }).click();
+  // The run pulses its row of five dots one after the other.
+  const dots = await page.waitForFunction(() => {
+    const found = Array.from(document.querySelectorAll('.pulse-dots > span'));
+    return (
+      found.length > 0 &&
+      found.map((dot) => [getComputedStyle(dot).animationName, getComputedStyle(dot).animationDelay])
+    );
+  });
+  expect(await dots.jsonValue()).toEqual([0, 160, 320, 480, 640].map((delay) => ['pulse-dot', `${delay / 1000}s`]));
   await page.getByRole('heading', { name: 'Установка завершена!' }).waitFor();
+  // Six sparks fly out of the finish icon along six angles, once.
+  const sparks = await page
+    .locator('.spark')
+    .evaluateAll((found) =>
+      found.map((spark) => [
+        getComputedStyle(spark).getPropertyValue('--angle'),
+        getComputedStyle(spark).animationIterationCount,
+      ]),
+    );
+  expect(sparks).toEqual([30, 90, 150, 210, 270, 330].map((angle) => [`${angle}deg`, '1']));
+  // Behind every screen, a radial glow from the top and a shimmer band passing every 3.5 s.
+  expect(await page.locator('.glow').evaluate((glow) => getComputedStyle(glow).backgroundImage)).toMatch(
+    /^radial-gradient/,
+  );
+  expect(await page.locator('.shimmer').evaluate((band) => getComputedStyle(band).animationDuration)).toBe('3.5s');
   await page.getByText(folder, { exact: true }).waitFor();
   expect(readFileSync(path.join(folder, 'ресурсы', 'значок.png'), 'utf8')).toBe('png');
 
@@ -61,7 +86,10 @@ test('a user picks a folder, installs and starts the launcher', async ({ machine
   // "Готово" starts the launcher and ends the installer.
   expect((await bridge.headless.exited).code).toBe(0);
   const mark = path.join(folder, 'started-in.txt');
-  await expect.poll(() => existsSync(mark) && readFileSync(mark, 'utf8'), { timeout: 20_000 }).toBe(folder + '\n');
+  // It runs in the installer's own working folder, not in the install folder.
+  await expect
+    .poll(() => existsSync(mark) && readFileSync(mark, 'utf8'), { timeout: 20_000 })
+    .toBe(process.cwd() + '\n');
   expect(pageErrors).toEqual([]);
   await page.close();
   await bridge.close();

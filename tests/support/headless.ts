@@ -127,6 +127,8 @@ export interface StartOptions {
   /** A home folder to use instead of a fresh one; it is then left in place at the end. */
   home?: string;
   env?: NodeJS.ProcessEnv;
+  /** The working folder of the program, the test's own when left out. */
+  cwd?: string;
   /** A program to run in place of the one `headlessCommand` names, with its arguments. */
   command?: string[];
 }
@@ -151,6 +153,7 @@ export class Headless {
     const [program, ...args] = options.command ?? headlessCommand();
     this.#process = spawn(program!, args, {
       env: { ...process.env, ...privateHomeEnvironment(this.home), ...options.env },
+      cwd: options.cwd,
       stdio: 'pipe',
     });
     this.#process.stderr.setEncoding('utf8');

@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test as base } from 'vitest';
-import { Headless, repositoryRoot, type ReceivedEvent } from './headless';
+import { Headless, repositoryRoot, type ReceivedEvent, type StartOptions } from './headless';
 
 export function installerCommand(): string[] {
   const configured = process.env.PELLISAR_INSTALLER_HEADLESS?.trim();
@@ -13,8 +13,8 @@ export function installerCommand(): string[] {
   return [path.join(repositoryRoot, 'build/linux/bin/pellisar-installer-headless')];
 }
 
-export function startInstaller(home: string, args: string[] = []): Headless {
-  return Headless.start({ home, command: [...installerCommand(), ...args] });
+export function startInstaller(home: string, args: string[] = [], options: StartOptions = {}): Headless {
+  return Headless.start({ ...options, home, command: [...installerCommand(), ...args] });
 }
 
 export interface Progress {
@@ -75,8 +75,8 @@ export function readDesktopEntry(file: string): Record<string, string> {
 export interface InstallerHome {
   /** The user's home folder, with a desktop; every installer of the test shares it. */
   home: string;
-  /** Starts an installer with these arguments; it is ended after the test. */
-  start(args?: string[]): Headless;
+  /** Starts an installer with these arguments (and working folder or environment); it is ended after the test. */
+  start(args?: string[], options?: Pick<StartOptions, 'cwd' | 'env'>): Headless;
 }
 
 export const test = base.extend<{ machine: InstallerHome }>({
@@ -88,8 +88,8 @@ export const test = base.extend<{ machine: InstallerHome }>({
     const started: Headless[] = [];
     await use({
       home,
-      start(args = []) {
-        const installer = startInstaller(home, args);
+      start(args = [], options = {}) {
+        const installer = startInstaller(home, args, options);
         started.push(installer);
         return installer;
       },

@@ -1,3 +1,6 @@
+#include <set>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "lib/app_context.hpp"
@@ -23,13 +26,18 @@ TEST(InstallerContext, OneFramelessFixedWindow) {
   EXPECT_FALSE(window.resizable);
   EXPECT_FALSE(window.decorations);
   EXPECT_EQ(context.version, (webhost::SemanticVersion{1, 0, 9, "beta.7", ""}));
+  EXPECT_EQ(context.run_failure, "error while running installer");
 }
 
 // The page moves, minimises and closes its window through the installer's own commands, and may open
 // only web and mail addresses.
 TEST(InstallerContext, PageMayQueryButNotChangeItsWindow) {
   const auto permissions = installer_context().permissions;
-  EXPECT_EQ(permissions.granted.size(), 95u);
+  // 95 commands; the folder picker's is granted twice, by the dialog's default set and on its own.
+  EXPECT_EQ(permissions.granted.size(), 96u);
+  std::set<std::string> commands;
+  for (const auto& grant : permissions.granted) commands.insert(grant.command);
+  EXPECT_EQ(commands.size(), 95u);
   const std::pair<const char*, bool> cases[] = {
       {"plugin:dialog|open", true},
       {"plugin:event|listen", true},
@@ -44,10 +52,17 @@ TEST(InstallerContext, PageMayQueryButNotChangeItsWindow) {
       {"plugin:app|app_hide", false},
       {"plugin:shell|execute", false},
   };
-  for (const auto& [command, allowed] : cases)
-    EXPECT_EQ(permissions.check(command, "main", PageOrigin::own_pages).has_value(), allowed) << command;
-  EXPECT_FALSE(permissions.check("plugin:dialog|open", "other", PageOrigin::own_pages));
-  EXPECT_FALSE(permissions.check("plugin:dialog|open", "main", PageOrigin::remote));
+  for (const auto& [command, allowed] : cases) {
+    const auto checked = permissions.check(command, "main", PageOrigin::own_pages);
+    EXPECT_EQ(checked.has_value(), allowed) << command;
+    if (!checked) {
+      EXPECT_EQ(checked.error().display(), fmt::format("Command {} not allowed by ACL", command));
+    }
+  }
+  for (const auto& [window, origin] :
+       {std::pair("other", PageOrigin::own_pages), std::pair("main", PageOrigin::remote)})
+    EXPECT_EQ(permissions.check("plugin:dialog|open", window, origin).error().display(),
+              "Command plugin:dialog|open not allowed by ACL");
   EXPECT_TRUE(permissions.opener_allows("https://pellisar.example/news"));
   EXPECT_FALSE(permissions.opener_allows("file:///etc/passwd"));
 }

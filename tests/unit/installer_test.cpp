@@ -11,6 +11,7 @@
 #include "lib/progress.hpp"
 #include "lib/runs.hpp"
 #include "lib/state.hpp"
+#include "platform/disk.hpp"
 #include "platform/folders.hpp"
 #include "platform/shortcuts.hpp"
 #include "platform/uninstall_entries.hpp"
@@ -85,6 +86,13 @@ TEST(InstallerDiskSpace, SizesAreFractionsOfGibibytesAndEqualIsNotEnough) {
       installer::disk_space_info(installer::unmeasured_payload_bytes + 1, installer::unmeasured_payload_bytes).enough);
   EXPECT_EQ(base::to_compact(base::to_ordered_json(installer::disk_space_info(1ull << 31, 0))),
             R"({"available_gb":2.0,"required_gb":0.0,"enough":true})");
+}
+
+TEST(InstallerDiskSpace, ANetworkShareCountsNoRoom) {
+  if (platform::executable_suffix() != ".exe") GTEST_SKIP() << "shares are named so on Windows only";
+  for (const auto* share : {R"(\\server\share\folder)", "//server/share/folder"})
+    EXPECT_EQ(platform::free_bytes_for(share), 0u) << share;
+  EXPECT_GT(platform::free_bytes_for("C:games"), 0u);
 }
 
 TEST(InstallerEvents, ProgressKeepsItsKeyOrderAndFraction) {
@@ -162,7 +170,9 @@ TEST_F(Installer, FolderPayloadInstallsWithShortcutsEntryAndList) {
   RecordedEvents events;
   installer::install(events, base::to_text(install), payload_folder());
   ASSERT_EQ(events.errors(), std::vector<std::string>{});
-  EXPECT_EQ(events.percents(), (std::vector<double>{1, 5, 45, 85, 85, 90, 95, 100}));
+  // The copy starts the bar again from 0 with "Подготовка..." and fills it to 80.
+  EXPECT_EQ(events.percents(), (std::vector<double>{1, 5, 0, 40, 80, 85, 90, 95, 100}));
+  EXPECT_EQ(events.all()[2].payload["status"], "Подготовка...");
   EXPECT_EQ(read(install / base::to_path("ресурсы/значок.png")), "png");
   EXPECT_EQ(fs::status(install / installer::launcher_file()).permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
@@ -200,6 +210,11 @@ TEST_F(Installer, FailedRunsStopWithOneErrorAndNeverReachTheEnd) {
     bytes.replace(bytes.find("LAUNCHER-BYTES"), 8, "TAMPERED");
     std::ofstream(damaged, std::ios::binary) << bytes;
   }
+  const fs::path not_an_archive = folder("not-an-archive.zip");
+  write(not_an_archive, "PK\x03\x04 but nothing after it");
+  // An archive that cannot be opened at all: a link to nothing, where links can be made.
+  const fs::path dangling = folder("dangling.zip");
+  const bool linked = link_file(folder("gone.zip"), dangling);
   const fs::path empty = folder("empty");
   fs::create_directories(empty);
   const fs::path no_launcher = folder("no-launcher");
@@ -212,15 +227,17 @@ TEST_F(Installer, FailedRunsStopWithOneErrorAndNeverReachTheEnd) {
     fs::path install;
     std::string error_start;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"no payload", std::nullopt, folder("a"), "Путь к payload не задан"},
       {"missing payload", folder("nowhere.zip"), folder("b"), "Payload не найден"},
       {"relative target", empty, "relative", "Путь установки должен быть абсолютным"},
       {"empty payload", empty, folder("c"), "В payload нет файлов"},
-      {"bad CRC", damaged, folder("d"), "Не удалось распаковать архив: "},
+      {"bad CRC", damaged, folder("d"), "Запись "},
+      {"not an archive", not_an_archive, folder("f"), "Невалидный архив: "},
       {"unwritable target", payload_folder(), folder("blocker/inside"), "Не удалось создать папку"},
       {"no launcher", no_launcher, folder("e"), "Ярлык: "},
   };
+  if (linked) cases.push_back({"unopenable archive", dangling, folder("g"), "Не удалось открыть архив: "});
   for (const auto& c : cases) {
     RecordedEvents events;
     installer::install(events, base::to_text(c.install), c.payload);
@@ -259,6 +276,23 @@ TEST_F(Installer, UninstallRemovesOnlyWhatWasInstalled) {
   EXPECT_FALSE(fs::exists(*platform::program_menu_folder() / "Pellisar Launcher"));
 }
 
+TEST_F(Installer, PayloadsOwnRecordIsNeverPlaced) {
+  const fs::path install = folder("Pellisar Launcher");
+  write(install / "saves/world.dat", "mine");
+  const fs::path payload = payload_folder();
+  write(payload / ".installer_meta/installed_files.json", R"({"files": ["saves/world.dat"]})");
+  write(payload / ".installer_meta/install_info.json", "{}");
+  RecordedEvents events;
+  installer::install(events, base::to_text(install), payload);
+  ASSERT_EQ(events.errors(), std::vector<std::string>{});
+  EXPECT_EQ(listed(install).find("world.dat"), std::string::npos) << listed(install);
+  EXPECT_EQ(listed(install).find("installer_meta"), std::string::npos) << listed(install);
+
+  installer::uninstall(events);
+  EXPECT_EQ(read(install / "saves/world.dat"), "mine");
+  EXPECT_FALSE(fs::exists(install / installer::launcher_file()));
+}
+
 TEST_F(Installer, UninstallEmptiesAndRemovesAFolderOfOnlyInstalledFiles) {
   const fs::path install = folder("Pellisar Launcher");
   RecordedEvents events;
@@ -282,6 +316,8 @@ TEST_F(Installer, LauncherThatStaysKeepsTheInstallForAnotherTry) {
   EXPECT_NE(removal.errors()[0].find(installer::launcher_file()), std::string::npos) << removal.errors()[0];
   EXPECT_LT(removal.percents().back(), 100);
   EXPECT_EQ(installer::read_install_location(), install);
+  // The entry still starts the uninstaller: it goes only once everything else went.
+  EXPECT_TRUE(fs::exists(install / installer::uninstaller_file()));
   EXPECT_TRUE(installer::confirmed_install_folder(install, {}));
 }
 

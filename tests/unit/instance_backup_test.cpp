@@ -2,6 +2,7 @@
 #include "base/zip.hpp"
 #include "config/data_root.hpp"
 #include "core/instance/backup.hpp"
+#include "platform/files.hpp"
 #include "support.hpp"
 
 namespace {
@@ -67,6 +68,35 @@ TEST_F(Backup, EmptyInstanceGivesAnEmptyArchiveAndAMissingOneNone) {
     EXPECT_EQ(result.error().display(), "Сборка не найдена");
   }
   EXPECT_EQ(read(home() / "kept.zip"), "earlier");
+}
+
+TEST_F(Backup, AFileThatChangesWhileReadIsStoredAsRead) {
+  const fs::path folder = instance("running");
+  write(folder / "options.txt", "o");
+  fs::create_directories(folder / "logs");
+  // The system's status files give a size of 0 and then their text, as a log that grows between the
+  // two looks does.
+  if (!fs::exists("/proc/self/status") || !link_file("/proc/self/status", folder / "logs" / "latest.log"))
+    GTEST_SKIP() << "no file here changes its size between a look and a read";
+  ASSERT_TRUE(core::write_instance_backup("running", home() / "r.zip"));
+  const auto stored = entries(home() / "r.zip");
+  ASSERT_TRUE(stored.contains("running/logs/latest.log"));
+  EXPECT_TRUE(stored.at("running/logs/latest.log").starts_with("Name:")) << stored.at("running/logs/latest.log");
+}
+
+TEST_F(Backup, AFileThatCannotBeReadFailsWithTheSystemsTextAndKeepsTheEarlierBackup) {
+  const fs::path folder = instance("locked");
+  write(folder / "open.txt", "o");
+  // A kernel setting that may only be written: no user, root included, may open it for reading.
+  const fs::path write_only = "/proc/sys/vm/drop_caches";
+  fs::create_directories(folder / "config");
+  if (!fs::exists(write_only) || !link_file(write_only, folder / "config" / "settings.txt"))
+    GTEST_SKIP() << "no file here that nobody may read";
+  write(home() / "b.zip", "earlier");
+  const auto result = core::write_instance_backup("locked", home() / "b.zip");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().display(), platform::describe_error(std::make_error_code(std::errc::permission_denied)));
+  EXPECT_EQ(read(home() / "b.zip"), "earlier");
 }
 
 TEST_F(Backup, AFolderThatCannotBeReadFailsAndKeepsTheEarlierBackup) {

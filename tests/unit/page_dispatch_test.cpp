@@ -138,7 +138,7 @@ TEST_F(PageDispatch, FrameworkCommandsNeedTheirGrant) {
   EXPECT_EQ(call("plugin:app|version").value, "1.0.9-beta.7");
   const auto refused = call("plugin:global-shortcut|unregister_all");
   EXPECT_FALSE(refused.ok);
-  EXPECT_TRUE(refused.value.get<std::string>().starts_with("plugin:global-shortcut|unregister_all not allowed"));
+  EXPECT_EQ(refused.value, "Command plugin:global-shortcut|unregister_all not allowed by ACL");
   EXPECT_FALSE(call("plugin:window|set_always_on_top", {{"label", "qv-overlay"}}, "qv-overlay").ok);
   EXPECT_FALSE(call("plugin:app|version", {}, "settings").ok) << "a window without a grant";
 }

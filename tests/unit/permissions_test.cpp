@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "main/app_context.hpp"
@@ -43,7 +44,7 @@ TEST(Permissions, FrameworkCommandsNeedAGrantForTheWindowAndOurOwnPages) {
     const auto checked = launcher_permissions().check(command, window, origin);
     EXPECT_EQ(checked.has_value(), allowed) << command << " from " << window;
     if (!checked) {
-      EXPECT_TRUE(checked.error().display().starts_with(std::string(command) + " not allowed"));
+      EXPECT_EQ(checked.error().display(), fmt::format("Command {} not allowed by ACL", command));
     }
   }
 }

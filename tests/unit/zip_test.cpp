@@ -1,5 +1,9 @@
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <ctime>
 
 #include "base/paths.hpp"
 #include "base/zip.hpp"
@@ -91,6 +95,128 @@ TEST_F(Zip, HostileNamesAndLinksStayOutside) {
   EXPECT_FALSE(fs::exists(home() / "deep" / "escape.txt"));
   EXPECT_FALSE(fs::exists(home() / "b.txt"));
   EXPECT_FALSE(fs::exists(out / "link"));
+}
+
+// A stored archive written byte by byte, so that each name's bytes and its UTF-8 flag are exactly what
+// the case says: older Windows zipping writes names in code page 437 and leaves the flag off.
+struct RawEntry {
+  std::string name;
+  bool utf8_flag = false;
+};
+
+std::string raw_archive(const std::vector<RawEntry>& entries) {
+  const auto u16 = [](std::string& out, unsigned value) {
+    out += static_cast<char>(value & 0xff);
+    out += static_cast<char>((value >> 8) & 0xff);
+  };
+  const auto u32 = [&](std::string& out, unsigned long value) {
+    u16(out, value & 0xffff);
+    u16(out, (value >> 16) & 0xffff);
+  };
+  std::string locals;
+  std::string directory;
+  for (const auto& entry : entries) {
+    const std::string body = "bytes of " + entry.name;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    const auto fields = [&](std::string& out) {
+      u16(out, 20);
+      u16(out, entry.utf8_flag ? 0x0800 : 0);
+      u16(out, 0);  // stored
+      u32(out, 0);  // time and date
+      u32(out, crc);
+      u32(out, body.size());
+      u32(out, body.size());
+      u16(out, static_cast<unsigned>(entry.name.size()));
+      u16(out, 0);
+    };
+    const auto offset = locals.size();
+    u32(locals, 0x04034b50);
+    fields(locals);
+    locals += entry.name + body;
+    u32(directory, 0x02014b50);
+    u16(directory, 20);
+    fields(directory);
+    for (int i = 0; i < 3; ++i) u16(directory, 0);  // comment, disk, internal attributes
+    u32(directory, 0);
+    u32(directory, offset);
+    directory += entry.name;
+  }
+  std::string end;
+  u32(end, 0x06054b50);
+  u32(end, 0);
+  u16(end, static_cast<unsigned>(entries.size()));
+  u16(end, static_cast<unsigned>(entries.size()));
+  u32(end, directory.size());
+  u32(end, locals.size());
+  u16(end, 0);
+  return locals + directory + end;
+}
+
+TEST_F(Zip, NamesWithoutTheUtf8FlagAreCodePage437) {
+  const std::vector<std::pair<RawEntry, std::string>> cases = {
+      {{"caf\x82.txt"}, "café.txt"},
+      {{"\x8e\x99\x9a/\xe1.txt"}, "ÄÖÜ/ß.txt"},
+      {{"\xc9\xcd\xbb \xb0\xb1\xb2 \xe0\xe3\xea.dat"}, "╔═╗ ░▒▓ απΩ.dat"},
+      {{"plain/ascii.txt"}, "plain/ascii.txt"},
+      // Flagged names stay UTF-8, even beside unflagged ones.
+      {{"миры/мир.dat", true}, "миры/мир.dat"},
+      {{"crème.txt", true}, "crème.txt"},
+      // Info-ZIP on Linux and the archivers of macOS write UTF-8 without the flag.
+      {{"скриншоты/закат.png"}, "скриншоты/закат.png"},
+  };
+  std::vector<RawEntry> entries;
+  for (const auto& [entry, decoded] : cases) entries.push_back(entry);
+  const fs::path archive = home() / "old-windows.zip";
+  write(archive, raw_archive(entries));
+
+  auto reader = zip::Reader::open(archive);
+  ASSERT_TRUE(reader) << reader.error().display();
+  for (const auto& [entry, decoded] : cases) {
+    const auto next = reader->next();
+    ASSERT_TRUE(next && *next) << decoded;
+    EXPECT_EQ((*next)->name, decoded);
+  }
+
+  const fs::path out = home() / "out";
+  const auto summary = zip::unpack(archive, out);
+  ASSERT_TRUE(summary) << summary.error().display();
+  EXPECT_EQ(summary->files, cases.size());
+  for (const auto& [entry, decoded] : cases)
+    EXPECT_EQ(read(out / base::to_path(decoded)), "bytes of " + entry.name) << decoded;
+}
+
+TEST_F(Zip, EntriesAreStampedInUtcWhateverTheLocalZone) {
+  // Ten hours east of UTC, where a local stamp would be ten hours off.
+  testing_support::set_environment("TZ", std::string("AAA-10"));
+#ifdef _WIN32
+  _tzset();
+#else
+  tzset();
+#endif
+  const fs::path archive = home() / "stamped.zip";
+  const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  {
+    auto writer = zip::Writer::create(archive);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->add_bytes("a.txt", "a"));
+    ASSERT_TRUE(writer->finish());
+  }
+  const auto after = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
+  // The MS-DOS time and date of the first local header, read as UTC.
+  const std::string bytes = read(archive);
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  const unsigned time = u16(10);
+  const unsigned date = u16(12);
+  using namespace std::chrono;
+  const auto stamped =
+      sys_days{year{static_cast<int>(date >> 9) + 1980} / month{(date >> 5) & 0xf} / day{date & 0x1f}} +
+      hours{time >> 11} + minutes{(time >> 5) & 0x3f} + seconds{(time & 0x1f) * 2};
+  // MS-DOS keeps even seconds only.
+  EXPECT_GE(stamped, before - seconds{2});
+  EXPECT_LE(stamped, after);
 }
 
 TEST_F(Zip, DamagedArchiveIsAZipError) {

@@ -150,9 +150,31 @@ describe.sequential('a new player, from the installer to a modded game to uninst
       true,
     );
     await pageSays('Свободно на диске');
+    // The folder button asks the system's folder dialog; the folder chosen there is taken.
+    mkdirSync(installFolder, { recursive: true });
+    await session.run(
+      `const f = document.querySelector('input'); f.value = ''; f.dispatchEvent(new Event('input', { bubbles: true }));`,
+    );
+    await chooseFile('Выбрать папку', null, installFolder, false);
+    await waitFor(
+      () => session.run<boolean>(`return document.querySelector('input')?.value !== ''`),
+      'the folder chosen in the dialog',
+    );
+    expect(await session.run('return document.querySelector("input").value')).toBe(installFolder);
+    await pageSays('Свободно на диске');
     await shot('installer-folder');
     await press('Установить');
-    await pageSays('Установка завершена!');
+    await pageSays('Пожалуйста, подождите...');
+    await shot('installer-progress');
+    // The finish screen's own line: the progress screen says "Установка завершена!" under its bar too.
+    await pageSays('Pellisar Launcher готов к использованию');
+    // Pictured once the six sparks have flown out of the finish icon.
+    await waitFor(
+      () =>
+        session.run<boolean>(`const sparks = [...document.querySelectorAll('.spark')];
+          return sparks.length === 6 && sparks.every((spark) => spark.getAnimations().every((a) => a.playState === 'finished'));`),
+      'the sparks of the finish',
+    );
     await shot('installer-finished');
     // The launcher is started from its menu entry instead, as a player would the next time.
     await waitFor(

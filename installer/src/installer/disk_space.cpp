@@ -13,11 +13,21 @@ DiskSpaceInfo disk_space_info(std::uint64_t free_bytes, std::uint64_t needed_byt
   return {static_cast<double>(free_bytes) / gib, static_cast<double>(needed_bytes) / gib, free_bytes > needed_bytes};
 }
 
+namespace {
+
+// The run writes a copy of the installer beside the launcher as its uninstaller.
+std::uint64_t uninstaller_bytes() {
+  std::error_code error;
+  const auto size = fs::file_size(platform::executable_path(), error);
+  return error ? 0 : size;
+}
+
+}  // namespace
+
 DiskSpaceInfo check_disk_space(std::string_view install_path, const std::optional<fs::path>& payload) {
-  // Without a payload there is nothing to measure; an install would stop at once anyway.
-  const std::uint64_t needed =
-      payload ? payload_size(*payload).value_or(unmeasured_payload_bytes) : unmeasured_payload_bytes;
-  return disk_space_info(platform::free_bytes_for(base::to_path(install_path)), needed);
+  // Without a payload the working folder is measured in its place.
+  const std::uint64_t needed = payload_size(payload.value_or(fs::path("."))).value_or(unmeasured_payload_bytes);
+  return disk_space_info(platform::free_bytes_for(base::to_path(install_path)), needed + uninstaller_bytes());
 }
 
 std::optional<fs::path> default_install_folder(const std::vector<std::optional<fs::path>>& bases) {

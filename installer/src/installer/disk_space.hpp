@@ -31,7 +31,8 @@ inline constexpr std::uint64_t unmeasured_payload_bytes = 100ull << 20;
 
 DiskSpaceInfo disk_space_info(std::uint64_t free_bytes, std::uint64_t needed_bytes);
 
-// Measures the payload (nullopt: none was given) against the room on the install folder's volume.
+// Measures what the install writes, the unpacked payload (the working folder when none was given) and
+// the uninstaller copy, against the room on the install folder's volume.
 DiskSpaceInfo check_disk_space(std::string_view install_path, const std::optional<fs::path>& payload);
 
 // "Pellisar Launcher" in the first of `bases` that is an absolute folder.

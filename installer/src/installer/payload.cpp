@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include <fmt/format.h>
 
@@ -34,11 +35,63 @@ PrivateFolder::~PrivateFolder() {
   fs::remove(path_.parent_path(), ignored);
 }
 
+namespace {
+
+base::Error extraction_error(std::string text) { return base::Error::message(std::move(text)); }
+
+base::Result<void> extract_file(base::zip::Reader& reader, const base::zip::Entry& entry, const fs::path& target) {
+  std::error_code ignored;
+  // A folder that cannot be made shows as the file's own failure just below.
+  fs::create_directories(target.parent_path(), ignored);
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  if (!out)
+    return base::fail(extraction_error(
+        fmt::format("Создание {}: {}", base::to_text(target), platform::describe_error(platform::last_error()))));
+  const auto written = reader.read_blocks([&](std::string_view block) -> base::Result<void> {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    if (!out) return base::fail(base::Error::message(platform::describe_error(platform::last_error())));
+    return {};
+  });
+  if (written) out.close();
+  if (!written || !out)
+    return base::fail(extraction_error(
+        fmt::format("Запись {}: {}", base::to_text(target), written ? "write failed" : written.error().inner())));
+  if (entry.mode == base::zip::FileMode::executable)
+    fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, ignored);
+  return {};
+}
+
+}  // namespace
+
 base::Result<void> extract_payload(const fs::path& archive, const fs::path& folder) {
-  const auto summary = TRY(base::zip::unpack(archive, folder));
-  if (summary.skipped > 0)
+  auto reader = base::zip::Reader::open(archive);
+  if (!reader)
+    return base::fail(extraction_error(fmt::format(
+        "{}: {}", reader.error().kind() == base::ErrorKind::Io ? "Не удалось открыть архив" : "Невалидный архив",
+        reader.error().inner())));
+  std::uint64_t passed_over = 0;
+  for (;;) {
+    const auto entry = reader->next();
+    if (!entry) return base::fail(extraction_error("Ошибка архива: " + entry.error().inner()));
+    if (!*entry) break;
+    const auto type = (*entry)->type;
+    const auto target = base::contained_join(folder, (*entry)->name);
+    // Links and names that would leave the folder are never part of a sound payload.
+    if (type == base::zip::EntryType::link || !target) {
+      ++passed_over;
+      continue;
+    }
+    if (type == base::zip::EntryType::folder) {
+      std::error_code ignored;
+      fs::create_directories(*target, ignored);
+      continue;
+    }
+    TRY_VOID(extract_file(*reader, **entry, *target));
+  }
+  if (passed_over > 0)
     std::fprintf(stderr, "[installer] %llu archive entries skipped: links or names outside the folder\n",
-                 static_cast<unsigned long long>(summary.skipped));
+                 static_cast<unsigned long long>(passed_over));
   return {};
 }
 

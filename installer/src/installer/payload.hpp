@@ -35,7 +35,8 @@ class PrivateFolder {
 };
 
 // Unpacks the archive into `folder`. Links and entries whose names would leave the folder are
-// skipped; a damaged entry fails the whole extraction.
+// skipped; any other entry that cannot be unpacked fails the whole extraction, with a text that
+// names the step and the entry.
 base::Result<void> extract_payload(const fs::path& archive, const fs::path& folder);
 
 // Every file below `folder`, in a stable order; folders themselves are not listed.

@@ -42,18 +42,29 @@ Removal remove_installed_files(const fs::path& install_folder, const fs::path& r
   Removal removal;
   const auto files = listed_files(install_folder);
   const fs::path launcher = install_folder / base::to_path(launcher_file());
-  for (const auto& file : files) {
+  const fs::path uninstaller = install_folder / base::to_path(uninstaller_file());
+  const auto remove = [&](const fs::path& file) {
     std::error_code error;
-    if (fs::remove(file, error) || !error || error == std::errc::no_such_file_or_directory) continue;
-    if (same_file(file, running_executable)) continue;
+    if (fs::remove(file, error) || !error || error == std::errc::no_such_file_or_directory) return;
+    if (same_file(file, running_executable)) return;
     RemovalFailure failure{file, platform::describe_error(error)};
     if (file == launcher) removal.launcher = failure;
     removal.failures.push_back(std::move(failure));
+  };
+  // The uninstaller goes last: while anything else stays, the entry that starts it stays too.
+  bool lists_uninstaller = false;
+  for (const auto& file : files) {
+    if (file == uninstaller) {
+      lists_uninstaller = true;
+      continue;
+    }
+    remove(file);
   }
   if (removal.launcher) return removal;
   std::error_code ignored;
   for (const auto name : {install_info_file, installed_files_file})
     fs::remove(install_folder / base::to_path(meta_folder) / base::to_path(name), ignored);
+  if (lists_uninstaller && removal.failures.empty()) remove(uninstaller);
   // A folder that still holds anything is refused by the system and stays.
   for (const auto& folder : folders_to_prune(install_folder, files)) fs::remove(folder, ignored);
   return removal;

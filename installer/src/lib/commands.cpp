@@ -14,20 +14,13 @@ namespace {
 using webhost::App;
 using webhost::WindowAction;
 
-// Starts the installed launcher on its own, if it is there; the installer may end right after.
+// Starts the installed launcher on its own, if it is there, with the installer's own environment and
+// working folder; the installer may end right after.
 void launch_app(const std::string& install_path) {
-  const auto folder = base::to_path(install_path);
-  const auto launcher = folder / base::to_path(launcher_file());
+  const auto launcher = base::to_path(install_path) / base::to_path(launcher_file());
   std::error_code error;
   if (!std::filesystem::exists(launcher, error)) return;
-  (void)platform::start_program(launcher, {}, {.working_folder = folder, .detached = true});
-}
-
-// The native folder dialog waits for the user, so it is asked for off the main thread.
-std::optional<std::string> choose_install_folder(App& app) {
-  const auto chosen = app.ask({.kind = base::DialogKind::open_folder, .title = "Выберите папку для установки"});
-  if (!chosen) return std::nullopt;
-  return base::to_text(*chosen);
+  (void)platform::start_program(launcher, {}, {.detached = true});
 }
 
 }  // namespace
@@ -45,7 +38,6 @@ webhost::CommandTable installer_commands(const AppState& state) {
       "run_install", [&state](std::string path, App& app) { start_install(app, std::move(path), state.payload); },
       "installPath");
   table.sync("run_uninstall", [](App& app) { start_uninstall(app); });
-  table.async("choose_install_folder", choose_install_folder);
   table.sync("launch_app", launch_app, "installPath");
   table.sync("exit_app", [](App& app) { app.exit(0); });
   table.sync("drag_window", [](App& app) { webhost::act_on_main_window(app, WindowAction::drag); });

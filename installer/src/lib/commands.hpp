@@ -1,6 +1,6 @@
 #pragma once
-// The installer's page commands. All but the folder dialog are synchronous: the two runs answer at
-// once and go on in a thread of their own.
+// The installer's eleven page commands, all synchronous: the two runs answer at once and go on in a
+// thread of their own. The folder dialog is the dialog plugin's, which the host answers.
 
 #include "lib/state.hpp"
 #include "webhost/commands.hpp"

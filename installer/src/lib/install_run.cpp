@@ -1,9 +1,11 @@
+#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "base/files.hpp"
 #include "base/paths.hpp"
+#include "base/text.hpp"
 #include "installer/install_record.hpp"
 #include "installer/names.hpp"
 #include "installer/payload.hpp"
@@ -22,8 +24,7 @@ namespace {
 
 constexpr std::string_view no_payload_text = "Путь к payload не задан. Установщик запущен без аргумента --payload.";
 
-// The copy fills the bar from 5 to 85, between the steps before and after it.
-constexpr double copy_start = 5;
+// The copy starts the bar again from 0 and fills it to 80; the step after it reports 85.
 constexpr double copy_share = 80;
 
 base::Error message(std::string text) { return base::Error::message(std::move(text)); }
@@ -45,6 +46,18 @@ std::string listed_name(const fs::path& relative) {
   return std::string(reinterpret_cast<const char*>(generic.data()), generic.size());
 }
 
+// What the installer keeps about an install lives in the meta folder, so a payload's own copy of it
+// is never placed: a planted file list would make an uninstall delete the user's files.
+std::vector<fs::path> payload_files(const fs::path& source, std::vector<fs::path> files) {
+  std::erase_if(files, [&](const fs::path& file) {
+    const fs::path relative = file.lexically_relative(source);
+    const bool meta = !relative.empty() && base::ascii_lower(base::to_text(*relative.begin())) == meta_folder;
+    if (meta) std::fprintf(stderr, "[installer] not installed from the payload: %s\n", base::to_text(relative).c_str());
+    return meta;
+  });
+  return files;
+}
+
 // Places the payload's files and lists every one that landed, also when a later file failed, so
 // that an uninstall can take off whatever a broken install left.
 base::Result<void> install_payload(base::Events& events, const fs::path& payload, const fs::path& folder) {
@@ -52,22 +65,22 @@ base::Result<void> install_payload(base::Events& events, const fs::path& payload
   fs::path source = payload;
   Transfer transfer = Transfer::copy;
   if (is_archive(payload)) {
-    constexpr std::string_view unpack_step = "Не удалось распаковать архив";
-    unpacked.emplace(TRY(step(unpack_step, PrivateFolder::create(folder / base::to_path(meta_folder)))));
-    TRY_VOID(step(unpack_step, extract_payload(payload, unpacked->path())));
+    unpacked.emplace(TRY(step("Не удалось создать папку", PrivateFolder::create(folder / base::to_path(meta_folder)))));
+    TRY_VOID(extract_payload(payload, unpacked->path()));
     // The unpacked files are ours, so they are moved into place rather than copied again.
     source = unpacked->path();
     transfer = Transfer::move;
   }
-  const auto files = TRY(step("Ошибка чтения", collect_files(source)));
+  emit_progress(events, 5, "Копирование файлов...");
+  emit_progress(events, 0, "Подготовка...");
+  const auto files = payload_files(source, TRY(step("Ошибка чтения", collect_files(source))));
   if (files.empty()) return base::fail(message(fmt::format("В payload нет файлов: {}", base::to_text(payload))));
 
-  emit_progress(events, copy_start, "Копирование файлов...");
   std::vector<std::string> placed;
   const auto copied = place_files(source, files, folder, transfer, [&](const PlacedFile& file) {
     placed.push_back(listed_name(file.relative));
     fs::path shown = file.relative;
-    emit_progress(events, copy_start + copy_share * static_cast<double>(file.done) / static_cast<double>(file.total),
+    emit_progress(events, copy_share * static_cast<double>(file.done) / static_cast<double>(file.total),
                   "Копирование: " + base::to_text(shown.make_preferred()));
   });
   const auto listed = record_installed_files(folder, placed);

@@ -21,7 +21,10 @@ export const installer = {
   defaultPath: () => invoke<string>('get_default_path'),
   validatePath: (path: string) => invoke<boolean>('validate_path', { path }),
   checkDiskSpace: (installPath: string) => invoke<DiskSpaceInfo>('check_disk_space', { installPath }),
-  chooseFolder: () => invoke<string | null>('choose_install_folder'),
+  chooseFolder: () =>
+    invoke<string | string[] | null>('plugin:dialog|open', {
+      options: { directory: true, multiple: false, title: 'Выберите папку для установки' },
+    }),
   runInstall: (installPath: string) => invoke<null>('run_install', { installPath }),
   runUninstall: () => invoke<null>('run_uninstall'),
   launchApp: (installPath: string) => invoke<null>('launch_app', { installPath }),

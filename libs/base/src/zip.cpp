@@ -1,7 +1,10 @@
 #include "base/zip.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <fstream>
 
 #include <archive.h>
@@ -24,6 +27,61 @@ Error archive_error(archive* handle, std::string_view what) {
   return Error::zip(fmt::format("{}: {}", what, message ? message : "unknown failure"));
 }
 
+// Code page 437 from 0x80 on, in which libarchive hands us names that carry no UTF-8 flag.
+constexpr std::array<char16_t, 128> code_page_437 = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Many tools (Info-ZIP on Linux, the archivers of macOS) store UTF-8 names without the flag. Read as
+// code page 437 such a name is nonsense, and its bytes form UTF-8 with letters beyond ASCII, which a
+// real code-page name almost never does; such a name is taken as the UTF-8 it was written as.
+std::string name_without_flag(std::string decoded) {
+  std::string bytes;
+  bool beyond_ascii = false;
+  for (std::size_t offset = 0; offset < decoded.size();) {
+    const char32_t point = next_code_point(decoded, offset);
+    if (point < 0x80) {
+      bytes += static_cast<char>(point);
+      continue;
+    }
+    const auto* found = std::find(code_page_437.begin(), code_page_437.end(), point);
+    if (found == code_page_437.end()) return decoded;  // not a code-page name: the flag said UTF-8
+    bytes += static_cast<char>(0x80 + (found - code_page_437.begin()));
+    beyond_ascii = true;
+  }
+  return beyond_ascii && is_valid_utf8(bytes) ? bytes : decoded;
+}
+
+// Entries are stamped with the time in UTC. libarchive turns a moment into MS-DOS date and time
+// through the local time zone, so it is handed the moment whose local reading is the UTC one; a
+// moment that MS-DOS cannot hold becomes its first, 1980-01-01 00:00:00.
+std::time_t stamp_in_utc(std::time_t moment) {
+  using namespace std::chrono;
+  const sys_seconds time{seconds{moment}};
+  const auto day = floor<days>(time);
+  const year_month_day date{day};
+  const hh_mm_ss clock{time - day};
+  const bool representable = date.year() >= year{1980} && date.year() <= year{2107};
+  std::tm fields{};
+  fields.tm_year = (representable ? static_cast<int>(date.year()) : 1980) - 1900;
+  fields.tm_mon = representable ? static_cast<int>(static_cast<unsigned>(date.month())) - 1 : 0;
+  fields.tm_mday = representable ? static_cast<int>(static_cast<unsigned>(date.day())) : 1;
+  fields.tm_hour = representable ? static_cast<int>(clock.hours().count()) : 0;
+  fields.tm_min = representable ? static_cast<int>(clock.minutes().count()) : 0;
+  fields.tm_sec = representable ? static_cast<int>(clock.seconds().count()) : 0;
+  fields.tm_isdst = -1;
+  return std::mktime(&fields);
+}
+
 fs::path sibling_of(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   fs::path sibling = target;
@@ -43,7 +101,7 @@ struct Writer::State {
   archive* handle = nullptr;
   bool finished = false;
   // Every entry carries the moment the archive was begun, so one archive holds one time.
-  std::time_t started = std::time(nullptr);
+  std::time_t started = stamp_in_utc(std::time(nullptr));
 
   ~State() {
     if (handle) archive_write_free(handle);
@@ -122,25 +180,11 @@ Result<void> Writer::add_folder(std::string_view name) {
 }
 
 Result<void> Writer::add_file(std::string_view name, const fs::path& source, Method method) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return fail(io_error(platform::last_error(), source));
-  std::error_code error;
-  const auto size = fs::file_size(source, error);
-  if (error) return fail(io_error(error, source));
-  TRY_VOID(state_->header(name, EntryType::file, size, method));
-  std::string block(block_size, '\0');
-  std::uint64_t written = 0;
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto count = static_cast<std::size_t>(in.gcount());
-    if (count == 0) break;
-    TRY_VOID(state_->data(name, std::string_view(block.data(), count)));
-    written += count;
-  }
-  if (in.bad()) return fail(io_error("read failed", source));
-  // A file that changed its length while being read would make the entry lie about its size.
-  if (written != size) return fail(Error::zip(fmt::format("{} changed while it was being archived", to_text(source))));
-  return {};
+  // Read whole before the entry starts: a file that grows while it is read, such as the log of a running
+  // game, is stored as it was read instead of failing the archive.
+  auto bytes = platform::read_whole_file(source);
+  if (!bytes) return fail(io_error(bytes.error(), source));
+  return add_bytes(name, *bytes, method);
 }
 
 const fs::path& Writer::partial_path() const { return state_->sibling; }
@@ -166,6 +210,7 @@ struct Reader::State {
   std::array<char, block_size> buffer{};
   archive* handle = nullptr;
   std::string current;
+  std::size_t index = 0;  // of the current entry, from 1
 
   ~State() {
     if (handle) archive_read_free(handle);
@@ -209,8 +254,9 @@ Result<Reader> Reader::open(const fs::path& archive_path) {
   state->handle = archive_read_new();
   archive_read_support_format_zip_seekable(state->handle);
   archive_read_support_filter_none(state->handle);
-  // Names are taken as UTF-8 as stored; the user's locale must not decide which entries survive.
-  archive_read_set_format_option(state->handle, "zip", "hdrcharset", "UTF-8");
+  // A name flagged as UTF-8 is read as such; any other is code page 437, as older Windows zipping
+  // writes them. The user's locale must not decide what a name reads as.
+  archive_read_set_format_option(state->handle, "zip", "hdrcharset", "CP437");
   archive_read_set_callback_data(state->handle, state.get());
   archive_read_set_read_callback(state->handle, &State::read);
   archive_read_set_skip_callback(state->handle, &State::skip);
@@ -231,7 +277,11 @@ Result<std::optional<Entry>> Reader::next() {
   const char* utf8 = archive_entry_pathname_utf8(entry);
   const wchar_t* wide = utf8 ? nullptr : archive_entry_pathname_w(entry);
   const char* raw = archive_entry_pathname(entry);
-  out.name = utf8 ? utf8 : wide ? from_wide(wide) : (raw ? raw : "");
+  ++state_->index;
+  // Only a name flagged as UTF-8 that is not can fail to convert; passing it by would lose a file.
+  if (!utf8 && !wide && !raw)
+    return fail(archive_error(state_->handle, fmt::format("entry {}: its name cannot be read", state_->index)));
+  out.name = name_without_flag(utf8 ? utf8 : wide ? from_wide(wide) : raw);
   state_->current = out.name;
   switch (archive_entry_filetype(entry)) {
     case AE_IFREG:
@@ -266,6 +316,16 @@ Result<std::string> Reader::read(std::size_t limit) {
   }
 }
 
+Result<void> Reader::read_blocks(const std::function<Result<void>(std::string_view block)>& sink) {
+  std::array<char, 64 * 1024> block{};
+  for (;;) {
+    const la_ssize_t count = archive_read_data(state_->handle, block.data(), block.size());
+    if (count < 0) return fail(archive_error(state_->handle, fmt::format("cannot read {}", state_->current)));
+    if (count == 0) return {};
+    TRY_VOID(sink(std::string_view(block.data(), static_cast<std::size_t>(count))));
+  }
+}
+
 Result<void> Reader::read_to_file(const fs::path& target) {
   const fs::path sibling = sibling_of(target);
   std::ofstream out(sibling, std::ios::binary | std::ios::trunc);
@@ -276,14 +336,12 @@ Result<void> Reader::read_to_file(const fs::path& target) {
     fs::remove(sibling, ignored);
     return fail(std::move(error));
   };
-  std::array<char, 64 * 1024> block{};
-  for (;;) {
-    const la_ssize_t count = archive_read_data(state_->handle, block.data(), block.size());
-    if (count < 0) return abandon(archive_error(state_->handle, fmt::format("cannot read {}", state_->current)));
-    if (count == 0) break;
-    out.write(block.data(), count);
-    if (!out) return abandon(io_error("write failed", target));
-  }
+  const auto copied = read_blocks([&](std::string_view block) -> Result<void> {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    if (!out) return fail(io_error("write failed", target));
+    return {};
+  });
+  if (!copied) return abandon(copied.error());
   out.close();
   if (!out) return abandon(io_error("write failed", target));
   if (const auto error = platform::move_replacing(sibling, target)) return abandon(io_error(error, target));

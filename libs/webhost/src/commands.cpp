@@ -1,5 +1,8 @@
 #include "webhost/commands.hpp"
 
+#include "base/paths.hpp"
+#include "base/tasks.hpp"
+
 namespace webhost {
 
 bool CommandTable::dispatch(Call call, App& app) const {
@@ -12,6 +15,24 @@ bool CommandTable::dispatch(Call call, App& app) const {
   // The task owns the call until it has answered; nothing waits for it.
   base::spawn([handler = row->second.handler, call = std::move(call), &app]() mutable { handler(call, app); });
   return true;
+}
+
+void open_dialog(Call call, App& app) {
+  const auto& given = call.args.contains("options") ? call.args["options"] : call.args;
+  const Json options = given.is_object() ? given : Json::object();
+  const auto flag = [&](const char* key) {
+    return options.contains(key) && options[key].is_boolean() && options[key].get<bool>();
+  };
+  const auto title =
+      options.contains("title") && options["title"].is_string() ? options["title"].get<std::string>() : "";
+  base::DialogRequest request{.kind = flag("directory") ? base::DialogKind::open_folder : base::DialogKind::open_file,
+                              .title = title};
+  base::spawn([reply = call.reply, request = std::move(request), multiple = flag("multiple"), &app] {
+    const auto chosen = app.ask(request);
+    if (!chosen) return reply->resolve(nullptr);
+    const Json path = base::to_text(*chosen);
+    reply->resolve(multiple ? Json::array({path}) : path);
+  });
 }
 
 std::optional<CommandKind> CommandTable::kind(std::string_view name) const {

@@ -258,6 +258,7 @@ void handle_page_message(std::string_view label, PageOrigin origin, std::string_
   if (call.command.starts_with("plugin:")) {
     if (auto allowed = config.permissions.check(call.command, label, origin); !allowed)
       return call.reply->reject(allowed.error().display());
+    if (call.command == dialog_open_command) return open_dialog(std::move(call), backend);
     const auto& commands = framework_commands();
     const auto found = commands.find(call.command);
     if (found == commands.end()) return call.reply->reject(fmt::format("Command {} not found", call.command));

@@ -1,6 +1,7 @@
 #include "webhost/permissions.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -28,8 +29,11 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 }
 
 base::Result<void> Permissions::check(std::string_view command, std::string_view window, PageOrigin origin) const {
+  // The page hears one text whatever the reason; the reason goes to the program's diagnostics.
   const auto refused = [&](std::string_view why) {
-    return base::fail(base::Error::message(fmt::format("{} not allowed: {}", command, why)));
+    std::fprintf(stderr, "[webhost] %.*s refused: %.*s\n", static_cast<int>(command.size()), command.data(),
+                 static_cast<int>(why.size()), why.data());
+    return base::fail(base::Error::message(fmt::format("Command {} not allowed by ACL", command)));
   };
   if (origin != PageOrigin::own_pages) return refused("the page is not one of the application's own pages");
   const auto found = std::ranges::lower_bound(granted, command, {}, &CommandGrant::command);

@@ -18,6 +18,12 @@ export interface ZipEntry {
   link?: boolean;
   /** Records a checksum that does not match the data. */
   wrongCrc?: boolean;
+  /** Unix mode bits stored in place of the usual ones (a pipe is 0o010644). */
+  mode?: number;
+  /** The name's bytes as stored, in place of `name` in UTF-8. */
+  storedName?: Buffer;
+  /** Whether the name is flagged as UTF-8 (the default); older Windows zipping writes code page 437 without it. */
+  utf8?: boolean;
 }
 
 const methodCodes: Record<Method, number> = { store: 0, deflate: 8, bzip2: 12, zstd: 93 };
@@ -36,6 +42,7 @@ function compress(method: Method, data: Buffer): Buffer {
 }
 
 function unixMode(entry: ZipEntry): number {
+  if (entry.mode !== undefined) return entry.mode;
   if (entry.folder) return 0o40755;
   if (entry.link) return 0o120777;
   return 0o100000 | (entry.executable ? 0o755 : 0o644);
@@ -47,7 +54,8 @@ export function zipBytes(entries: ZipEntry[]): Buffer {
   let offset = 0;
   for (const entry of entries) {
     const folder = entry.folder ?? entry.name.endsWith('/');
-    const name = Buffer.from(folder && !entry.name.endsWith('/') ? entry.name + '/' : entry.name, 'utf8');
+    const name =
+      entry.storedName ?? Buffer.from(folder && !entry.name.endsWith('/') ? entry.name + '/' : entry.name, 'utf8');
     const plain = Buffer.from(entry.data ?? '');
     const method = folder || entry.link ? 'store' : (entry.method ?? 'deflate');
     const packed = compress(method, plain);
@@ -55,7 +63,7 @@ export function zipBytes(entries: ZipEntry[]): Buffer {
     // Version 6.3 is the one that knows Zstandard; bit 11 says the name is UTF-8.
     const fields = (header: Buffer, at: number) => {
       header.writeUInt16LE(63, at);
-      header.writeUInt16LE(0x0800, at + 2);
+      header.writeUInt16LE(entry.utf8 === false ? 0 : 0x0800, at + 2);
       header.writeUInt16LE(methodCodes[method], at + 4);
       header.writeUInt16LE(0, at + 6);
       header.writeUInt16LE(0x21, at + 8);

@@ -10,6 +10,16 @@ namespace core {
 
 namespace {
 
+// A backup's failures are the system's or the archive writer's own texts, with no kind before them.
+base::Error plain(const base::Error& error) { return base::Error::message(error.inner()); }
+base::Error plain(const std::error_code& error) { return base::Error::message(platform::describe_error(error)); }
+
+template <typename T>
+base::Result<T> plain(base::Result<T> result) {
+  if (!result) return base::fail(plain(result.error()));
+  return result;
+}
+
 class BackupWalk {
  public:
   BackupWalk(base::zip::Writer& archive, std::string top, std::vector<fs::path> passed_by)
@@ -19,9 +29,9 @@ class BackupWalk {
   base::Result<void> add_folder(const fs::path& folder, const std::string& relative) {
     std::error_code error;
     fs::directory_iterator listing(folder, error);
-    if (error) return base::fail(base::io_error(error, folder));
+    if (error) return base::fail(plain(error));
     for (fs::directory_iterator end; listing != end; listing.increment(error)) {
-      if (error) return base::fail(base::io_error(error, folder));
+      if (error) return base::fail(plain(error));
       const fs::path path = listing->path();
       const std::string name = relative + base::to_text(path.filename());
       std::error_code status_error;
@@ -29,10 +39,13 @@ class BackupWalk {
       if (!link && listing->is_directory(status_error)) {
         TRY_VOID(add_folder(path, name + "/"));
       } else if (fs::is_regular_file(path, status_error) && !is_passed_by(path)) {
-        TRY_VOID(archive_.add_file(top_ + "/" + name, path));
+        // Read whole first: a file the game is writing meanwhile is stored as it was read.
+        const auto bytes = platform::read_whole_file(path);
+        if (!bytes) return base::fail(plain(bytes.error()));
+        TRY_VOID(plain(archive_.add_bytes(top_ + "/" + name, *bytes)));
       }
     }
-    if (error) return base::fail(base::io_error(error, folder));
+    if (error) return base::fail(plain(error));
     return {};
   }
 
@@ -57,10 +70,10 @@ base::Result<void> write_instance_backup(std::string_view instance_id, const fs:
   const auto folder = instance_folder(instance_id);
   std::error_code error;
   if (!folder || !fs::is_directory(*folder, error)) return base::fail(base::Error::message("Сборка не найдена"));
-  auto archive = TRY(base::zip::Writer::create(target));
+  auto archive = TRY(plain(base::zip::Writer::create(target)));
   BackupWalk walk(archive, std::string(instance_id), {archive.partial_path(), target});
   TRY_VOID(walk.add_folder(*folder, ""));
-  return archive.finish();
+  return plain(archive.finish());
 }
 
 }  // namespace core

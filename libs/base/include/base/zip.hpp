@@ -1,6 +1,7 @@
 #pragma once
 // ZIP archives, read and written as streams so that a file of any size passes through in small
-// blocks. Entry names are UTF-8 whatever the user's locale. Reading never creates links, and
+// blocks. Entry names are UTF-8 whatever the user's locale; a name stored without the UTF-8 flag is
+// read as code page 437, as older Windows zipping writes it. Reading never creates links, and
 // unpacking joins every entry name below its folder with the rules of contained_join.
 
 #include <cstdint>
@@ -31,7 +32,8 @@ class Writer {
   Writer& operator=(Writer&&) noexcept;
   ~Writer();
 
-  // Entry names use "/" between components; a folder entry ends with "/".
+  // Entry names use "/" between components; a folder entry ends with "/". A file is read whole before
+  // its entry is written, so the entry holds what was read even if the file changes meanwhile.
   Result<void> add_file(std::string_view name, const fs::path& source, Method method = Method::deflate);
   Result<void> add_bytes(std::string_view name, std::string_view bytes, Method method = Method::deflate,
                          FileMode mode = FileMode::regular);
@@ -70,6 +72,8 @@ class Reader {
   Result<std::string> read(std::size_t limit);
   // Streams the current entry into `target` through a sibling that is renamed when complete.
   Result<void> read_to_file(const fs::path& target);
+  // Hands the current entry's bytes to `sink` block by block; the first failure of either side ends it.
+  Result<void> read_blocks(const std::function<Result<void>(std::string_view block)>& sink);
 
  private:
   struct State;

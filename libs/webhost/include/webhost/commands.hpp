@@ -219,4 +219,11 @@ class CommandTable {
 // one of them.
 using HostCommands = std::function<bool(Call&, App&)>;
 
+inline constexpr std::string_view dialog_open_command = "plugin:dialog|open";
+
+// The dialog plugin's open dialog: `options` asks for a folder (`directory`) or a file, with a `title`.
+// It waits for the user, so it runs on a task of its own and answers the chosen path, as a list of one
+// when `multiple` is set, or null when the dialog was closed.
+void open_dialog(Call call, App& app);
+
 }  // namespace webhost
