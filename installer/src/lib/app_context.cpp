@@ -14,6 +14,8 @@ webhost::Permissions permissions() {
   webhost::Permissions out;
   webhost::grant_default_sets(out, installer_windows);
   webhost::grant(out, "dialog", {"ask", "confirm", "message", "save", "open"}, installer_windows);
+  // The folder picker's own grant, besides the dialog's default set.
+  webhost::grant(out, "dialog", {"open"}, installer_windows);
   webhost::grant(out, "opener", {"open_url", "reveal_item_in_dir"}, installer_windows);
   out.opener_url_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
   return out;
