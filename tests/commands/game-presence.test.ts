@@ -28,6 +28,8 @@ function presenceListener(socketPath: string) {
   const waiting: { count: number; resolve: () => void }[] = [];
   const server: Server = createServer((socket: Socket) => {
     let buffered = Buffer.alloc(0);
+    // The launcher may drop its connection at any moment, as the chat program's clients do.
+    socket.on('error', () => {});
     socket.on('data', (chunk) => {
       buffered = Buffer.concat([buffered, chunk]);
       while (buffered.length >= 8 && buffered.length >= 8 + buffered.readUInt32LE(4)) {
@@ -127,6 +129,7 @@ describe.skipIf(backendSystem() === 'windows')('presence while a game runs', () 
     let accepted!: () => void;
     const connected = new Promise<void>((resolve) => (accepted = resolve));
     const silent = createServer((socket) => {
+      socket.on('error', () => {});
       held.push(socket);
       accepted();
     });
