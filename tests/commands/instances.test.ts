@@ -13,7 +13,8 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { describe, expect, test } from '../support/fixtures';
-import { backendPath, backendSystem, joinBackend, localPath, type Headless } from '../support/headless';
+import { backendPath, backendSystem, Headless, joinBackend, localPath } from '../support/headless';
+import { openerStandIn } from '../support/opener';
 
 interface Instance {
   id: string;
@@ -48,6 +49,12 @@ function tree(folder: string): Record<string, string> {
     out[entry] = statSync(full).isDirectory() ? '/' : readFileSync(full, 'utf8');
   }
   return out;
+}
+
+function launcherOwnFilesLeftOut(files: Record<string, string>): Record<string, string> {
+  for (const name of Object.keys(files))
+    if (name.endsWith('settings.json') || name.includes('custom_packs_cache.json')) delete files[name];
+  return files;
 }
 
 function archiveEntries(archive: string): string[] {
@@ -181,7 +188,8 @@ describe('instances through their commands', () => {
       path.join(home, 'outside', 'instance.json'),
       JSON.stringify({ id: 'x', name: 'out', game_version: '1', loader: 'vanilla' }),
     );
-    const before = tree(home);
+    // The pack list that start-up keeps is written on its own time; it is the launcher's own too.
+    const before = launcherOwnFilesLeftOut(tree(home));
 
     const hostile = [
       '..',
@@ -216,12 +224,30 @@ describe('instances through their commands', () => {
       expect(answers[i]![4], id).toEqual({ ok: false, error: 'Custom: Ошибка чтения сборки' });
       expect(answers[i]![5], id).toEqual({ ok: true, value: [] });
     });
-    const after = tree(home);
     // Settings are the launcher's own to write; everything else stays exactly as it was.
-    for (const name of Object.keys(after)) if (name.endsWith('settings.json')) delete after[name];
-    expect(after).toEqual(before);
+    expect(launcherOwnFilesLeftOut(tree(home))).toEqual(before);
     expect((await launcher.invoke<Instance[]>('get_instances')).map((instance) => instance.id)).toEqual([victim]);
   });
+
+  test.skipIf(backendSystem() === 'windows')(
+    "opens an instance's folder in the file browser, and tells when the system cannot",
+    async () => {
+      const opener = openerStandIn(mkdtempSync(path.join(tmpdir(), 'pellisar-opener-')));
+      const launcher = Headless.start({ env: opener.env });
+      try {
+        const id = await create(launcher, 'Открыть');
+        const folder = joinBackend(await instancesFolder(launcher), id);
+        expect(await launcher.invoke('open_folder', { id })).toBeNull();
+        expect(opener.opened()).toBe(folder);
+
+        rmSync(localPath(folder), { recursive: true });
+        expect(await launcher.error('open_folder', { id })).toBe(`xdg-open ${folder}: no such file or folder`);
+        expect(existsSync(localPath(folder))).toBe(false);
+      } finally {
+        await launcher.dispose();
+      }
+    },
+  );
 });
 
 describe('servers and worlds through their commands', () => {

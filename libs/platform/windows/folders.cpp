@@ -6,6 +6,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "wide.hpp"
+
 namespace platform {
 
 namespace {
@@ -30,17 +32,26 @@ std::optional<std::filesystem::path> home_folder() { return known_folder(FOLDERI
 std::optional<std::filesystem::path> state_folder() { return known_folder(FOLDERID_LocalAppData); }
 std::optional<std::filesystem::path> desktop_folder() { return known_folder(FOLDERID_Desktop); }
 
-std::filesystem::path executable_path() {
+std::filesystem::path executable_path(std::error_code& error) {
+  error.clear();
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return {};
+    if (length == 0) {
+      error = windows::win32_error(::GetLastError());
+      return {};
+    }
     if (length < buffer.size()) {
       buffer.resize(length);
       return buffer;
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::filesystem::path executable_path() {
+  std::error_code ignored;
+  return executable_path(ignored);
 }
 
 }  // namespace platform

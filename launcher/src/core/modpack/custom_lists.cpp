@@ -101,9 +101,6 @@ base::Result<base::Json> refresh_custom_packs_list() {
 }
 
 void start_custom_packs_refresh() {
-  // A build whose distributor names no packs has nothing to keep, and leaves the data root alone.
-  const auto source = configured_source();
-  if (source.list && extract_pack_list(*source.list).empty()) return;
   base::spawn([] { (void)refresh_custom_packs_list(); });
 }
 
