@@ -12,11 +12,12 @@ namespace platform {
 
 namespace {
 
-// The folder need not exist yet: callers create what they write into. A folder whose registry value names an
-// unset variable comes back unexpanded, as a relative path, and counts as unknown.
+// Asked without flags: a folder the system knows but that is not there counts as unknown, and the home
+// folder stands in for it. A folder whose registry value names an unset variable comes back
+// unexpanded, as a relative path, and counts as unknown too.
 std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
-  const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  const HRESULT result = ::SHGetKnownFolderPath(id, 0, nullptr, &path);
   std::optional<std::filesystem::path> folder;
   if (SUCCEEDED(result) && path != nullptr) folder.emplace(path);
   ::CoTaskMemFree(path);
