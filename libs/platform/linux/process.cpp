@@ -45,6 +45,13 @@ std::string_view opener_failure(int code) {
 
 base::Result<void> open_with_system(const std::string& target) {
   auto started = TRY(start_program("xdg-open", {target}, {.detached = true}));
+  // xdg-open hands over to the handler and ends; collect it so that it leaves no zombie.
+  std::thread([pid = static_cast<pid_t>(started.pid)] { ::waitpid(pid, nullptr, 0); }).detach();
+  return {};
+}
+
+base::Result<void> open_with_system_telling_refusal(const std::string& target) {
+  auto started = TRY(start_program("xdg-open", {target}, {.detached = true}));
   // xdg-open refuses a path that is not there at once, and ends once a handler has taken the target.
   // Some handlers keep it waiting until their window closes: after a few seconds it counts as
   // handed over. It is collected either way, so that it leaves no zombie.
