@@ -51,12 +51,6 @@ function tree(folder: string): Record<string, string> {
   return out;
 }
 
-function launcherOwnFilesLeftOut(files: Record<string, string>): Record<string, string> {
-  for (const name of Object.keys(files))
-    if (name.endsWith('settings.json') || name.includes('custom_packs_cache.json')) delete files[name];
-  return files;
-}
-
 function archiveEntries(archive: string): string[] {
   return execFileSync('unzip', ['-Z1', archive], { encoding: 'utf8' }).split('\n').filter(Boolean).sort();
 }
@@ -188,8 +182,7 @@ describe('instances through their commands', () => {
       path.join(home, 'outside', 'instance.json'),
       JSON.stringify({ id: 'x', name: 'out', game_version: '1', loader: 'vanilla' }),
     );
-    // The pack list that start-up keeps is written on its own time; it is the launcher's own too.
-    const before = launcherOwnFilesLeftOut(tree(home));
+    const before = tree(home);
 
     const hostile = [
       '..',
@@ -224,8 +217,10 @@ describe('instances through their commands', () => {
       expect(answers[i]![4], id).toEqual({ ok: false, error: 'Custom: Ошибка чтения сборки' });
       expect(answers[i]![5], id).toEqual({ ok: true, value: [] });
     });
+    const after = tree(home);
     // Settings are the launcher's own to write; everything else stays exactly as it was.
-    expect(launcherOwnFilesLeftOut(tree(home))).toEqual(before);
+    for (const name of Object.keys(after)) if (name.endsWith('settings.json')) delete after[name];
+    expect(after).toEqual(before);
     expect((await launcher.invoke<Instance[]>('get_instances')).map((instance) => instance.id)).toEqual([victim]);
   });
 
