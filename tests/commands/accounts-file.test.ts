@@ -1,4 +1,4 @@
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { afterEach, expect, test } from 'vitest';
 import { bench, type AccountsBench } from '../support/accounts';
 import { joinBackend, localPath, type Headless } from '../support/headless';
@@ -47,4 +47,10 @@ test('load_profiles answers what the file holds, whatever its shape, and the emp
   }
   writeFileSync(await profilesFile(launcher), '{"accounts": [] } trailing');
   expect(await launcher.invoke('load_profiles')).toEqual(empty);
+  // One that is there and cannot be read is an error, so that the pages never save over it.
+  writeFileSync(await profilesFile(launcher), Buffer.from([0x7b, 0xff, 0x7d]));
+  expect(await launcher.error('load_profiles')).toMatch(/^IO error: /);
+  rmSync(await profilesFile(launcher));
+  mkdirSync(await profilesFile(launcher));
+  expect(await launcher.error('load_profiles')).toMatch(/^IO error: /);
 });

@@ -63,6 +63,20 @@ describe('offline and Ely.by accounts', () => {
     expect(place.world.elyClientTokens).toEqual([settings.yggdrasil_client_token, settings.yggdrasil_client_token]);
     await expectKeptSafely(place, launcher, account);
   });
+
+  test('an Ely.by answer that breaks off is told apart from one that never came', async () => {
+    const place = await open();
+    const answer = JSON.stringify({ accessToken: 'a'.repeat(64), selectedProfile: steve() });
+    const cut = place.doubles.scenario({ '/auth/authenticate': { body: answer, fault: 'cut', faultAt: 10 } });
+    const credentials = { email: 'kuzya@example.org', password: 'пароль' };
+    expect(await place.start({ elyby_auth: cut.base }).error('login_elyby', credentials)).toMatch(
+      /^Custom: Ely\.by: тело ответа \(.+\)$/,
+    );
+    const closed = await place.doubles.closedOrigin();
+    expect(await place.start({ elyby_auth: closed }).error('login_elyby', credentials)).toMatch(
+      /^Custom: Ely\.by: сеть \(.+\)$/,
+    );
+  });
 });
 
 describe('Microsoft sign-in by device code', () => {

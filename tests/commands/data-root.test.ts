@@ -91,8 +91,9 @@ describe('list_data_subdir_entries', () => {
     const expected = await launcher.invoke('list_data_subdir_entries', { relPath: 'instances' });
     for (const relPath of ['/instances/', '\\instances', './instances', '  instances//', 'instances/./'])
       expect(await launcher.invoke('list_data_subdir_entries', { relPath }), relPath).toEqual(expected);
-    const atRoot = await launcher.invoke('list_data_subdir_entries', { relPath: '' });
-    expect(atRoot).toEqual([{ name: 'instances', is_dir: true, size: 0 }]);
+    // The root also holds the pack list that start-up keeps there, among the files.
+    const atRoot = await launcher.invoke<{ is_dir: boolean }[]>('list_data_subdir_entries', { relPath: '' });
+    expect(atRoot.filter((entry) => entry.is_dir)).toEqual([{ name: 'instances', is_dir: true, size: 0 }]);
   });
 
   test.skipIf(backendSystem() === 'windows')('lists a link to a folder among the files', async ({ launcher }) => {

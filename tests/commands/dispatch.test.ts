@@ -42,7 +42,9 @@ describe('command dispatch', () => {
   });
 
   test('ignores keys a command does not name', async ({ launcher }) => {
-    expect(await launcher.invoke('list_data_subdir_entries', { relPath: '', extra: [1], path: '..' })).toEqual([]);
+    expect(await launcher.invoke('list_data_subdir_entries', { relPath: 'instances', extra: [1], path: '..' })).toEqual(
+      [],
+    );
     expect(await launcher.invoke('get_data_dir', { unused: true })).toBe(await launcher.invoke('get_data_dir'));
   });
 });

@@ -55,11 +55,8 @@ describe('a library that cannot be had', () => {
       error: 'Неверный хэш для ',
     },
     { fault: 'a 404', answers: [{ status: 404 }] as Answer[], error: 'File not found' },
-    {
-      fault: 'a cut connection',
-      answers: [{ fault: 'cut' }, { fault: 'cut' }, { fault: 'cut' }] as Answer[],
-      error: 'Request error: ',
-    },
+    // A body that breaks off has had its chance: the file is not asked for again in that run.
+    { fault: 'a cut connection', answers: [{ fault: 'cut' }] as Answer[], error: 'Request error: ' },
   ])('after $fault leaves no file, fails naming it, and the next run completes', async ({ answers, error }) => {
     const world = gameWorld();
     const session = await startGameSession(doubles, world, faulty(world, libraryRoute, answers));
@@ -89,6 +86,25 @@ describe('a library that cannot be had', () => {
       await session.dispose();
     }
   });
+});
+
+test('two downloads of one version at once both finish, each leaving the other its files', async () => {
+  const world = gameWorld();
+  const session = await startGameSession(doubles, world);
+  try {
+    await installVersion(session);
+    const runs = ['first', 'second'].map((instanceId) =>
+      session.launcher.call('download_game_files', { versionId: version, instanceId }),
+    );
+    expect(await Promise.all(runs)).toEqual([
+      { ok: true, value: 'Файлы скачаны' },
+      { ok: true, value: 'Файлы скачаны' },
+    ]);
+    expect(readFileSync(dataFile(session, ...libraryFile))).toEqual(world.files.get(libraryRoute)?.bytes);
+    expect(partFiles(session)).toEqual([]);
+  } finally {
+    await session.dispose();
+  }
 });
 
 describe('assets', () => {

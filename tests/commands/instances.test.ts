@@ -13,7 +13,8 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { describe, expect, test } from '../support/fixtures';
-import { backendPath, backendSystem, joinBackend, localPath, type Headless } from '../support/headless';
+import { backendPath, backendSystem, Headless, joinBackend, localPath } from '../support/headless';
+import { openerStandIn } from '../support/opener';
 
 interface Instance {
   id: string;
@@ -222,6 +223,26 @@ describe('instances through their commands', () => {
     expect(after).toEqual(before);
     expect((await launcher.invoke<Instance[]>('get_instances')).map((instance) => instance.id)).toEqual([victim]);
   });
+
+  test.skipIf(backendSystem() === 'windows')(
+    "opens an instance's folder in the file browser, and tells when the system cannot",
+    async () => {
+      const opener = openerStandIn(mkdtempSync(path.join(tmpdir(), 'pellisar-opener-')));
+      const launcher = Headless.start({ env: opener.env });
+      try {
+        const id = await create(launcher, 'Открыть');
+        const folder = joinBackend(await instancesFolder(launcher), id);
+        expect(await launcher.invoke('open_folder', { id })).toBeNull();
+        expect(opener.opened()).toBe(folder);
+
+        rmSync(localPath(folder), { recursive: true });
+        expect(await launcher.error('open_folder', { id })).toBe(`xdg-open ${folder}: no such file or folder`);
+        expect(existsSync(localPath(folder))).toBe(false);
+      } finally {
+        await launcher.dispose();
+      }
+    },
+  );
 });
 
 describe('servers and worlds through their commands', () => {

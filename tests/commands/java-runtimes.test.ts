@@ -126,6 +126,24 @@ describe('the newest runtime of a major version', () => {
     }
   });
 
+  test('names a download that broke off, or never came, in its own words', async () => {
+    const jre = archive(17, latestFormat);
+    const routes = javaProviderRoutes([published(17, jre)]);
+    const body = { bodyBase64: jre.bytes.toString('base64') };
+    routes[`/files/${jre.name}`] = [
+      { ...body, fault: 'cut' },
+      { ...body, fault: 'reset' },
+    ];
+    const { launcher } = await launcherFor(routes);
+    try {
+      expect(await launcher.error('download_java_major', { major: 17 })).toMatch(/^Custom: Ошибка скачивания: ./);
+      expect(await launcher.error('download_java_major', { major: 17 })).toMatch(/^Request error: ./);
+      expect(entries(await javaFolder(launcher)).filter((name) => !name.startsWith('.'))).toEqual([]);
+    } finally {
+      await launcher.dispose();
+    }
+  });
+
   test('survives a kill in mid-download: nothing half-made is listed, and the next run installs', async () => {
     const jre = archive(17, latestFormat, 2 << 20);
     const routes = javaProviderRoutes([published(17, jre)]);
@@ -235,7 +253,8 @@ describe('a chosen build', () => {
       answer: { status: 404, body: '<html>Not Found</html>' },
       error: 'Custom: File not found',
     },
-    { name: 'a cut connection', answer: { fault: 'cut' }, error: 'Request error: ' },
+    { name: 'a cut connection', answer: { fault: 'cut' }, error: 'Custom: Сеть: ' },
+    { name: 'no answer', answer: { fault: 'reset' }, error: 'Custom: Скачивание: ' },
   ];
   for (const failure of failures) {
     test(`fails on ${failure.name}, leaves no runtime and clears the progress`, async () => {

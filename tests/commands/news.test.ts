@@ -37,19 +37,24 @@ test('answers the list pinned first, newest next, with every key written', async
 test('shows a valid list whatever the status, and names what is wrong with anything else', async () => {
   bench = await webBench();
   const launcher = bench.start();
-  const address = `${bench.site.base}/launcher/news.json`;
-  const decoding = `Parse error: error decoding response body for url (${address}): `;
+  const decoding = 'Parse error: error decoding response body: ';
 
   bench.site.answer('/launcher/news.json', { status: 503, contentType: 'application/json', body: '[]' });
   expect(await launcher.invoke('fetch_launcher_news')).toEqual([]);
 
   const cases: [string, string, RegExp][] = [
     ['an error page', '<html>502 Bad Gateway</html>', /^invalid literal at line 1 column 1$/],
-    ['an object', '{"id": "a"}', /invalid type: map, expected a sequence/],
+    ['an object', '{"id": "a"}', /^invalid type: map, expected a sequence at line 1 column 11$/],
     [
       'an item without a date',
-      JSON.stringify([item('a', 'd'), { id: 'b', title: 't', body: 'b' }]),
-      /missing field `date`/,
+      `[\n${JSON.stringify(item('a', 'd'))},\n{"id": "b", "title": "t", "body": "b"}\n]`,
+      /^missing field `date` at line 3 column 38$/,
+    ],
+    // Of two faults the first in the text is named, not the first in the order of the keys.
+    [
+      'two faults',
+      '[{"title": 5, "body": 6, "id": "b", "date": "d"}]',
+      /^invalid type: integer `5`, expected a string at line 1 column 12$/,
     ],
     ['trailing characters', '[] []', /expected end of input/],
   ];

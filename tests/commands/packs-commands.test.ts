@@ -72,6 +72,10 @@ test('the built-in list is empty and an instance without a pack source says so',
   const launcher = bench.start();
   expect(await launcher.invoke('load_custom_packs_config')).toEqual([]);
   expect(await launcher.invoke('get_custom_packs')).toEqual([]);
+  // The refresh at start runs all the same, and keeps the empty list.
+  const cache = path.join(await dataRoot(launcher), 'custom_packs_cache.json');
+  await expect.poll(() => existsSync(cache), { timeout: 60_000 }).toBe(true);
+  expect(JSON.parse(readFileSync(cache, 'utf8'))).toEqual([]);
   // A remote list is passed on whatever its status; a failure is the client's own words.
   const scenario = bench.doubles.scenario({
     '/packs.json': [{ status: 404, body: '{"packs":[]}', contentType: 'application/json' }, { body: '<html>' }],

@@ -66,10 +66,10 @@ test('offers nothing for an older or equal version, or without an entry for this
 test('names what is wrong with a manifest, and an unreachable service', async () => {
   bench = await webBench();
   const launcher = bench.start();
-  const decoding = `Parse error: error decoding response body for url (${bench.site.base}/launcher/version.json): `;
+  const decoding = 'Parse error: error decoding response body: ';
   const cases: [unknown, RegExp][] = [
-    [{ platforms: {} }, /missing field `version`/],
-    [{ version: '2.0.0' }, /missing field `platforms`/],
+    [{ platforms: {} }, /^missing field `version` at line 1 column \d+$/],
+    [{ version: '2.0.0' }, /^missing field `platforms` at line 1 column \d+$/],
     [{ version: '2.0.0', platforms: { other: { url: 'u', size: -1 } } }, /invalid/],
   ];
   for (const [manifest, complaint] of cases) {

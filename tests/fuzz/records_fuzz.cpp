@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   survives_a_round_trip<config::InstanceConfig>(text);
   survives_a_round_trip<std::map<std::string, config::ModMeta>>(text);
-  (void)core::parse_pack_source_kind(text);
+  survives_a_round_trip<config::PackSource>(text);
   return 0;
 }

@@ -4,8 +4,8 @@
 // by default the Linux build. Messages are JSON lines; see the comment at the top of webhost/headless.hpp.
 
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir, userInfo } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
@@ -29,8 +29,14 @@ export function backendSystem(): 'linux' | 'windows' {
  * (tools/dev/windows.sh), so a home there is a profiles folder of its own.
  */
 export function privateHomeEnvironment(home: string): NodeJS.ProcessEnv {
-  if (backendSystem() === 'windows')
+  if (backendSystem() === 'windows') {
+    // A Windows user's profile always holds these folders, and the system tells only folders that are
+    // there. Wine names the profile after the user of this machine.
+    const profile = path.join(home, 'profiles', userInfo().username);
+    for (const folder of ['AppData/Local', 'AppData/Roaming', 'Desktop'])
+      mkdirSync(path.join(profile, folder), { recursive: true });
     return { HOME: home, PELLISAR_TEST_PROFILES: backendPath(path.join(home, 'profiles')) };
+  }
   return {
     HOME: home,
     XDG_DATA_HOME: path.join(home, '.local', 'share'),

@@ -1,5 +1,6 @@
 #include "core/auth/browser_signin.hpp"
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -23,6 +24,24 @@ const bool client_id_given = [] {
   testing_support::set_environment("PELLISAR_SERVICES", file.string());
   return true;
 }();
+
+// A member of the sign-in address's query, percent-decoded.
+std::string query_value(const std::string& address, const std::string& key) {
+  const auto start = address.find(key + "=");
+  if (start == std::string::npos) return {};
+  const auto value_start = start + key.size() + 1;
+  const auto encoded = address.substr(value_start, address.find('&', value_start) - value_start);
+  std::string decoded;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%' && i + 2 < encoded.size()) {
+      decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += encoded[i];
+    }
+  }
+  return decoded;
+}
 using core::auth::CodeWait;
 using core::auth::wait_for_authorization_code;
 
@@ -125,6 +144,42 @@ TEST(BrowserSignIn, ClosingTheWindowEndsTheAttemptAndFreesTheNext) {
   EXPECT_FALSE(sign_in.try_take(false)) << "the ended attempt's outcome made way for the new one";
   EXPECT_FALSE(sign_in.try_take(true));
   EXPECT_FALSE(outcome_of(sign_in, false));
+}
+
+// The time limit covers the whole sign-in, the code's exchange included, and the sign-in's own task
+// closes the window before the page can take the outcome.
+TEST(BrowserSignIn, TheLimitCoversTheExchangeAndTheTaskClosesTheWindow) {
+  ASSERT_TRUE(client_id_given);
+  // An identity platform that takes the code and keeps the sign-in waiting.
+  std::promise<void> exchange_began;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  core::auth::BrowserSignIn sign_in(3s, [&exchange_began, released](std::string code, std::string, std::string) {
+    EXPECT_EQ(code, "the-code");
+    exchange_began.set_value();
+    released.wait();
+    return base::Result<config::AccountInfo>(base::fail(base::Error::custom("too late")));
+  });
+  std::atomic<bool> window_closed = false;
+  std::atomic<bool> outcome_waited_when_closed = true;
+  const auto address = sign_in.prepare(false, [&] {
+    outcome_waited_when_closed = !sign_in.try_take(false).has_value();
+    window_closed = true;
+  });
+  ASSERT_TRUE(address) << address.error().display();
+  const auto redirect = query_value(*address, "redirect_uri");
+  const auto port = std::stoi(redirect.substr(redirect.rfind(':') + 1));
+  auto browser =
+      visit(static_cast<std::uint16_t>(port), {"/callback?code=the-code&state=" + query_value(*address, "state")});
+  exchange_began.get_future().wait();
+  EXPECT_EQ(browser.get().at(0).status, 200);
+
+  const auto outcome = outcome_of(sign_in, false);
+  release.set_value();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), core::auth::sign_in_timeout_text);
+  EXPECT_TRUE(window_closed);
+  EXPECT_TRUE(outcome_waited_when_closed) << "the window closes before the outcome is there";
 }
 
 TEST(SignInWindowWatch, EndsOnlyOnceTheWindowWasSeenOpen) {

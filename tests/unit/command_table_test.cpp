@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "commands/commands.hpp"
 
@@ -151,6 +153,27 @@ TEST(LauncherCommandTable, HoldsEveryCommandOnceWithItsKind) {
   for (const auto& name : synchronous) EXPECT_EQ(table.kind(name), CommandKind::sync) << name;
   for (const auto& name : chat_token) EXPECT_EQ(table.kind(name), CommandKind::sync) << name;
   EXPECT_EQ(asynchronous.size() + synchronous.size() + chat_token.size(), table.names().size());
+}
+
+// A record reaches the page with its members in the order it declares them, as files and events
+// have them, never sorted by key.
+TEST(LauncherCommandTable, RecordAnswersKeepTheirDeclaredOrder) {
+  const auto& table = commands::launcher_commands();
+  std::set<std::string> answering_records;
+  for (const auto& name : table.names()) {
+    const auto answer = table.record_answer(name);
+    if (!answer) continue;
+    answering_records.insert(name);
+    // Members that are left out when absent are not sent; the others keep their places.
+    std::vector<std::string> declared_and_sent;
+    for (const auto& key : answer->declared)
+      if (std::ranges::find(answer->sent, key) != answer->sent.end()) declared_and_sent.push_back(key);
+    EXPECT_EQ(answer->sent, declared_and_sent) << name;
+    EXPECT_GE(answer->sent.size(), 2u) << name;
+  }
+  for (const auto* name : {"fetch_launcher_news", "login_offline", "get_installed_content", "import_instance",
+                           "get_overlay_target_rect", "get_game_overlay_stats"})
+    EXPECT_TRUE(answering_records.contains(name)) << name;
 }
 
 }  // namespace

@@ -2,24 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include "base/record.hpp"
+#include "config/record_files.hpp"
+
 namespace {
 
-std::string outcome(const base::Result<config::ModMeta>& read) { return read ? read->title : read.error().inner(); }
+// One record as a content metadata file holds it, under a file name.
+std::string outcome(std::string_view record) {
+  const auto read = core::parse_mod_meta_map(R"({"f.jar":)" + std::string(record) + "}");
+  return read ? read->at("f.jar").title : read.error().inner();
+}
 
 TEST(ContentMeta, OneRecordFromTextAndItsFaults) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"({"project_id":"p","version_id":"v","title":"Натура","icon_url":"","version_name":"1","extra":{"x":[1]}})",
        "Натура"},
       {R"(["p","v","Массив","i","1"])", "Массив"},
-      {R"(["p","v","t","i"])", "invalid length 4, expected struct ModMeta with 5 elements"},
+      {R"(["p","v","t","i"])", "invalid length 4, expected struct ModMeta with 5 elements at line 1 column 26"},
       {R"({"project_id":"p","version_id":"v","title":"t","icon_url":null,"version_name":"1"})",
-       "invalid type: null, expected a string"},
-      {R"({"project_id":"p","version_id":"v","Title":"t","icon_url":"","version_name":"1"})", "missing field `title`"},
+       "invalid type: null, expected a string at line 1 column 71"},
+      {R"({"project_id":"p","version_id":"v","Title":"t","icon_url":"","version_name":"1"})",
+       "missing field `title` at line 1 column 89"},
       {R"({"project_id":"p","version_id":"v","title":"t","title":"t","icon_url":"","version_name":"1"})",
-       "duplicate field `title`"},
-      {R"("text")", "invalid type: string \"text\", expected struct ModMeta"},
+       "duplicate field `title` at line 1 column 67"},
+      {R"("text")", "invalid type: string \"text\", expected struct ModMeta at line 1 column 15"},
+      // Of two faults, the first in the text is named, whatever the order of the keys.
+      {R"({"version_name":1,"icon_url":2,"project_id":"p","version_id":"v","title":"t"})",
+       "invalid type: integer `1`, expected a string at line 1 column 26"},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(outcome(core::parse_mod_meta(text)), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(outcome(text), expected) << text;
 }
 
 TEST(ContentMeta, FolderMapsKeepTheLaterNameOrFailWhole) {
@@ -33,17 +44,24 @@ TEST(ContentMeta, FolderMapsKeepTheLaterNameOrFailWhole) {
   EXPECT_FALSE(core::mod_meta_from_value(folder));
 }
 
+// The kind of a pack source is one of three exact tags, wherever `source` stands.
 TEST(ContentMeta, PackSourceKindsAreExactTags) {
-  EXPECT_EQ(core::parse_pack_source_kind(R"(  "curseforge")").value(), core::PackSourceKind::curseforge);
-  EXPECT_EQ(core::pack_source_kind_from_value("custom").value(), core::PackSourceKind::custom);
+  const auto custom =
+      base::parse_as<config::PackSource>(R"({"pack_url":"u","installed_mrpack_sha1":"s",  "source" : "custom"})");
+  ASSERT_TRUE(custom) << custom.error().display();
+  EXPECT_EQ(custom->source(), "custom");
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {R"("Modrinth")", "unknown variant `Modrinth`, expected one of `modrinth`, `curseforge`, `custom`"},
-      {R"(" modrinth")", "unknown variant ` modrinth`, expected one of `modrinth`, `curseforge`, `custom`"},
-      {"3", "invalid type: integer `3`, expected variant identifier"},
-      {"  ", "EOF while parsing a value"},
+      {R"({"source":"Modrinth"})",
+       "unknown variant `Modrinth`, expected one of `modrinth`, `curseforge`, `custom` at line 1 column 20"},
+      {R"({"source":" modrinth"})",
+       "unknown variant ` modrinth`, expected one of `modrinth`, `curseforge`, `custom` at line 1 column 21"},
+      {R"({"source":5})", "invalid type: integer `5`, expected variant identifier at line 1 column 11"},
+      {R"({"project_id":"p"})", "missing field `source` at line 1 column 18"},
   };
   for (const auto& [text, message] : refused)
-    EXPECT_EQ(core::parse_pack_source_kind(text).error().inner(), message) << text;
+    EXPECT_EQ(base::parse_as<config::PackSource>(text).error().inner(), message) << text;
+  EXPECT_EQ(config::pack_source_from_json(base::Json{{"source", 5}}).error().inner(),
+            "invalid type: integer `5`, expected variant identifier");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Answer {
 
 class WaitingReply final : public webhost::Reply {
  public:
-  void resolve(const Json& value) override { settle({true, value}); }
+  void resolve(const base::OrderedJson& value) override { settle({true, value}); }
   void reject(const Json& value) override { settle({false, value}); }
 
   Answer wait() {

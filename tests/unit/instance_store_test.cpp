@@ -48,6 +48,7 @@ TEST(InstanceIds, NamesBecomeIdsOfLettersDigitsAndUnderscores) {
   for (const auto& [name, id] : cases) EXPECT_EQ(core::instance_id_from_name(name), id) << name;
 }
 
+// Read from text, a fault names where it lies.
 TEST(InstanceRecord, ReadsTheObjectAndTheArrayForm) {
   const auto read = [](std::string_view text) {
     auto record = base::parse_as<config::InstanceConfig>(text);
@@ -57,15 +58,17 @@ TEST(InstanceRecord, ReadsTheObjectAndTheArrayForm) {
       {R"({"id":"a","name":"b","game_version":"1","loader":"vanilla"})", "ok"},
       {R"(["a","b","1","vanilla"])", "ok"},
       {R"(["a","b","1","vanilla","", "", null, 5])", "ok"},
-      {R"(["a","b","1"])", "invalid length 3, expected struct InstanceConfig with 8 elements"},
-      {R"(["a","b","1","v","","",null,0,9])", "invalid length 9, expected fewer elements in array"},
-      {R"(["a","b","1","v","","",[true],0])", "invalid length 1, expected struct InstanceSettings with 5 elements"},
-      {R"({"id":"a","Name":"b","game_version":"1","loader":"v"})", "missing field `name`"},
+      {R"(["a","b","1"])", "invalid length 3, expected struct InstanceConfig with 8 elements at line 1 column 13"},
+      {R"(["a","b","1","v","","",null,0,9])", "invalid length 9, expected fewer elements in array at line 1 column 32"},
+      {R"(["a","b","1","v","","",[true],0])",
+       "invalid length 1, expected struct InstanceSettings with 5 elements at line 1 column 29"},
+      {R"({"id":"a","Name":"b","game_version":"1","loader":"v"})", "missing field `name` at line 1 column 53"},
       {R"({"id":"a","name":"b","game_version":"1","loader":"v","loader_version":null})",
-       "invalid type: null, expected a string"},
+       "invalid type: null, expected a string at line 1 column 74"},
       {R"({"id":"a","name":"b","game_version":"1","loader":"v","playtime":-1})",
-       "invalid value: integer `-1`, expected u64"},
-      {R"({"id":"a","name":"b","name":"c","game_version":"1","loader":"v"})", "duplicate field `name`"},
+       "invalid value: integer `-1`, expected u64 at line 1 column 66"},
+      {R"({"id":"a","name":"b","name":"c","game_version":"1","loader":"v"})",
+       "duplicate field `name` at line 1 column 31"},
   };
   for (const auto& [text, outcome] : cases) EXPECT_EQ(read(text), outcome) << text;
 }

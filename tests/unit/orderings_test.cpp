@@ -61,15 +61,6 @@ TEST(Orderings, HitsByLowerCasedTitleInCodePointOrder) {
             (std::vector<std::string>{"(none)", "apple", "Apple", "mod 10", "mod 2", "Élan", "арбуз", "Яблоко"}));
 }
 
-TEST(Orderings, FolderEntriesFoldersFirstThenNames) {
-  std::vector<Json> entries = {{{"name", "b.txt"}, {"is_dir", false}},
-                               {{"name", "Zeta"}, {"is_dir", true}},
-                               {{"name", "a.txt"}, {"is_dir", "yes"}},
-                               {{"name", "alpha"}, {"is_dir", true}}};
-  core::sort_folder_entries(entries);
-  EXPECT_EQ(names_of(entries, "name"), (std::vector<std::string>{"alpha", "Zeta", "a.txt", "b.txt"}));
-}
-
 TEST(Orderings, NamesByLengthAndByByte) {
   std::vector<std::string> by_length = {"1.20.1", "1.20.1-forge", "1.20.1-ёж", "1.20.1-abc"};
   core::sort_by_u64_desc(by_length);

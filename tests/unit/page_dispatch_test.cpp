@@ -23,7 +23,7 @@ class RecordingBackend final : public webhost::Backend {
   class Recorder final : public webhost::Reply {
    public:
     Recorder(RecordingBackend& backend, Json id) : backend_(backend), id_(std::move(id)) {}
-    void resolve(const Json& value) override { backend_.answers[id_.dump()] = {true, value}; }
+    void resolve(const base::OrderedJson& value) override { backend_.answers[id_.dump()] = {true, value}; }
     void reject(const Json& value) override { backend_.answers[id_.dump()] = {false, value}; }
 
    private:

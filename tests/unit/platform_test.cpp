@@ -102,6 +102,17 @@ TEST_F(Folders, KnownFoldersLieInThePrivateHome) {
             "unit_tests" + std::string(platform::executable_suffix()));
 }
 
+// Windows is asked without flags: a known folder that is not there is unknown, and the home stands in.
+TEST_F(Folders, AMissingKnownFolderIsUnknownOnWindows) {
+  if (platform::system_name() != "windows") GTEST_SKIP() << "Linux takes its folders from the environment";
+  const auto local = platform::local_data_folder();
+  ASSERT_TRUE(local);
+  fs::remove_all(*local);
+  EXPECT_FALSE(platform::local_data_folder());
+  EXPECT_TRUE(platform::roaming_data_folder());
+  EXPECT_TRUE(platform::home_folder());
+}
+
 TEST_F(Folders, WriteAndFlushReplacesTheWholeFile) {
   const fs::path file = home() / base::to_path("файл.txt");
   ASSERT_TRUE(platform::write_and_flush(file, "a much longer first content"));

@@ -15,6 +15,7 @@
 #include "base/paths.hpp"
 #include "platform/digest.hpp"
 #include "platform/folders.hpp"
+#include "platform/system.hpp"
 
 namespace testing_support {
 
@@ -44,6 +45,10 @@ class TempHome : public ::testing::Test {
     set_environment("XDG_CONFIG_HOME", root_ / "config");
     set_environment("XDG_STATE_HOME", root_ / "state");
     set_environment("PELLISAR_TEST_PROFILES", root_ / "profiles");
+    // A Windows user's profile always holds these; the system tells only folders that are there.
+    if (const char* user = std::getenv("USERNAME"); user && platform::system_name() == "windows")
+      for (const auto* folder : {"AppData/Local", "AppData/Roaming", "Desktop"})
+        fs::create_directories(root_ / "profiles" / base::to_path(user) / folder);
     home_ = platform::home_folder().value_or(root_);
     fs::create_directories(home_);
   }

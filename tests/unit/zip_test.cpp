@@ -39,7 +39,7 @@ TEST_F(Zip, WrittenEntriesReadBackWithCyrillicNames) {
 }
 
 TEST_F(Zip, UnfinishedArchiveLeavesTheEarlierFileWhole) {
-  const fs::path archive = home() / "backup.zip";
+  const fs::path archive = home() / "backups" / "backup.zip";
   write(archive, "earlier");
   {
     auto writer = zip::Writer::create(archive);
@@ -48,7 +48,7 @@ TEST_F(Zip, UnfinishedArchiveLeavesTheEarlierFileWhole) {
     ASSERT_TRUE(added) << added.error().display();
   }
   EXPECT_EQ(read(archive), "earlier");
-  EXPECT_EQ(std::distance(fs::directory_iterator(home()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), fs::directory_iterator()), 1);
 }
 
 // Builds an archive with whatever names and links an attacker might choose. It is made in memory, so that

@@ -13,18 +13,19 @@ namespace {
 using webhost::App;
 namespace auth = core::auth;
 
-// The page opens the sign-in window itself on the address it is given; the window is looked at and
-// closed here, on the main thread, where windows live.
+// The page opens the sign-in window itself on the address it is given; the sign-in's task closes it
+// when the sign-in ends.
 constexpr std::string_view sign_in_window = "velk-ms-oauth";
 
 base::Result<std::string> ms_oauth_prepare_interactive(App& app) {
-  return auth::browser_sign_in().prepare(app.has_window(sign_in_window));
+  return auth::browser_sign_in().prepare(app.has_window(sign_in_window), [&app] {
+    if (app.has_window(sign_in_window)) app.window_action(sign_in_window, webhost::WindowAction::close);
+  });
 }
 
 base::Json ms_oauth_try_take_account(App& app) {
   const auto outcome = auth::browser_sign_in().try_take(app.has_window(sign_in_window));
   if (!outcome) return nullptr;
-  if (app.has_window(sign_in_window)) app.window_action(sign_in_window, webhost::WindowAction::close);
   if (!*outcome) return {{"ok", false}, {"error", outcome->error()}};
   return {{"ok", true}, {"account", base::to_json_value(**outcome)}};
 }

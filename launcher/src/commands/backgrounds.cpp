@@ -45,7 +45,7 @@ base::Result<std::string> copy_background(std::string source_path) {
   const fs::path folder = backgrounds_folder();
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return base::fail(base::Error::message(error.message()));
+  if (error) return base::fail(base::Error::message(platform::describe_error(error)));
   const fs::path source = base::to_path(source_path);
   const fs::path name = source.filename();
   if (name.empty() || name == "." || name == "..") return base::fail(base::Error::message("invalid filename"));
@@ -80,7 +80,7 @@ base::Result<void> delete_background(std::string path) {
   if (!base::path_exists(target)) return {};
   if (fs::is_directory(fs::symlink_status(target, error))) return base::fail(base::Error::message("Is a directory"));
   fs::remove(target, error);
-  if (error) return base::fail(base::Error::message(error.message()));
+  if (error) return base::fail(base::Error::message(platform::describe_error(error)));
   return {};
 }
 

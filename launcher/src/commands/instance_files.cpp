@@ -14,11 +14,11 @@ namespace {
 base::Result<void> open_folder(std::string id) {
   const auto folder = core::instance_folder(id);
   if (!folder) return base::fail(base::Error::custom("Недопустимый идентификатор сборки: " + id));
-  return platform::open_with_system(base::to_text(*folder));
+  return platform::open_with_system_telling_refusal(base::to_text(*folder));
 }
 
 base::Result<void> open_launcher_data_folder() {
-  return platform::open_with_system(base::to_text(config::data_root_dir()));
+  return platform::open_with_system_telling_refusal(base::to_text(config::data_root_dir()));
 }
 
 base::Result<std::string> backup_instance_zip(webhost::App& app, std::string instance_id) {

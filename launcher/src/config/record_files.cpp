@@ -158,18 +158,21 @@ const std::vector<InstalledFile>& PackSource::installed_files() const {
 
 base::Result<config::PackSource> base::JsonCodec<config::PackSource>::read(const base::Json& value,
                                                                            const base::ReadContext& context) {
-  if (!value.is_object()) return base::fail(base::invalid_type(value, "internally tagged enum PackSource"));
-  if (context.duplicated("source")) return base::fail(base::Error::json("duplicate field `source`"));
+  if (!value.is_object())
+    return base::fail(context.fault_here(base::invalid_type(value, "internally tagged enum PackSource")));
+  const auto tag_context = context.at("source");
+  if (context.duplicated("source"))
+    return base::fail(tag_context.fault_here(base::Error::json("duplicate field `source`")));
   const auto tag = value.find("source");
-  if (tag == value.end()) return base::fail(base::Error::json("missing field `source`"));
-  const std::string kind = tag->is_string() ? tag->get<std::string>() : "";
+  if (tag == value.end()) return base::fail(context.fault_here(base::Error::json("missing field `source`")));
+  if (!tag->is_string()) return base::fail(tag_context.fault_here(base::invalid_type(*tag, "variant identifier")));
+  const auto& kind = tag->get_ref<const std::string&>();
   if (kind == "modrinth") return config::PackSource{TRY(base::read_record<config::ModrinthPackSource>(value, context))};
   if (kind == "curseforge")
     return config::PackSource{TRY(base::read_record<config::CurseforgePackSource>(value, context))};
   if (kind == "custom") return config::PackSource{TRY(base::read_record<config::CustomPackSource>(value, context))};
-  const std::string found = tag->is_string() ? fmt::format("`{}`", kind) : base::describe_json_value(*tag);
-  return base::fail(
-      base::Error::json(fmt::format("unknown variant {}, expected one of `modrinth`, `curseforge`, `custom`", found)));
+  return base::fail(tag_context.fault_here(base::Error::json(
+      fmt::format("unknown variant `{}`, expected one of `modrinth`, `curseforge`, `custom`", kind))));
 }
 
 base::OrderedJson base::JsonCodec<config::PackSource>::write_ordered(const config::PackSource& source) {

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -77,11 +80,66 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   return {};
 }
 
+namespace {
+
+constexpr std::string_view pending_mark = ".part-";
+
+// The siblings this process is writing now, so that a sweep of one run never takes another's file.
+// Kept by file name, which holds the random part, so that two spellings of one folder still agree.
+struct WrittenNow {
+  std::mutex lock;
+  std::set<std::string> siblings;
+
+  static WrittenNow& of_process() {
+    static WrittenNow instance;
+    return instance;
+  }
+  void add(const fs::path& sibling) {
+    std::lock_guard guard(lock);
+    siblings.insert(to_text(sibling.filename()));
+  }
+  void remove(const fs::path& sibling) {
+    std::lock_guard guard(lock);
+    siblings.erase(to_text(sibling.filename()));
+  }
+  bool contains(const fs::path& sibling) {
+    std::lock_guard guard(lock);
+    return siblings.contains(to_text(sibling.filename()));
+  }
+};
+
+// The writer's process id from "<process id>-<random>"; none for another form (an older version's).
+std::optional<unsigned long> writer_of(std::string_view tail) {
+  const auto dash = tail.find('-');
+  if (dash == 0 || dash == std::string_view::npos) return std::nullopt;
+  unsigned long id = 0;
+  for (const char c : tail.substr(0, dash)) {
+    if (c < '0' || c > '9' || id > 0xFFFFFFFFul) return std::nullopt;
+    id = id * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return id;
+}
+
+bool still_written(const fs::path& sibling, std::string_view tail) {
+  const auto writer = writer_of(tail);
+  if (!writer) return false;
+  if (*writer == platform::process_id()) return WrittenNow::of_process().contains(sibling);
+  return platform::process_running(*writer);
+}
+
+}  // namespace
+
 Result<PendingFile> PendingFile::create(const fs::path& target) {
   fs::path sibling = target;
-  sibling += ".part-" + platform::random_uuid().substr(0, 8);
-  auto file = TRY(platform::OutputFile::create_new(sibling));
-  return PendingFile(std::move(file), target, std::move(sibling));
+  sibling += fmt::format("{}{}-{}", pending_mark, platform::process_id(), platform::random_uuid().substr(0, 8));
+  // Known as being written before it exists, so that no sweep can take it meanwhile.
+  WrittenNow::of_process().add(sibling);
+  auto file = platform::OutputFile::create_new(sibling);
+  if (!file) {
+    WrittenNow::of_process().remove(sibling);
+    return fail(std::move(file).error());
+  }
+  return PendingFile(std::move(*file), target, std::move(sibling));
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
@@ -95,6 +153,7 @@ PendingFile::~PendingFile() {
   file_.close();
   std::error_code ignored;
   fs::remove(sibling_, ignored);
+  WrittenNow::of_process().remove(sibling_);
 }
 
 Result<void> PendingFile::commit(Flush flush) {
@@ -104,7 +163,19 @@ Result<void> PendingFile::commit(Flush flush) {
     file_.close();
   if (const auto error = platform::move_replacing(sibling_, target_)) return fail(io_error(error, target_));
   committed_ = true;
+  WrittenNow::of_process().remove(sibling_);
   return {};
+}
+
+void remove_abandoned_pending_files(const fs::path& folder, const std::set<std::string>& names) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const auto name = to_text(entry.path().filename());
+    const auto mark = name.rfind(pending_mark);
+    if (mark == std::string::npos || !names.contains(name.substr(0, mark))) continue;
+    if (still_written(entry.path(), std::string_view(name).substr(mark + pending_mark.size()))) continue;
+    fs::remove(entry.path(), error);
+  }
 }
 
 std::unique_lock<std::mutex> lock_file(const fs::path& path) {

@@ -1,6 +1,7 @@
 #include "base/json.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include <fmt/format.h>
@@ -40,26 +41,45 @@ std::string syntax_fault(std::string_view message, std::string_view position) {
   return fmt::format("{} at {}{}", message.substr(0, details), position, message.substr(details));
 }
 
-// Lines and columns count from 1. `end` counts the bytes read with the faulty one, so the end of the
-// text counts as one more: "[1," fails at column 4.
-std::string line_and_column(std::string_view text, std::size_t end) {
-  const auto read = text.substr(0, std::min(end, text.size()));
-  const auto line = 1 + std::count(read.begin(), read.end(), '\n');
-  const auto line_start = read.rfind('\n');
-  const auto column = line_start == std::string_view::npos ? end : end - line_start - 1;
-  return fmt::format("line {} column {}", line, column);
-}
+// Reads the text for the library's parser and counts what it took, so that each value's end is known.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* at, std::size_t* taken) : at_(at), taken_(taken) {}
+  reference operator*() const { return *at_; }
+  CountingIterator& operator++() {
+    ++at_;
+    ++*taken_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    auto before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+
+ private:
+  const char* at_;
+  std::size_t* taken_;
+};
 
 // Builds the value like nlohmann's own DOM reader, and notes every key given twice in an object.
 class DomBuilder final : public nlohmann::json_sax<Json> {
  public:
-  DomBuilder(std::string_view text, ParsedJson& out) : text_(text), out_(out) {}
+  DomBuilder(std::string_view text, ParsedJson& out, const std::size_t* taken)
+      : text_(text), out_(out), taken_(taken) {}
 
   bool null() override { return put(Json(nullptr)); }
   bool boolean(bool value) override { return put(Json(value)); }
-  bool number_integer(number_integer_t value) override { return put(Json(value)); }
-  bool number_unsigned(number_unsigned_t value) override { return put(Json(value)); }
-  bool number_float(number_float_t value, const string_t&) override { return put(Json(value)); }
+  bool number_integer(number_integer_t value) override { return put_number(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return put_number(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return put_number(Json(value)); }
   bool string(string_t& value) override { return put(Json(std::move(value))); }
   bool binary(binary_t& value) override { return put(Json::binary(std::move(value))); }
 
@@ -76,7 +96,7 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
   }
 
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
-    error_ = syntax_fault(ex.what(), line_and_column(text_, position));
+    error_ = syntax_fault(ex.what(), text_position(text_, position));
     return false;
   }
 
@@ -101,9 +121,18 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
     return {&(*frame.container)[frame.key], frame.pointer + "/" + pointer_token(frame.key)};
   }
 
-  bool put(Json value) {
-    *slot().first = std::move(value);
+  bool put(Json value, std::size_t lookahead = 0) {
+    auto [target, pointer] = slot();
+    *target = std::move(value);
+    if (taken_) out_.ends[std::move(pointer)] = *taken_ - lookahead;
     return true;
+  }
+
+  // A number is known to end only once the character after it has been read.
+  bool put_number(Json value) {
+    const bool looked_ahead = taken_ && *taken_ > 0 && *taken_ <= text_.size() &&
+                              std::string_view("0123456789").find(text_[*taken_ - 1]) == std::string_view::npos;
+    return put(std::move(value), looked_ahead ? 1 : 0);
   }
 
   bool open(Json empty) {
@@ -118,12 +147,14 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
   }
 
   bool close() {
+    if (taken_) out_.ends[std::move(stack_.back().pointer)] = *taken_;
     stack_.pop_back();
     return true;
   }
 
   std::string_view text_;
   ParsedJson& out_;
+  const std::size_t* taken_;  // characters the parser has read, when positions are kept
   std::vector<Frame> stack_;
   std::string error_;
 };
@@ -135,12 +166,31 @@ std::string dump(const AnyJson& value, int indent) {
 
 }  // namespace
 
-Result<ParsedJson> parse_json(std::string_view text) {
+// Lines and columns count from 1. `end` counts the bytes read with the faulty one, so the end of the
+// text counts as one more: "[1," fails at column 4.
+std::string text_position(std::string_view text, std::size_t end) {
+  const auto read = text.substr(0, std::min(end, text.size()));
+  const auto line = 1 + std::count(read.begin(), read.end(), '\n');
+  const auto line_start = read.rfind('\n');
+  const auto column = line_start == std::string_view::npos ? end : end - line_start - 1;
+  return fmt::format("line {} column {}", line, column);
+}
+
+Result<ParsedJson> parse_json(std::string_view text, Positions positions) {
   if (text.starts_with("\xEF\xBB\xBF")) return fail(Error::json("expected value at line 1 column 1"));
   ParsedJson out;
-  DomBuilder builder(text, out);
-  const bool ok = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true);
-  if (!ok) return fail(Error::json(builder.error().empty() ? "invalid JSON" : builder.error()));
+  bool ok = false;
+  if (positions == Positions::kept) {
+    std::size_t taken = 0;
+    DomBuilder builder(text, out, &taken);
+    ok = Json::sax_parse(CountingIterator(text.data(), &taken), CountingIterator(text.data() + text.size(), &taken),
+                         &builder, nlohmann::detail::input_format_t::json, true);
+    if (!ok) return fail(Error::json(builder.error().empty() ? "invalid JSON" : builder.error()));
+  } else {
+    DomBuilder builder(text, out, nullptr);
+    ok = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true);
+    if (!ok) return fail(Error::json(builder.error().empty() ? "invalid JSON" : builder.error()));
+  }
   return out;
 }
 

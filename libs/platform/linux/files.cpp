@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,13 @@ std::string describe_error(const std::error_code& error) { return error.message(
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
 unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
+
+// A process of another user answers EPERM: it is running all the same.
+bool process_running(unsigned long id) {
+  const auto pid = static_cast<pid_t>(id);
+  if (pid <= 0 || static_cast<unsigned long>(pid) != id) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 void use_binary_standard_streams() {}
 

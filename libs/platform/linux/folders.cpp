@@ -47,9 +47,13 @@ std::optional<std::filesystem::path> state_folder() {
 
 std::optional<std::filesystem::path> desktop_folder() { return below_home("Desktop"); }
 
-std::filesystem::path executable_path() {
-  std::error_code error;
+std::filesystem::path executable_path(std::error_code& error) {
   return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
+std::filesystem::path executable_path() {
+  std::error_code ignored;
+  return executable_path(ignored);
 }
 
 }  // namespace platform

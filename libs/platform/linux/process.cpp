@@ -2,7 +2,14 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "spawn.hpp"
 
@@ -18,11 +25,54 @@ base::Result<Started> start_program(const std::filesystem::path& program, const 
   return Started{TRY(posix::spawn(program, arguments, how))};
 }
 
+namespace {
+
+// What xdg-open's exit codes mean.
+std::string_view opener_failure(int code) {
+  switch (code) {
+    case 1:
+      return "error in command line syntax";
+    case 2:
+      return "no such file or folder";
+    case 3:
+      return "a required tool could not be found";
+    default:
+      return "the action failed";
+  }
+}
+
+}  // namespace
+
 base::Result<void> open_with_system(const std::string& target) {
   auto started = TRY(start_program("xdg-open", {target}, {.detached = true}));
   // xdg-open hands over to the handler and ends; collect it so that it leaves no zombie.
   std::thread([pid = static_cast<pid_t>(started.pid)] { ::waitpid(pid, nullptr, 0); }).detach();
   return {};
+}
+
+base::Result<void> open_with_system_telling_refusal(const std::string& target) {
+  auto started = TRY(start_program("xdg-open", {target}, {.detached = true}));
+  // xdg-open refuses a path that is not there at once, and ends once a handler has taken the target.
+  // Some handlers keep it waiting until their window closes: after a few seconds it counts as
+  // handed over. It is collected either way, so that it leaves no zombie.
+  struct Outcome {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::optional<int> status;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread([outcome, pid = static_cast<pid_t>(started.pid)] {
+    int status = 0;
+    const bool collected = ::waitpid(pid, &status, 0) == pid;
+    std::lock_guard guard(outcome->lock);
+    outcome->status = collected ? status : 0;
+    outcome->ended.notify_all();
+  }).detach();
+  std::unique_lock guard(outcome->lock);
+  outcome->ended.wait_for(guard, std::chrono::seconds(5), [&] { return outcome->status.has_value(); });
+  if (!outcome->status || (WIFEXITED(*outcome->status) && WEXITSTATUS(*outcome->status) == 0)) return {};
+  const int code = WIFEXITED(*outcome->status) ? WEXITSTATUS(*outcome->status) : 4;
+  return base::fail(base::Error::message(fmt::format("xdg-open {}: {}", target, opener_failure(code))));
 }
 
 }  // namespace platform

@@ -27,6 +27,16 @@ std::error_code last_error() {
 
 unsigned long process_id() { return ::GetCurrentProcessId(); }
 
+// A process that cannot be opened for lack of rights is running all the same.
+bool process_running(unsigned long id) {
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+}
+
 void use_binary_standard_streams() {
   for (FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
 }

@@ -6,15 +6,18 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "wide.hpp"
+
 namespace platform {
 
 namespace {
 
-// The folder need not exist yet: callers create what they write into. A folder whose registry value names an
-// unset variable comes back unexpanded, as a relative path, and counts as unknown.
+// Asked without flags: a folder the system knows but that is not there counts as unknown, and the home
+// folder stands in for it. A folder whose registry value names an unset variable comes back
+// unexpanded, as a relative path, and counts as unknown too.
 std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
-  const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  const HRESULT result = ::SHGetKnownFolderPath(id, 0, nullptr, &path);
   std::optional<std::filesystem::path> folder;
   if (SUCCEEDED(result) && path != nullptr) folder.emplace(path);
   ::CoTaskMemFree(path);
@@ -30,17 +33,26 @@ std::optional<std::filesystem::path> home_folder() { return known_folder(FOLDERI
 std::optional<std::filesystem::path> state_folder() { return known_folder(FOLDERID_LocalAppData); }
 std::optional<std::filesystem::path> desktop_folder() { return known_folder(FOLDERID_Desktop); }
 
-std::filesystem::path executable_path() {
+std::filesystem::path executable_path(std::error_code& error) {
+  error.clear();
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return {};
+    if (length == 0) {
+      error = windows::win32_error(::GetLastError());
+      return {};
+    }
     if (length < buffer.size()) {
       buffer.resize(length);
       return buffer;
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::filesystem::path executable_path() {
+  std::error_code ignored;
+  return executable_path(ignored);
 }
 
 }  // namespace platform

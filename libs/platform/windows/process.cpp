@@ -92,4 +92,7 @@ base::Result<void> open_with_system(const std::string& target) {
   return {};
 }
 
+// ShellExecuteEx tells a refusal as it returns.
+base::Result<void> open_with_system_telling_refusal(const std::string& target) { return open_with_system(target); }
+
 }  // namespace platform

@@ -131,15 +131,16 @@ class LineReply final : public Reply {
     if (!answered_.exchange(true)) output_.line({{"id", id_}, {"error", "command ended without an answer"}});
     in_flight_.end();
   }
-  void resolve(const Json& value) override { send("result", value); }
-  void reject(const Json& value) override { send("error", value); }
-
- private:
-  void send(const char* key, const Json& value) {
+  void resolve(const base::OrderedJson& value) override {
     if (answered_.exchange(true)) return;
-    output_.line({{"id", id_}, {key, value}});
+    output_.line_text(fmt::format(R"({{"id":{},"result":{}}})", base::to_compact(id_), base::to_compact(value)));
+  }
+  void reject(const Json& value) override {
+    if (answered_.exchange(true)) return;
+    output_.line({{"id", id_}, {"error", value}});
   }
 
+ private:
   Output& output_;
   InFlight& in_flight_;
   Json id_;

@@ -68,8 +68,8 @@ base::Result<Invoke> read_invoke(std::string_view text) {
   return out;
 }
 
-std::string reply_message(const Json& id, const Json& value) {
-  return fmt::format(R"({{"kind":"reply","id":{},"ok":true,"value":{}}})", id.dump(), value.dump());
+std::string reply_message(const Json& id, const base::OrderedJson& value) {
+  return fmt::format(R"({{"kind":"reply","id":{},"ok":true,"value":{}}})", id.dump(), base::to_compact(value));
 }
 
 std::string rejection_message(const Json& id, const Json& error) {

@@ -47,4 +47,10 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
+std::optional<CommandTable::RecordAnswer> CommandTable::record_answer(std::string_view name) const {
+  const auto row = rows_.find(name);
+  if (row == rows_.end()) return std::nullopt;
+  return row->second.record_answer;
+}
+
 }  // namespace webhost

@@ -233,7 +233,7 @@ TEST_F(JavaInstall, FailedBuildDownloadsLeaveNoRuntimeAndTheNextOneInstalls) {
        "jre.zip",
        {{"bodyBase64", base::base64_encode(archive)}, {"fault", "cut"}},
        digest,
-       "Request error: "},
+       "Custom: Сеть: request or response body error"},
       {"corrupt byte",
        "jre.zip",
        {{"bodyBase64", base::base64_encode(archive)}, {"fault", "corrupt"}},

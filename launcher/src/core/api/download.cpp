@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include "base/tasks.hpp"
 #include "base/text.hpp"
 #include "core/api/client.hpp"
+#include "core/api/download_file.hpp"
 #include "core/api/status.hpp"
 #include "platform/digest.hpp"
 
@@ -29,24 +31,38 @@ struct Failure {
   Retry retry;
 };
 
-std::expected<std::string, Failure> attempt_download(const HttpRequest& request,
-                                                     std::optional<std::string_view> expected_sha1) {
-  // Asked again on every attempt, so a proxy changed meanwhile takes effect.
-  auto response = api_client()->send(request);
-  if (!response) {
-    // An answer that broke off midway has had its chance; one that never came may come next time.
-    const Retry retry = response.error().answered() ? Retry::never : Retry::after_pause;
-    return std::unexpected(Failure{std::move(response.error().error), retry});
-  }
-  if (is_missing(response->status)) return std::unexpected(Failure{file_not_found_error(), Retry::never});
-  if (is_error(response->status))
-    return std::unexpected(Failure{status_error(response->status, request.url), Retry::after_pause});
-  if (!expected_sha1) return std::move(response->body);
+// One attempt takes the shared client anew, so that a proxy changed meanwhile takes effect.
+using Attempt = std::function<std::expected<void, Failure>()>;
 
-  auto digest = sha1_hex_blocking(response->body);
-  if (!digest) return std::unexpected(Failure{std::move(digest).error(), Retry::never});
-  if (base::iequals_ascii(*digest, *expected_sha1)) return std::move(response->body);
-  return std::unexpected(Failure{wrong_digest_error(request.url), Retry::at_once});
+// An answer that broke off midway has had its chance; one that never came may come next time.
+Failure request_failure(HttpFailure failure) {
+  const Retry retry = failure.answered() ? Retry::never : Retry::after_pause;
+  return {std::move(failure.error), retry};
+}
+
+// 403 and 404 are not worth asking for again; another error status may pass.
+std::optional<Failure> status_failure(long status, std::string_view url) {
+  if (is_missing(status)) return Failure{file_not_found_error(), Retry::never};
+  if (is_error(status)) return Failure{status_error(status, url), Retry::after_pause};
+  return std::nullopt;
+}
+
+base::Result<void> with_retries(const Attempt& attempt) {
+  for (int number = 1;; ++number) {
+    auto outcome = attempt();
+    if (outcome) return {};
+    if (outcome.error().retry == Retry::never || number == attempts)
+      return base::fail(std::move(outcome.error().error));
+    if (outcome.error().retry == Retry::after_pause) std::this_thread::sleep_for(pause_after_failed_request);
+  }
+}
+
+bool is_missing_error(const base::Error& error) {
+  return error.kind() == base::ErrorKind::Custom && error.inner() == file_not_found_error().inner();
+}
+
+bool digest_matches(std::string_view found, std::optional<std::string_view> expected) {
+  return !expected || base::iequals_ascii(found, *expected);
 }
 
 }  // namespace
@@ -63,13 +79,47 @@ base::Result<std::string> sha1_hex_blocking(std::string_view body) {
 
 base::Result<std::string> download_with_retry(std::string_view url, std::optional<std::string_view> expected_sha1) {
   const HttpRequest request{.url = std::string(url), .timeout = request_timeout};
-  for (int attempt = 1;; ++attempt) {
-    auto outcome = attempt_download(request, expected_sha1);
-    if (outcome) return std::move(*outcome);
-    if (outcome.error().retry == Retry::never || attempt == attempts)
-      return base::fail(std::move(outcome.error().error));
-    if (outcome.error().retry == Retry::after_pause) std::this_thread::sleep_for(pause_after_failed_request);
-  }
+  std::string body;
+  TRY_VOID(with_retries([&]() -> std::expected<void, Failure> {
+    auto response = api_client()->send(request);
+    if (!response) return std::unexpected(request_failure(std::move(response.error())));
+    if (auto refused = status_failure(response->status, url)) return std::unexpected(std::move(*refused));
+    if (expected_sha1) {
+      auto digest = sha1_hex_blocking(response->body);
+      if (!digest) return std::unexpected(Failure{std::move(digest).error(), Retry::never});
+      if (!digest_matches(*digest, expected_sha1))
+        return std::unexpected(Failure{wrong_digest_error(url), Retry::at_once});
+    }
+    body = std::move(response->body);
+    return {};
+  }));
+  return body;
+}
+
+base::Result<void> download_with_retry(std::string_view url, std::optional<std::string_view> expected_sha1,
+                                       const std::filesystem::path& target, base::Flush flush) {
+  std::optional<ExpectedDigest> digest;
+  if (expected_sha1) digest = ExpectedDigest{platform::DigestKind::sha1, std::string(*expected_sha1)};
+  return with_retries([&]() -> std::expected<void, Failure> {
+    auto outcome = download_to_file_in_stages(url, target, digest, {}, flush);
+    if (outcome) return {};
+    auto& [stage, error] = outcome.error();
+    switch (stage) {
+      case DownloadStage::request:
+        return std::unexpected(Failure{std::move(error), Retry::after_pause});
+      case DownloadStage::status: {
+        const Retry retry = is_missing_error(error) ? Retry::never : Retry::after_pause;
+        return std::unexpected(Failure{std::move(error), retry});
+      }
+      case DownloadStage::digest:
+        return std::unexpected(Failure{std::move(error), Retry::at_once});
+      case DownloadStage::file:
+      case DownloadStage::body:
+      case DownloadStage::write:
+        break;
+    }
+    return std::unexpected(Failure{std::move(error), Retry::never});
+  });
 }
 
 }  // namespace core

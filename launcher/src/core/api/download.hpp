@@ -1,21 +1,30 @@
 #pragma once
-// Whole files fetched into memory, for the many small files of a game installation, which the
-// caller writes out itself.
+// Whole files fetched with up to three attempts: the many files of a game installation and of a
+// pack, side by side.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/files.hpp"
 #include "base/result.hpp"
 
 namespace core {
 
-// The body of `url`, in up to three attempts. 403 and 404 end at once with Custom "File not found";
-// a request without answer or with an error status is retried after 300 ms, and the last failure is
-// a Request error; an answer that breaks off ends at once with Request. With `expected_sha1` (in
-// either letter case), a body of another digest is fetched again at once, and the third ends with
-// Custom "Неверный хэш для {url}".
+// The body of `url`, in up to three attempts, each taking the shared client anew so that a proxy
+// changed meanwhile applies. 403 and 404 end at once with Custom "File not found"; a request without
+// answer or with an error status is retried after 300 ms, and the last failure is a Request error;
+// an answer that breaks off ends at once with Request. With `expected_sha1` (in either letter case),
+// a body of another digest is fetched again at once, and the third ends with Custom
+// "Неверный хэш для {url}".
 base::Result<std::string> download_with_retry(std::string_view url, std::optional<std::string_view> expected_sha1);
+
+// The same attempts with the body streamed into a sibling of `target` instead of memory, as
+// download_to_file does: renamed over it only when whole and of the expected digest, with no overall
+// time limit but given up after a minute without a byte. A file that cannot be written ends at once.
+base::Result<void> download_with_retry(std::string_view url, std::optional<std::string_view> expected_sha1,
+                                       const std::filesystem::path& target, base::Flush flush);
 
 // The failures both kinds of download share, as the page shows them behind "Custom: ".
 base::Error file_not_found_error();

@@ -27,29 +27,62 @@ std::uint64_t announced_size(const HttpResponse& head) {
   return std::strtoull(head.header("content-length").c_str(), nullptr, 10);
 }
 
-base::Result<void> stream_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target,
-                                  const std::optional<ExpectedDigest>& expected, const StatusCheck& accept_status,
-                                  const DownloadProgressCallback& progress, base::Flush flush) {
-  if (target.has_parent_path()) TRY_VOID(base::create_folders(target.parent_path()));
-  auto file = TRY(base::PendingFile::create(target));
+std::expected<void, DownloadFailure> stream_to_file(HttpClient& client, std::string_view url,
+                                                    const std::filesystem::path& target,
+                                                    const std::optional<ExpectedDigest>& expected,
+                                                    const StatusCheck& accept_status,
+                                                    const DownloadProgressCallback& progress, base::Flush flush) {
+  const auto failed = [](DownloadStage stage, base::Error error) {
+    return std::unexpected(DownloadFailure{stage, std::move(error)});
+  };
+  if (target.has_parent_path())
+    if (auto created = base::create_folders(target.parent_path()); !created)
+      return failed(DownloadStage::file, std::move(created).error());
+  auto file = base::PendingFile::create(target);
+  if (!file) return failed(DownloadStage::file, std::move(file).error());
   std::optional<platform::Hasher> hasher;
   if (expected) hasher.emplace(expected->kind);
   std::uint64_t downloaded = 0;
+  std::optional<DownloadFailure> refused;
 
   const auto write_chunk = [&](const HttpResponse& head, std::string_view chunk) -> base::Result<void> {
-    TRY_VOID(accept_status(head.status));
+    if (auto status = accept_status(head.status); !status) {
+      refused = DownloadFailure{DownloadStage::status, status.error()};
+      return status;
+    }
     if (hasher) hasher->update(chunk);
-    TRY_VOID(file.write(chunk));
+    if (auto wrote = file->write(chunk); !wrote) {
+      refused = DownloadFailure{DownloadStage::write, wrote.error()};
+      return wrote;
+    }
     downloaded += chunk.size();
     if (progress) progress(downloaded, announced_size(head));
     return {};
   };
   const HttpRequest request{
       .url = std::string(url), .timeout = std::chrono::milliseconds::zero(), .stall_limit = stall_limit};
-  const auto response = TRY(client.stream(request, write_chunk));
-  TRY_VOID(accept_status(response.status));
-  if (expected && !base::iequals_ascii(hasher->finish_hex(), expected->hex)) return base::fail(wrong_digest_error(url));
-  return file.commit(flush);
+  const auto response = client.stream(request, write_chunk);
+  if (refused) return std::unexpected(std::move(*refused));
+  if (!response)
+    return failed(response.error().answered() ? DownloadStage::body : DownloadStage::request, response.error().error);
+  if (auto status = accept_status(response->status); !status) return failed(DownloadStage::status, status.error());
+  if (expected && !base::iequals_ascii(hasher->finish_hex(), expected->hex))
+    return failed(DownloadStage::digest, wrong_digest_error(url));
+  if (auto committed = file->commit(flush); !committed) return failed(DownloadStage::write, committed.error());
+  return {};
+}
+
+base::Result<void> without_stage(std::expected<void, DownloadFailure> outcome) {
+  if (!outcome) return base::fail(std::move(outcome.error().error));
+  return {};
+}
+
+StatusCheck refusing_error_status(std::string_view url) {
+  return [url](long status) -> base::Result<void> {
+    if (is_missing(status)) return base::fail(file_not_found_error());
+    if (!is_success(status)) return base::fail(status_error(status, url));
+    return {};
+  };
 }
 
 }  // namespace
@@ -57,18 +90,16 @@ base::Result<void> stream_to_file(HttpClient& client, std::string_view url, cons
 base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
                                     const std::optional<ExpectedDigest>& expected,
                                     const DownloadProgressCallback& progress, base::Flush flush) {
-  return download_to_file(*api_client(), url, target, expected, progress, flush);
+  return without_stage(
+      stream_to_file(*api_client(), url, target, expected, refusing_error_status(url), progress, flush));
 }
 
-base::Result<void> download_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target,
-                                    const std::optional<ExpectedDigest>& expected,
-                                    const DownloadProgressCallback& progress, base::Flush flush) {
-  const auto accept_status = [&](long status) -> base::Result<void> {
-    if (is_missing(status)) return base::fail(file_not_found_error());
-    if (!is_success(status)) return base::fail(status_error(status, url));
-    return {};
-  };
-  return stream_to_file(client, url, target, expected, accept_status, progress, flush);
+std::expected<void, DownloadFailure> download_to_file_in_stages(std::string_view url,
+                                                                const std::filesystem::path& target,
+                                                                const std::optional<ExpectedDigest>& expected,
+                                                                const DownloadProgressCallback& progress,
+                                                                base::Flush flush) {
+  return stream_to_file(*api_client(), url, target, expected, refusing_error_status(url), progress, flush);
 }
 
 base::Result<void> download_to_file_refusing_status(std::string_view url, const std::filesystem::path& target) {
@@ -87,7 +118,7 @@ base::Result<void> download_to_file_telling_status(std::string_view label, std::
       return base::fail(base::Error::custom(fmt::format("{}: HTTP {}", label, status_text(status))));
     return {};
   };
-  return stream_to_file(*api_client(), url, target, expected, accept_status, {}, base::Flush::to_disk);
+  return without_stage(stream_to_file(*api_client(), url, target, expected, accept_status, {}, base::Flush::to_disk));
 }
 
 base::Result<void> download_body_to_file(HttpClient& client, std::string_view url,

@@ -3,6 +3,7 @@
 // updates). A file appears under its name only once it is whole and its digest is right.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,12 +34,27 @@ base::Result<void> download_to_file(std::string_view url, const std::filesystem:
                                     const DownloadProgressCallback& progress = {},
                                     base::Flush flush = base::Flush::to_disk);
 
-// The same through `client`, for a batch that takes the shared client once rather than once per file
-// (each taking reads the settings file for its proxy).
-base::Result<void> download_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target,
-                                    const std::optional<ExpectedDigest>& expected,
-                                    const DownloadProgressCallback& progress = {},
-                                    base::Flush flush = base::Flush::to_disk);
+// How far a failed download got, for the callers that word each failure of their own.
+enum class DownloadStage {
+  request,  // no answer came
+  status,   // the answer's status was refused
+  digest,   // the whole body had another digest
+  file,     // the sibling could not be created
+  body,     // the answer broke off
+  write,    // the sibling could not be written
+};
+
+struct DownloadFailure {
+  DownloadStage stage;
+  base::Error error;
+};
+
+// download_to_file, telling how far it got when it fails.
+std::expected<void, DownloadFailure> download_to_file_in_stages(std::string_view url,
+                                                                const std::filesystem::path& target,
+                                                                const std::optional<ExpectedDigest>& expected,
+                                                                const DownloadProgressCallback& progress = {},
+                                                                base::Flush flush = base::Flush::to_disk);
 
 // The same, with every error status a Request error: "HTTP status client error (404 Not Found) for url (…)".
 base::Result<void> download_to_file_refusing_status(std::string_view url, const std::filesystem::path& target);

@@ -18,12 +18,11 @@ base::Result<std::string> fetch_web_service_body(const std::string& url) {
   return std::move(response->body);
 }
 
-base::Error undecodable_body_error(std::string_view url, const base::Error& reader_error) {
+base::Error undecodable_body_error(const base::Error& reader_error) {
   std::string complaint = reader_error.inner();
   // The reader's note of the bytes it last read would only repeat the body back to the page.
   if (const auto last_read = complaint.find("; last read"); last_read != std::string::npos) complaint.erase(last_read);
-  return base::Error::message(
-      fmt::format("Parse error: error decoding response body for url ({}): {}", url, complaint));
+  return base::Error::message(fmt::format("Parse error: error decoding response body: {}", complaint));
 }
 
 }  // namespace core

@@ -17,8 +17,8 @@ std::string web_service_address(std::string_view path);
 // when no answer arrived, "Parse error: …" when the body broke off.
 base::Result<std::string> fetch_web_service_body(const std::string& url);
 
-// "Parse error: error decoding response body for url (…): {reader's message}".
-base::Error undecodable_body_error(std::string_view url, const base::Error& reader_error);
+// "Parse error: error decoding response body: {reader's message}", which names the fault's line and column.
+base::Error undecodable_body_error(const base::Error& reader_error);
 
 // GET `path` on the web service, read strictly as T whatever the status: an error page is a parse error.
 template <typename T>
@@ -26,7 +26,7 @@ base::Result<T> fetch_web_service_document(std::string_view path) {
   const std::string url = web_service_address(path);
   const std::string body = TRY(fetch_web_service_body(url));
   auto document = base::parse_as<T>(body);
-  if (!document) return base::fail(undecodable_body_error(url, document.error()));
+  if (!document) return base::fail(undecodable_body_error(document.error()));
   return std::move(*document);
 }
 

@@ -6,12 +6,13 @@
 
 namespace core::auth {
 
-base::Json load_profiles() {
+base::Result<base::Json> load_profiles() {
   const base::Json empty = {
       {"accounts", base::Json::array()}, {"active_account_id", ""}, {"skin_presets", base::Json::array()}};
-  const auto text = base::read_text_if_exists(config::profiles_path());
-  if (!text || !*text) return empty;
-  const auto parsed = base::parse_json(**text);
+  // A file that is there but cannot be read is told, not shown as no accounts: a save over it would lose them.
+  const auto text = TRY(base::read_text_if_exists(config::profiles_path()));
+  if (!text) return empty;
+  const auto parsed = base::parse_json(*text);
   if (!parsed) return empty;
   return config::unprotect_profile_tokens(parsed->value);
 }

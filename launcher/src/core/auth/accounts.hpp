@@ -9,8 +9,9 @@
 
 namespace core::auth {
 
-// profiles.json with its tokens in the clear, or the empty accounts object when it does not read.
-base::Json load_profiles();
+// profiles.json with its tokens in the clear, or the empty accounts object when it is missing or does
+// not parse; one that cannot be read is an Io error.
+base::Result<base::Json> load_profiles();
 base::Result<void> save_profiles(const base::Json& profiles);
 
 // A new offline account under exactly the name given.

@@ -1,5 +1,10 @@
 #include "core/auth/browser_signin.hpp"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "base/tasks.hpp"
@@ -16,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto sign_in_limit = 900s;
 // How often the wait looks at the window and the clock.
 constexpr auto watch_interval = 200ms;
 // How long a new start waits for a sign-in whose window has closed; one that is exchanging its code
@@ -53,8 +57,33 @@ std::string read_request_line(platform::LoopbackConnection& connection) {
   return line;
 }
 
-base::Result<config::AccountInfo> exchange_code(const std::string& code, const std::string& redirect_uri,
-                                                const std::string& verifier) {
+// The exchange within what is left of the sign-in's time. One that runs out is left to end on its own:
+// its outcome is dropped, and the page is told that time ran out.
+base::Result<config::AccountInfo> exchange_code_until(const CodeExchange& exchange_code,
+                                                      std::chrono::steady_clock::time_point deadline, std::string code,
+                                                      std::string redirect_uri, std::string verifier) {
+  struct Exchange {
+    std::mutex lock;
+    std::condition_variable done;
+    std::optional<base::Result<config::AccountInfo>> account;
+  };
+  auto exchange = std::make_shared<Exchange>();
+  base::spawn([exchange, exchange_code, code = std::move(code), redirect_uri = std::move(redirect_uri),
+               verifier = std::move(verifier)]() mutable {
+    auto account = exchange_code(std::move(code), std::move(redirect_uri), std::move(verifier));
+    std::lock_guard guard(exchange->lock);
+    exchange->account = std::move(account);
+    exchange->done.notify_all();
+  });
+  std::unique_lock guard(exchange->lock);
+  if (!exchange->done.wait_until(guard, deadline, [&] { return exchange->account.has_value(); }))
+    return base::fail(base::Error::message(std::string(sign_in_timeout_text)));
+  return std::move(*exchange->account);
+}
+
+}  // namespace
+
+base::Result<config::AccountInfo> exchange_code(std::string code, std::string redirect_uri, std::string verifier) {
   const auto client_id = TRY(microsoft_client_id());
   const auto token_client = sign_in_client();
   const auto answer = TRY(token_request(*token_client, {{"client_id", client_id},
@@ -72,8 +101,6 @@ base::Result<config::AccountInfo> exchange_code(const std::string& code, const s
   const auto session = TRY(xbox_minecraft_login(*chain_client, *access_token));
   return build_microsoft_account(session, base::text_at(answer, "refresh_token"));
 }
-
-}  // namespace
 
 bool WindowWatch::closed(bool open_now) {
   if (open_now) seen_open_ = true;
@@ -100,7 +127,7 @@ base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener
   }
 }
 
-base::Result<std::string> BrowserSignIn::prepare(bool window_open) {
+base::Result<std::string> BrowserSignIn::prepare(bool window_open, std::function<void()> close_window) {
   {
     std::unique_lock guard(running_lock_);
     if (running_ && window_gone(window_open)) {
@@ -130,7 +157,8 @@ base::Result<std::string> BrowserSignIn::prepare(bool window_open) {
   auto attempt = std::make_shared<Attempt>(Attempt{.listener = std::move(*listener),
                                                    .redirect_uri = redirect_uri,
                                                    .verifier = pkce_code_verifier(),
-                                                   .state = oauth_state()});
+                                                   .state = oauth_state(),
+                                                   .close_window = std::move(close_window)});
   const auto url = ms_authorize_url({.client_id = *client_id,
                                      .redirect_uri = attempt->redirect_uri,
                                      .code_challenge = pkce_code_challenge(attempt->verifier),
@@ -141,14 +169,18 @@ base::Result<std::string> BrowserSignIn::prepare(bool window_open) {
 
 void BrowserSignIn::run(Attempt& attempt) {
   const CodeWait wait{.state = attempt.state,
-                      .deadline = std::chrono::steady_clock::now() + sign_in_limit,
+                      .deadline = std::chrono::steady_clock::now() + limit_,
                       .cancelled = [this] { return window_closed_.load(); }};
   auto code = wait_for_authorization_code(attempt.listener, wait);
   {
     // The port stops answering as soon as the browser has come back.
     auto closing = std::move(attempt.listener);
   }
-  auto account = code ? exchange_code(*code, attempt.redirect_uri, attempt.verifier) : base::fail(code.error());
+  auto account =
+      code ? exchange_code_until(exchange_, wait.deadline, std::move(*code), attempt.redirect_uri, attempt.verifier)
+           : base::fail(code.error());
+  // The sign-in window has done its part, whatever the outcome; it goes before the page hears of it.
+  if (attempt.close_window) attempt.close_window();
   {
     std::lock_guard guard(result_lock_);
     result_ = account ? SignInOutcome(std::move(*account)) : std::unexpected(account.error().display());

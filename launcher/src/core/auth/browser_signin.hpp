@@ -48,9 +48,19 @@ struct CodeWait {
 // page sent. Other requests are answered "not found" and do not disturb the wait.
 base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener& listener, const CodeWait& wait);
 
+// How long one sign-in may take in all: the wait for the browser, the code's exchange and the chain.
+inline constexpr auto sign_in_limit = std::chrono::seconds(900);
+
+// Turns the code the browser brought back into an account: the token request and the chain.
+using CodeExchange =
+    std::function<base::Result<config::AccountInfo>(std::string code, std::string redirect_uri, std::string verifier)>;
+base::Result<config::AccountInfo> exchange_code(std::string code, std::string redirect_uri, std::string verifier);
+
 class BrowserSignIn {
  public:
-  BrowserSignIn() = default;
+  explicit BrowserSignIn(std::chrono::steady_clock::duration limit = sign_in_limit,
+                         CodeExchange exchange = exchange_code)
+      : limit_(limit), exchange_(std::move(exchange)) {}
   BrowserSignIn(const BrowserSignIn&) = delete;
   BrowserSignIn& operator=(const BrowserSignIn&) = delete;
   // Ends a running sign-in and waits for its task, which still reaches into this object.
@@ -58,8 +68,9 @@ class BrowserSignIn {
 
   // Starts a sign-in and answers the address for the sign-in window; the failure is a plain text.
   // A running sign-in whose window the user has closed gives way to the new one, also when the page
-  // stopped asking for its outcome.
-  base::Result<std::string> prepare(bool window_open);
+  // stopped asking for its outcome. `close_window` closes the sign-in window once the sign-in has
+  // ended, before its outcome waits for the page.
+  base::Result<std::string> prepare(bool window_open, std::function<void()> close_window = {});
   // The finished sign-in's outcome, once; nullopt while there is none. The page asks every few hundred
   // milliseconds, and tells each time whether the sign-in window is still open.
   std::optional<SignInOutcome> try_take(bool window_open);
@@ -71,6 +82,7 @@ class BrowserSignIn {
     std::string redirect_uri;
     std::string verifier;
     std::string state;
+    std::function<void()> close_window;
   };
   void run(Attempt& attempt);
   // True once the window of the running sign-in was seen open and is closed now.
@@ -83,6 +95,8 @@ class BrowserSignIn {
   std::optional<SignInOutcome> result_;
   WindowWatch window_watch_;
   std::atomic<bool> window_closed_ = false;
+  const std::chrono::steady_clock::duration limit_;
+  const CodeExchange exchange_;
 };
 
 // The one browser sign-in of the process.

@@ -88,7 +88,11 @@ base::Result<config::AccountInfo> login_elyby(const std::string& email, const st
                               {"requestUser", true},
                               {"username", email}};
   const auto response = api_client()->send(json_post(address(elyby_auth, "/auth/authenticate"), request));
-  if (!response) return base::fail(ely_error(fmt::format("сеть ({})", response.error().error.inner())));
+  if (!response) {
+    // An answer that broke off is told apart from one that never came.
+    const auto* what = response.error().answered() ? "тело ответа ({})" : "сеть ({})";
+    return base::fail(ely_error(fmt::format(fmt::runtime(what), response.error().error.inner())));
+  }
 
   const std::string text = body_text(*response);
   auto body = base::parse_as<ElyAuthenticateBody>(text);

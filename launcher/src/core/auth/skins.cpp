@@ -117,6 +117,8 @@ base::Result<base::Json> find_skin_account(const std::string& account_id) {
 
 base::Result<std::string> microsoft_skin_token(const base::Json& account) {
   const auto kind = base::find_text(account, "acc_type");
+  // Worded for the player on purpose: the reason is that Ely.by's sign-in token does not let a launcher
+  // change the skin, said without naming other programs or the service's inner routes.
   if (kind == "elyby")
     return base::fail(base::Error::message(
         "Ely.by не позволяет сменить скин из лаунчера: его токен входа для этого не годится. Смена скина: " +

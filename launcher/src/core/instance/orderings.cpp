@@ -16,12 +16,6 @@ std::string text_key(const base::Json& element, const char* key) {
   return found != element.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-bool flag_key(const base::Json& element, const char* key) {
-  if (!element.is_object()) return false;
-  const auto found = element.find(key);
-  return found != element.end() && found->is_boolean() && found->get<bool>();
-}
-
 // Whole numbers only: a fraction, a sign or a quoted number counts as never played.
 std::uint64_t count_key(const base::Json& element, const char* key) {
   if (!element.is_object()) return 0;
@@ -72,15 +66,6 @@ void sort_server_list_by_last_played(std::vector<base::Json>& entries) {
 
 void sort_hits_by_title(std::vector<base::Json>& hits) { sort_by_lowered_text(hits, "title"); }
 void sort_hits_by_author(std::vector<base::Json>& hits) { sort_by_lowered_text(hits, "author"); }
-
-void sort_folder_entries(std::vector<base::Json>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const base::Json& x, const base::Json& y) {
-    const bool x_folder = flag_key(x, "is_dir");
-    const bool y_folder = flag_key(y, "is_dir");
-    if (x_folder != y_folder) return x_folder;
-    return base::to_lower(text_key(x, "name")) < base::to_lower(text_key(y, "name"));
-  });
-}
 
 std::strong_ordering compare_game_versions(std::string_view a, std::string_view b) {
   const auto a_segments = base::split(a, '.');

@@ -20,9 +20,6 @@ void sort_server_list_by_last_played(std::vector<base::Json>& entries);
 void sort_hits_by_title(std::vector<base::Json>& hits);
 void sort_hits_by_author(std::vector<base::Json>& hits);
 
-// Folders first, then by name ignoring case.
-void sort_folder_entries(std::vector<base::Json>& entries);
-
 // Newest first: 1.20.10 before 1.20.9, 1.21 before 1.20.6.
 void sort_game_versions(std::vector<std::string>& versions);
 std::strong_ordering compare_game_versions(std::string_view a, std::string_view b);

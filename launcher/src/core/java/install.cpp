@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "config/progress.hpp"
@@ -113,6 +115,26 @@ base::Result<void> replace_folder(const fs::path& unpacked, const fs::path& targ
   return {};
 }
 
+base::Error worded(const DownloadFailure& failure, const DownloadFailureTexts& texts) {
+  const auto in = [&](const std::string& text) {
+    return base::Error::custom(fmt::format(fmt::runtime(text), failure.error.inner()));
+  };
+  switch (failure.stage) {
+    case DownloadStage::request:
+      return texts.no_answer.empty() ? failure.error : in(texts.no_answer);
+    case DownloadStage::file:
+      return in(texts.file_failed);
+    case DownloadStage::body:
+      return in(texts.body_failed);
+    case DownloadStage::write:
+      return in(texts.write_failed);
+    case DownloadStage::status:
+    case DownloadStage::digest:
+      break;
+  }
+  return failure.error;
+}
+
 base::Result<std::string> download_and_unpack(Progress& progress, const RuntimePackage& package,
                                               const fs::path& java_folder, const fs::path& target,
                                               const InstallTexts& texts, UnknownTotal unknown_total) {
@@ -125,9 +147,13 @@ base::Result<std::string> download_and_unpack(Progress& progress, const RuntimeP
   progress.send(texts.downloading, 0, package.size > 0 ? mebibytes(package.size) : 100);
   std::optional<ExpectedDigest> digest;
   if (!package.sha256.empty()) digest = ExpectedDigest{platform::DigestKind::sha256, package.sha256};
-  TRY_VOID(download_to_file(package.link, archive, digest, [&](std::uint64_t count, std::uint64_t announced) {
-    progress.downloaded(count, announced > 0 ? announced : package.size, unknown_total);
-  }));
+  // No overall time limit: a runtime of two hundred megabytes on a slow line takes longer than any
+  // that would suit other requests. The download gives up only after a minute without a byte.
+  const auto downloaded =
+      download_to_file_in_stages(package.link, archive, digest, [&](std::uint64_t count, std::uint64_t announced) {
+        progress.downloaded(count, announced > 0 ? announced : package.size, unknown_total);
+      });
+  if (!downloaded) return base::fail(worded(downloaded.error(), texts.failures));
 
   progress.send(texts.unpacking, 0, 1);
   const fs::path unpacked = staging.folder() / "runtime";

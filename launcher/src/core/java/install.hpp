@@ -13,12 +13,28 @@ namespace core::java {
 
 namespace fs = std::filesystem;
 
+// How a download's failures are worded, each with "{}" for the client's or the system's text. An
+// empty `no_answer` passes the client's error on as it is.
+struct DownloadFailureTexts {
+  std::string no_answer;
+  std::string file_failed;
+  std::string body_failed;
+  std::string write_failed;
+};
+
+// The newest release of a major version, from Adoptium or Zulu.
+inline const DownloadFailureTexts latest_release_failures{"", "Не удалось создать файл: {}", "Ошибка скачивания: {}",
+                                                          "Ошибка записи: {}"};
+// A build the user chose.
+inline const DownloadFailureTexts chosen_build_failures{"Скачивание: {}", "Файл: {}", "Сеть: {}", "Запись: {}"};
+
 struct InstallTexts {
   std::string downloading;
   std::string unpacking;
   std::string ready;
   std::string unpack_failed;
   std::string no_executable;
+  DownloadFailureTexts failures;
 };
 
 // How the totals of the progress events are told when the size is unknown: Adoptium's packages

@@ -119,8 +119,8 @@ base::Result<std::string> download_adoptium_jre(base::Events& events, std::uint3
         base::Error::custom(fmt::format("Java {0} не найдена в Adoptium для {1}/{2}. Установите Java {0} вручную.",
                                         major, target.os, target.adoptium_architecture)));
   const InstallTexts texts{fmt::format("Скачивание Java {}...", major), fmt::format("Распаковка Java {}...", major),
-                           fmt::format("Java {} готова!", major), "Не удалось распаковать Java",
-                           "Бинарник java не найден после распаковки"};
+                           fmt::format("Java {} готова!", major),       "Не удалось распаковать Java",
+                           "Бинарник java не найден после распаковки",  latest_release_failures};
   return install_latest(events, major, *package, texts, UnknownTotal::zero, providers);
 }
 
@@ -137,8 +137,11 @@ base::Result<std::string> download_zulu_jre(base::Events& events, std::uint32_t 
     return base::fail(base::Error::custom(fmt::format("Java {} не найдена (Zulu) для {}/{}. Установите вручную.", major,
                                                       target.os, target.zulu_architecture)));
   const InstallTexts texts{fmt::format("Скачивание Java {} (Zulu)...", major),
-                           fmt::format("Распаковка Java {}...", major), fmt::format("Java {} готова!", major),
-                           "Не удалось распаковать Java (Zulu)", "Бинарник java не найден после распаковки"};
+                           fmt::format("Распаковка Java {}...", major),
+                           fmt::format("Java {} готова!", major),
+                           "Не удалось распаковать Java (Zulu)",
+                           "Бинарник java не найден после распаковки",
+                           latest_release_failures};
   return install_latest(events, major, *package, texts, UnknownTotal::one, providers);
 }
 
@@ -165,8 +168,8 @@ base::Result<std::string> download_java_build(base::Events& events, const Chosen
   const fs::path folder = java_folder() / "runtimes" / base::to_path(id);
   const RuntimePackage package{build.download_url, build.archive_name, 0, build.sha256.value_or("")};
   const InstallTexts texts{fmt::format("Скачивание JRE ({})...", id), fmt::format("Распаковка JRE ({})...", id),
-                           fmt::format("JRE {} готова", id), "Не удалось распаковать JRE",
-                           "После распаковки не найден java"};
+                           fmt::format("JRE {} готова", id),          "Не удалось распаковать JRE",
+                           "После распаковки не найден java",         chosen_build_failures};
   return install_runtime(events, package, java_folder(), folder, texts, UnknownTotal::one);
 }
 

@@ -102,9 +102,12 @@ base::Result<base::Json> refresh_custom_packs_list() {
 }
 
 void start_custom_packs_refresh() {
-  // A build whose distributor names no packs has nothing to keep, and leaves the data root alone.
-  const auto source = configured_source();
-  if (source.list && extract_pack_list(*source.list).empty()) return;
+  // A list in hand is kept at once, before the first command; one that must be fetched is fetched in
+  // the background, so that the start never waits for the network.
+  if (configured_source().list) {
+    (void)refresh_custom_packs_list();
+    return;
+  }
   base::spawn([] { (void)refresh_custom_packs_list(); });
 }
 

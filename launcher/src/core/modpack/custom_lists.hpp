@@ -25,7 +25,7 @@ base::Json get_custom_packs();
 // kept list as it was.
 base::Result<base::Json> refresh_custom_packs_list();
 
-// Refreshes once in the background, as the launcher starts, unless there is no list to keep.
+// Refreshes once in the background, as the launcher starts; what comes of it is not told.
 void start_custom_packs_refresh();
 
 // A remote document as it is, not kept; an empty array for a blank address.

@@ -110,9 +110,16 @@ base::Result<void> download_release(const PlatformRelease& release, const fs::pa
   return file.commit();
 }
 
+// The running program's file, or the system's words for why it cannot be told.
+base::Result<fs::path> running_program() {
+  std::error_code error;
+  fs::path program = platform::executable_path(error);
+  if (program.empty()) return base::fail(update_error(platform::describe_error(error)));
+  return program;
+}
+
 base::Result<void> replace_running_program(const PlatformRelease& release) {
-  const fs::path program = platform::executable_path();
-  if (program.empty()) return base::fail(update_error("Не удалось найти файл лаунчера"));
+  const fs::path program = TRY(running_program());
   std::error_code error;
   const auto permissions = fs::status(program, error).permissions();
   if (error) return base::fail(update_error(platform::describe_error(error)));
@@ -132,8 +139,7 @@ std::optional<std::string> path_text(const fs::path& path) {
 }
 
 base::Result<void> apply_update(const fs::path& downloaded) {
-  const fs::path program = platform::executable_path();
-  if (program.empty()) return base::fail(update_error("Не удалось найти файл лаунчера"));
+  const fs::path program = TRY(running_program());
   const auto program_text = path_text(program);
   if (!program_text) return base::fail(update_error("Некорректный путь к exe лаунчера"));
   const auto downloaded_text = path_text(downloaded);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,8 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes);
 enum class Flush { to_disk, left_to_system };
 
 // A file that appears under its name only once it is whole: written into a sibling
-// "<name>.part-<random>", flushed and renamed over `target` by commit(). Dropped uncommitted, the
-// sibling is removed and whatever was at `target` stays as it was.
+// "<name>.part-<process id>-<random>", flushed and renamed over `target` by commit(). Dropped
+// uncommitted, the sibling is removed and whatever was at `target` stays as it was.
 class PendingFile {
  public:
   static Result<PendingFile> create(const fs::path& target);
@@ -64,6 +65,11 @@ class PendingFile {
   fs::path sibling_;
   bool committed_ = false;
 };
+
+// Removes the siblings that pending files of the given names in `folder` left behind when the run
+// writing them ended unfinished (a killed process). A sibling still being written, by this process or
+// by another one that is running, stays.
+void remove_abandoned_pending_files(const fs::path& folder, const std::set<std::string>& names);
 
 // A process-wide lock for one file, taken by load-change-save sequences. Network requests are never
 // made while it is held.

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -21,14 +22,23 @@ using OrderedJson = nlohmann::ordered_json;
 // later one; record readers refuse a duplicated member, free maps keep the later value.
 using DuplicateKeys = std::set<std::pair<std::string, std::string>>;
 
+// Where each value of a text ends, by JSON pointer: the offset just past its last character.
+using ValueEnds = std::unordered_map<std::string, std::size_t>;
+
+enum class Positions { dropped, kept };
+
 struct ParsedJson {
   Json value;
   DuplicateKeys duplicates;
+  ValueEnds ends;  // filled only when the positions are kept
 };
 
 // One JSON value with nothing but JSON white space around it. A byte-order mark is refused, unlike
 // the permissive readers of other programs, because a record written by us never has one.
-Result<ParsedJson> parse_json(std::string_view text);
+Result<ParsedJson> parse_json(std::string_view text, Positions positions = Positions::dropped);
+
+// "line 2 column 5": where the character before `end` stands in `text`, both counted from 1.
+std::string text_position(std::string_view text, std::size_t end);
 
 // Two-space pretty text with no line break at the end; only quotes, backslashes and control
 // characters are escaped. Invalid UTF-8 in a string becomes U+FFFD.

@@ -15,6 +15,7 @@
 // Members are required unless declared `optional`; a missing optional member keeps the value of its
 // member initialiser. std::optional members also read null as absent.
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -58,14 +60,31 @@ concept Record = requires {
   T::fields();
 };
 
-// Where a reader stands: the JSON pointer of the value and the document's duplicated keys.
+// Where a reader stands: the JSON pointer of the value and the document's duplicated keys. Read from
+// text, it also knows where each value ends, and notes where the first fault lies.
 struct ReadContext {
   const DuplicateKeys* duplicates = nullptr;
   std::string pointer;
+  const ValueEnds* ends = nullptr;
+  std::optional<std::size_t>* fault = nullptr;
 
-  ReadContext at(std::string_view token) const { return {duplicates, pointer + "/" + pointer_token(token)}; }
+  ReadContext at(std::string_view token) const {
+    return {duplicates, pointer + "/" + pointer_token(token), ends, fault};
+  }
   bool duplicated(std::string_view key) const {
     return duplicates && duplicates->contains({pointer, std::string(key)});
+  }
+  // Where this value ends in the text; none for a value that came parsed.
+  std::optional<std::size_t> end() const {
+    if (!ends) return std::nullopt;
+    const auto found = ends->find(pointer);
+    if (found == ends->end()) return std::nullopt;
+    return found->second;
+  }
+  // The innermost reader that fails notes its place first; the readers around it keep that note.
+  Error fault_here(Error error) const {
+    if (fault && !*fault) *fault = end();
+    return error;
   }
 };
 
@@ -158,8 +177,12 @@ struct JsonCodec<std::vector<T>> {
     if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
     std::vector<T> out;
     out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-      out.push_back(TRY(JsonCodec<T>::read(v[i], context.at(std::to_string(i)))));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const auto element = context.at(std::to_string(i));
+      auto read = JsonCodec<T>::read(v[i], element);
+      if (!read) return fail(element.fault_here(std::move(read).error()));
+      out.push_back(std::move(*read));
+    }
     return out;
   }
   static Json write(const std::vector<T>& values) {
@@ -175,7 +198,12 @@ struct JsonCodec<std::map<std::string, T>> {
   static Result<std::map<std::string, T>> read(const Json& v, const ReadContext& context) {
     if (!v.is_object()) return fail(invalid_type(v, "a map"));
     std::map<std::string, T> out;
-    for (const auto& [key, value] : v.items()) out.emplace(key, TRY(JsonCodec<T>::read(value, context.at(key))));
+    for (const auto& [key, value] : v.items()) {
+      const auto member = context.at(key);
+      auto read = JsonCodec<T>::read(value, member);
+      if (!read) return fail(member.fault_here(std::move(read).error()));
+      out.emplace(key, std::move(*read));
+    }
     return out;
   }
   static Json write(const std::map<std::string, T>& values) {
@@ -192,16 +220,6 @@ struct is_optional : std::false_type {};
 template <typename T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
-template <typename T>
-struct is_optional_record : std::false_type {};
-template <typename T>
-struct is_optional_record<std::optional<T>> : std::bool_constant<Record<T>> {};
-
-template <typename T>
-struct is_record_vector : std::false_type {};
-template <typename T>
-struct is_record_vector<std::vector<T>> : std::bool_constant<Record<T>> {};
-
 template <typename R>
 constexpr bool reads_array_form() {
   if constexpr (requires { R::array_form; })
@@ -215,6 +233,29 @@ constexpr void for_each_field(Visit&& visit) {
   std::apply([&](const auto&... f) { (visit(f), ...); }, R::fields());
 }
 
+// An object's members in the order the text wrote them, so that the first fault named is the first
+// a reader of the text meets; a parsed value has only its keys' order.
+inline std::vector<std::pair<const std::string*, const Json*>> members_in_text_order(const Json& object,
+                                                                                     const ReadContext& context) {
+  std::vector<std::pair<const std::string*, const Json*>> members;
+  members.reserve(object.size());
+  for (auto member = object.begin(); member != object.end(); ++member)
+    members.emplace_back(&member.key(), &member.value());
+  if (context.ends) {
+    std::vector<std::size_t> ends;
+    ends.reserve(members.size());
+    for (const auto& [key, value] : members) ends.push_back(context.at(*key).end().value_or(0));
+    std::vector<std::size_t> order(members.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ends[a] < ends[b]; });
+    std::vector<std::pair<const std::string*, const Json*>> sorted;
+    sorted.reserve(members.size());
+    for (const auto i : order) sorted.push_back(members[i]);
+    members = std::move(sorted);
+  }
+  return members;
+}
+
 }  // namespace detail
 
 // The array form: members by position in declared order, the optional ones at the end left out. Only
@@ -223,7 +264,8 @@ template <Record R>
 Result<R> read_record_array(const Json& value, const ReadContext& context) {
   constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
   if (value.size() > count)
-    return fail(Error::json(fmt::format("invalid length {}, expected fewer elements in array", value.size())));
+    return fail(context.fault_here(
+        Error::json(fmt::format("invalid length {}, expected fewer elements in array", value.size()))));
   R record{};
   std::optional<Error> failure;
   std::size_t index = 0;
@@ -232,14 +274,15 @@ Result<R> read_record_array(const Json& value, const ReadContext& context) {
     if (failure) return;
     if (this_index >= value.size()) {
       if (f.presence == Presence::required)
-        failure = Error::json(
-            fmt::format("invalid length {}, expected struct {} with {} elements", value.size(), R::record_name, count));
+        failure = context.fault_here(Error::json(fmt::format("invalid length {}, expected struct {} with {} elements",
+                                                             value.size(), R::record_name, count)));
       return;
     }
     using T = std::remove_cvref_t<decltype(record.*(f.member))>;
-    auto read = JsonCodec<T>::read(value[this_index], context.at(std::to_string(this_index)));
+    const auto element = context.at(std::to_string(this_index));
+    auto read = JsonCodec<T>::read(value[this_index], element);
     if (!read)
-      failure = std::move(read).error();
+      failure = element.fault_here(std::move(read).error());
     else
       record.*(f.member) = std::move(*read);
   });
@@ -251,26 +294,26 @@ template <Record R>
 Result<R> read_record(const Json& value, const ReadContext& context = {}) {
   if constexpr (detail::reads_array_form<R>())
     if (value.is_array()) return read_record_array<R>(value, context);
-  if (!value.is_object()) return fail(invalid_type(value, fmt::format("struct {}", R::record_name)));
+  if (!value.is_object())
+    return fail(context.fault_here(invalid_type(value, fmt::format("struct {}", R::record_name))));
   R record{};
   constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
   bool seen[count] = {};
-  // Keys are visited in ascending byte order, so the first fault named is the same whatever order
-  // the sender wrote them in.
-  for (const auto& [key, member_value] : value.items()) {
+  for (const auto& [key, member_value] : detail::members_in_text_order(value, context)) {
+    const auto member = context.at(*key);
     std::optional<Error> failure;
     std::size_t index = 0;
     detail::for_each_field<R>([&](const auto& f) {
       const std::size_t this_index = index++;
-      if (failure || f.key != key) return;
-      if (context.duplicated(key)) {
-        failure = Error::json(fmt::format("duplicate field `{}`", key));
+      if (failure || f.key != *key) return;
+      if (context.duplicated(*key)) {
+        failure = member.fault_here(Error::json(fmt::format("duplicate field `{}`", *key)));
         return;
       }
       using T = std::remove_cvref_t<decltype(record.*(f.member))>;
-      auto read = JsonCodec<T>::read(member_value, context.at(key));
+      auto read = JsonCodec<T>::read(*member_value, member);
       if (!read) {
-        failure = std::move(read).error();
+        failure = member.fault_here(std::move(read).error());
         return;
       }
       record.*(f.member) = std::move(*read);
@@ -283,11 +326,14 @@ Result<R> read_record(const Json& value, const ReadContext& context = {}) {
   detail::for_each_field<R>([&](const auto& f) {
     const std::size_t this_index = index++;
     if (!missing && !seen[this_index] && f.presence == Presence::required)
-      missing = Error::json(fmt::format("missing field `{}`", f.key));
+      missing = context.fault_here(Error::json(fmt::format("missing field `{}`", f.key)));
   });
   if (missing) return fail(std::move(*missing));
   return record;
 }
+
+template <typename T>
+OrderedJson to_ordered_value(const T& value);
 
 // The record in declared member order, the form of files and compact answers.
 template <Record R>
@@ -298,20 +344,36 @@ OrderedJson to_ordered_json(const R& record) {
     if constexpr (detail::is_optional<T>::value) {
       if (!(record.*(f.member)) && f.absent == Absent::omitted) return;
     }
-    if constexpr (Record<T>) {
-      out[std::string(f.key)] = to_ordered_json(record.*(f.member));
-    } else if constexpr (detail::is_optional_record<T>::value) {
-      const auto& member = record.*(f.member);
-      out[std::string(f.key)] = member ? to_ordered_json(*member) : OrderedJson(nullptr);
-    } else if constexpr (detail::is_record_vector<T>::value) {
-      OrderedJson list = OrderedJson::array();
-      for (const auto& element : record.*(f.member)) list.push_back(to_ordered_json(element));
-      out[std::string(f.key)] = std::move(list);
-    } else {
-      out[std::string(f.key)] = OrderedJson(JsonCodec<T>::write(record.*(f.member)));
-    }
+    out[std::string(f.key)] = to_ordered_value(record.*(f.member));
   });
   return out;
+}
+
+// Any value as it is sent: records keep their declared member order at every depth, and everything
+// else has the form of its JSON value.
+template <typename T>
+OrderedJson to_ordered_value(const T& value) {
+  if constexpr (Record<T>) {
+    return to_ordered_json(value);
+  } else if constexpr (std::is_same_v<T, OrderedJson>) {
+    return value;
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return OrderedJson(value);
+  } else if constexpr (detail::is_optional<T>::value) {
+    return value ? to_ordered_value(*value) : OrderedJson(nullptr);
+  } else if constexpr (requires { JsonCodec<T>::write_ordered(value); }) {
+    return JsonCodec<T>::write_ordered(value);
+  } else if constexpr (requires { value.begin()->second; }) {
+    OrderedJson out = OrderedJson::object();
+    for (const auto& [key, member] : value) out[key] = to_ordered_value(member);
+    return out;
+  } else if constexpr (requires { value.begin(); } && !std::is_convertible_v<T, std::string_view>) {
+    OrderedJson out = OrderedJson::array();
+    for (const auto& element : value) out.push_back(to_ordered_value(element));
+    return out;
+  } else {
+    return OrderedJson(JsonCodec<T>::write(value));
+  }
 }
 
 // The record as a JSON value, keys sorted.
@@ -327,11 +389,17 @@ struct JsonCodec<R> {
 };
 
 // Reads a whole document as the record: strict text rules, duplicates refused.
+// A fault names its place in the text: "missing field `date` at line 1 column 40".
 template <typename T>
 Result<T> parse_as(std::string_view text) {
-  auto parsed = TRY(parse_json(text));
-  const ReadContext context{&parsed.duplicates, ""};
-  return JsonCodec<T>::read(parsed.value, context);
+  auto parsed = TRY(parse_json(text, Positions::kept));
+  std::optional<std::size_t> fault;
+  const ReadContext context{&parsed.duplicates, "", &parsed.ends, &fault};
+  auto read = JsonCodec<T>::read(parsed.value, context);
+  if (read) return read;
+  auto error = context.fault_here(std::move(read).error());
+  if (!fault) return fail(std::move(error));
+  return fail(Error(error.kind(), fmt::format("{} at {}", error.inner(), text_position(text, *fault))));
 }
 
 // A record's pretty text, as every record file holds it.

@@ -18,6 +18,8 @@ std::string describe_error(const std::error_code& error);
 std::error_code last_error();
 
 unsigned long process_id();
+// Whether a process of this id is running now, on this machine.
+bool process_running(unsigned long id);
 
 // True for an entry that leads elsewhere: a symbolic link and, on Windows, a junction or another
 // name-surrogate reparse point. Such an entry is never walked into, nor deleted through.

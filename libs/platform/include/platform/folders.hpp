@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace platform {
 
@@ -13,6 +14,8 @@ std::optional<std::filesystem::path> home_folder();          // Windows: the use
 std::optional<std::filesystem::path> state_folder();  // Windows: LocalAppData; Linux: $XDG_STATE_HOME
 std::optional<std::filesystem::path> desktop_folder();
 
+// The running program's file; empty, with the system's error in `error`, when the system cannot tell.
+std::filesystem::path executable_path(std::error_code& error);
 std::filesystem::path executable_path();
 
 }  // namespace platform

@@ -36,7 +36,10 @@ struct Finished {
 base::Result<Finished> run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                    std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
-// Opens a URL, file or folder with the user's default handler.
+// Opens a URL, file or folder with the user's default handler, without waiting for it.
 base::Result<void> open_with_system(const std::string& target);
+// The same, told when the system refuses the target (a folder that is not there). It may wait a few
+// seconds for the refusal, so it is for callers away from a window's thread.
+base::Result<void> open_with_system_telling_refusal(const std::string& target);
 
 }  // namespace platform

@@ -31,7 +31,7 @@ struct Invoke {
 
 base::Result<Invoke> read_invoke(std::string_view text);
 
-std::string reply_message(const Json& id, const Json& value);
+std::string reply_message(const Json& id, const base::OrderedJson& value);
 std::string rejection_message(const Json& id, const Json& error);
 std::string event_message(std::string_view event, std::string_view payload_json);
 

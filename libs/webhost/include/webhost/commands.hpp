@@ -27,11 +27,12 @@
 
 namespace webhost {
 
-// Answers one page call exactly once.
+// Answers one page call exactly once. An answer keeps the order of its keys: a record's members
+// reach the page in their declared order.
 class Reply {
  public:
   virtual ~Reply() = default;
-  virtual void resolve(const Json& value) = 0;
+  virtual void resolve(const base::OrderedJson& value) = 0;
   virtual void reject(const Json& value) = 0;
 };
 
@@ -96,13 +97,21 @@ base::Result<T> read_argument(const Json& args, std::string_view command, std::s
 }
 
 template <typename T>
-Json to_answer(T&& value) {
-  using V = std::remove_cvref_t<T>;
-  if constexpr (std::is_same_v<V, Json>)
-    return std::forward<T>(value);
-  else
-    return base::JsonCodec<V>::write(value);
+base::OrderedJson to_answer(const T& value) {
+  return base::to_ordered_value(value);
 }
+
+// The record a body answers with, through a Result, an optional or a list.
+template <typename T>
+struct answered_record {
+  using type = T;
+};
+template <typename T>
+struct answered_record<std::expected<T, base::Error>> : answered_record<T> {};
+template <typename T>
+struct answered_record<std::optional<T>> : answered_record<T> {};
+template <typename T>
+struct answered_record<std::vector<T>> : answered_record<T> {};
 
 }  // namespace detail
 
@@ -126,11 +135,33 @@ class CommandTable {
   std::optional<CommandKind> kind(std::string_view name) const;
   std::vector<std::string> names() const;
 
+  // For a command that answers with a record (or an optional or a list of one): the record's members
+  // as it declares them, and the keys of its answer as they leave for the page.
+  struct RecordAnswer {
+    std::vector<std::string> declared;
+    std::vector<std::string> sent;
+  };
+  std::optional<RecordAnswer> record_answer(std::string_view name) const;
+
  private:
   struct Row {
     CommandKind kind;
     Handler handler;
+    std::optional<RecordAnswer> record_answer;
   };
+
+  template <typename R>
+  static std::optional<RecordAnswer> record_answer_of() {
+    if constexpr (base::Record<R>) {
+      RecordAnswer out;
+      base::detail::for_each_field<R>([&](const auto& f) { out.declared.emplace_back(f.key); });
+      const auto answer = detail::to_answer(R{});
+      for (auto member = answer.begin(); member != answer.end(); ++member) out.sent.push_back(member.key());
+      return out;
+    } else {
+      return std::nullopt;
+    }
+  }
 
   template <typename F, std::size_t N>
   void add(std::string name, CommandKind kind, F body, std::array<std::string_view, N> keys) {
@@ -138,9 +169,12 @@ class CommandTable {
     using Arguments = typename Signature::arguments;
     static_assert(detail::key_count<Arguments>::value == N, "one key for every argument a command reads");
     const std::string command = name;
-    rows_.emplace(std::move(name), Row{kind, [command, body = std::move(body), keys](Call& call, App& app) {
+    using Answer = typename detail::answered_record<std::remove_cvref_t<typename Signature::result>>::type;
+    rows_.emplace(std::move(name), Row{kind,
+                                       [command, body = std::move(body), keys](Call& call, App& app) {
                                          run<Signature>(command, body, keys, call, app);
-                                       }});
+                                       },
+                                       record_answer_of<Answer>()});
   }
 
   template <typename Signature, typename F, std::size_t N>

@@ -31,7 +31,7 @@ class PageReply final : public Reply {
   ~PageReply() override {
     if (!answered_.exchange(true)) send(rejection_message(id_, "command ended without an answer"));
   }
-  void resolve(const Json& value) override {
+  void resolve(const base::OrderedJson& value) override {
     if (!answered_.exchange(true)) send(reply_message(id_, value));
   }
   void reject(const Json& value) override {

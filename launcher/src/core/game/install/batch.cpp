@@ -1,14 +1,12 @@
 #include "core/game/install/batch.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -23,9 +21,6 @@
 namespace core::game {
 
 namespace {
-
-constexpr int game_file_attempts = 3;
-constexpr auto pause_after_failed_request = std::chrono::milliseconds(300);
 
 struct KindRules {
   std::size_t at_once;  // 0: every job at once
@@ -61,30 +56,11 @@ KindRules rules_of(BatchKind kind) {
           5, "Ошибка скачивания mavenFile {}: {}", "Ошибка записи mavenFile {}: {}"};
 }
 
-enum class Retry { never, after_pause, at_once };
-
-Retry retry_after(const base::Error& error) {
-  if (error.kind() == base::ErrorKind::Request) return Retry::after_pause;
-  const auto digest_text = wrong_digest_error("").inner();
-  if (error.kind() == base::ErrorKind::Custom && error.inner().starts_with(digest_text)) return Retry::at_once;
-  return Retry::never;
-}
-
-// A download cut short by a killed process leaves its sibling behind; the next try sweeps it away.
-void remove_stale_siblings(const std::filesystem::path& folder, const std::set<std::string>& names) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const auto name = base::to_text(entry.path().filename());
-    const auto cut = name.rfind(".part-");
-    if (cut != std::string::npos && names.contains(name.substr(0, cut))) std::filesystem::remove(entry.path(), error);
-  }
-}
-
 // Once per folder, not once per file: an asset batch writes thousands of files into 256 folders.
-void remove_stale_siblings(const std::vector<DownloadJob>& jobs) {
+void remove_abandoned_siblings(const std::vector<DownloadJob>& jobs) {
   std::map<std::filesystem::path, std::set<std::string>> by_folder;
   for (const auto& job : jobs) by_folder[job.path.parent_path()].insert(base::to_text(job.path.filename()));
-  for (const auto& [folder, names] : by_folder) remove_stale_siblings(folder, names);
+  for (const auto& [folder, names] : by_folder) base::remove_abandoned_pending_files(folder, names);
 }
 
 void report(std::string_view format, std::string_view first, std::string_view second) {
@@ -92,17 +68,17 @@ void report(std::string_view format, std::string_view first, std::string_view se
   std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(format), first, second).c_str());
 }
 
-base::Result<void> fetch_job(HttpClient& client, const DownloadJob& job, base::Flush flush,
-                             int attempts = game_file_attempts) {
+base::Result<void> fetch_job(const DownloadJob& job, base::Flush flush) {
+  std::optional<std::string_view> sha1;
+  if (job.sha1) sha1 = *job.sha1;
+  return download_with_retry(job.url, sha1, job.path, flush);
+}
+
+// A pack's file: one request through the pack's own client, whose failure is the file's.
+base::Result<void> fetch_pack_file(HttpClient& client, const DownloadJob& job, base::Flush flush) {
   std::optional<ExpectedDigest> digest;
   if (job.sha1) digest = ExpectedDigest{platform::DigestKind::sha1, *job.sha1};
-  for (int attempt = 1;; ++attempt) {
-    auto outcome = download_to_file(client, job.url, job.path, digest, {}, flush);
-    if (outcome) return {};
-    const auto retry = retry_after(outcome.error());
-    if (retry == Retry::never || attempt == attempts) return outcome;
-    if (retry == Retry::after_pause) std::this_thread::sleep_for(pause_after_failed_request);
-  }
+  return download_to_file(client, job.url, job.path, digest, {}, flush);
 }
 
 }  // namespace
@@ -120,8 +96,8 @@ void Progress::clear_if_shown() {
 }
 
 base::Result<void> download_job(const DownloadJob& job) {
-  remove_stale_siblings({job});
-  return fetch_job(*api_client(), job, base::Flush::to_disk);
+  remove_abandoned_siblings({job});
+  return fetch_job(job, base::Flush::to_disk);
 }
 
 std::vector<DownloadJob> unique_by_path(std::vector<DownloadJob> jobs) {
@@ -135,7 +111,7 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
   const auto rules = rules_of(kind);
   const std::uint64_t total = jobs.size();
   progress.send(fmt::format(fmt::runtime(rules.start_text), 0, total), 0, total);
-  remove_stale_siblings(jobs);
+  remove_abandoned_siblings(jobs);
 
   struct Shared {
     std::vector<DownloadJob> jobs;
@@ -148,11 +124,9 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
   };
   auto shared = std::make_shared<Shared>();
   shared->jobs = std::move(jobs);
-  // One proxy setting for the whole batch: taking the client reads the settings file.
-  const auto client = rules.pack_files ? make_plain_http_client() : api_client();
-  const int attempts = rules.pack_files ? 1 : game_file_attempts;
+  const auto pack_client = rules.pack_files ? make_plain_http_client() : nullptr;
 
-  const auto work = [shared, client, rules, total, attempts, &progress] {
+  const auto work = [shared, rules, total, pack_client, &progress] {
     for (;;) {
       std::size_t index;
       {
@@ -162,19 +136,18 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
       }
       const auto& job = shared->jobs[index];
       // Thousands of files each forced to the disk on its own would take longer than fetching them.
-      auto outcome = fetch_job(*client, job, base::Flush::left_to_system, attempts);
+      auto outcome = pack_client ? fetch_pack_file(*pack_client, job, base::Flush::left_to_system)
+                                 : fetch_job(job, base::Flush::left_to_system);
       if (!outcome) {
         const bool write_failed = outcome.error().kind() == base::ErrorKind::Io;
         report(write_failed ? rules.write_failure : rules.download_failure,
                write_failed ? base::to_text(job.path) : job.url,
                write_failed ? outcome.error().inner() : outcome.error().display());
       }
-      std::uint64_t done;
-      {
-        std::lock_guard guard(shared->lock);
-        done = ++shared->done;
-        if (!outcome) shared->failures.push_back({job, std::move(outcome).error()});
-      }
+      // Counted and told under one lock, so that the page never sees the count go back.
+      std::lock_guard guard(shared->lock);
+      const std::uint64_t done = ++shared->done;
+      if (!outcome) shared->failures.push_back({job, std::move(outcome).error()});
       if (done % rules.report_every == 0 || done == total)
         progress.send(fmt::format(fmt::runtime(rules.progress_text), done, total), done, total);
     }
