@@ -90,8 +90,13 @@ StatusCheck refusing_error_status(std::string_view url) {
 base::Result<void> download_to_file(std::string_view url, const std::filesystem::path& target,
                                     const std::optional<ExpectedDigest>& expected,
                                     const DownloadProgressCallback& progress, base::Flush flush) {
-  return without_stage(
-      stream_to_file(*api_client(), url, target, expected, refusing_error_status(url), progress, flush));
+  return download_to_file(*api_client(), url, target, expected, progress, flush);
+}
+
+base::Result<void> download_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target,
+                                    const std::optional<ExpectedDigest>& expected,
+                                    const DownloadProgressCallback& progress, base::Flush flush) {
+  return without_stage(stream_to_file(client, url, target, expected, refusing_error_status(url), progress, flush));
 }
 
 std::expected<void, DownloadFailure> download_to_file_in_stages(std::string_view url,
@@ -107,7 +112,8 @@ base::Result<void> download_to_file_refusing_status(std::string_view url, const 
     if (!is_success(status)) return base::fail(status_error(status, url));
     return {};
   };
-  return stream_to_file(*api_client(), url, target, std::nullopt, accept_status, {}, base::Flush::to_disk);
+  return without_stage(
+      stream_to_file(*api_client(), url, target, std::nullopt, accept_status, {}, base::Flush::to_disk));
 }
 
 base::Result<void> download_to_file_telling_status(std::string_view label, std::string_view url,
@@ -124,7 +130,7 @@ base::Result<void> download_to_file_telling_status(std::string_view label, std::
 base::Result<void> download_body_to_file(HttpClient& client, std::string_view url,
                                          const std::filesystem::path& target) {
   const auto any_status = [](long) -> base::Result<void> { return {}; };
-  return stream_to_file(client, url, target, std::nullopt, any_status, {}, base::Flush::left_to_system);
+  return without_stage(stream_to_file(client, url, target, std::nullopt, any_status, {}, base::Flush::left_to_system));
 }
 
 }  // namespace core

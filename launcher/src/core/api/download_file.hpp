@@ -33,6 +33,11 @@ base::Result<void> download_to_file(std::string_view url, const std::filesystem:
                                     const std::optional<ExpectedDigest>& expected,
                                     const DownloadProgressCallback& progress = {},
                                     base::Flush flush = base::Flush::to_disk);
+// The same through another client than the shared one.
+base::Result<void> download_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target,
+                                    const std::optional<ExpectedDigest>& expected,
+                                    const DownloadProgressCallback& progress = {},
+                                    base::Flush flush = base::Flush::to_disk);
 
 // How far a failed download got, for the callers that word each failure of their own.
 enum class DownloadStage {
