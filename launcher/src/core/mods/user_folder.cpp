@@ -50,7 +50,7 @@ base::Result<Source> resolve_source(const UserDownload& download) {
   const auto file = TRY(curseforge::file(std::to_string(*project_number), std::to_string(*file_number)));
   const auto url = curseforge::download_url(file);
   if (!url) return base::fail(base::Error::custom("CurseForge: сервер не вернул ссылку скачивания"));
-  return Source{*url, file.value("fileName", std::string())};
+  return Source{*url, base::text_at(file, "fileName")};
 }
 
 }  // namespace
