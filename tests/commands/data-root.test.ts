@@ -124,6 +124,15 @@ describe('list_data_subdir_entries', () => {
     expect(await launcher.error('list_data_subdir_entries', { relPath })).toBe(text);
   });
 
+  test('refuses a drive in a segment also when the data root lies on that drive', async ({ launcher }) => {
+    // The folder need not exist: Windows shortens "C:\\…\\absent\\.." to its parent by the text alone.
+    await launcher.invoke('apply_data_root_override', { path: 'C:\\Windows\\Temp\\pellisar-absent' });
+    for (const relPath of ['C:..', 'instances/C:../C:..', 'C:/Windows', 'C:'])
+      expect(await launcher.error('list_data_subdir_entries', { relPath }), relPath).toBe(
+        'Путь вне каталога данных лаунчера',
+      );
+  });
+
   test('answers an empty list for a file and a missing folder', async ({ launcher }) => {
     await rootWithInstances(launcher);
     for (const relPath of ['instances/b.txt', 'nowhere'])
