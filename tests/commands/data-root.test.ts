@@ -106,22 +106,56 @@ describe('list_data_subdir_entries', () => {
     expect(entries.map((entry) => entry.name).slice(-1)).toEqual(['link']);
   });
 
-  test.for(['..', 'mods/../..', 'instances\\..'])('refuses %j as climbing out', async (relPath, { launcher }) => {
-    expect(await launcher.error('list_data_subdir_entries', { relPath })).toBe('Некорректный путь');
+  // Every segment is one plain name on both systems: nothing reaches the drive, the folder above or a
+  // device, and a name Windows would shorten ("Same.") is no other folder's name.
+  test.for([
+    ['..', 'Некорректный путь'],
+    ['mods/../..', 'Некорректный путь'],
+    ['instances\\..', 'Некорректный путь'],
+    ['instances/alpha.', 'Некорректный путь'],
+    ['instances/alpha /x', 'Некорректный путь'],
+    ['instances/CON', 'Некорректный путь'],
+    ['nul.txt', 'Некорректный путь'],
+    ['C:/Windows', 'Путь вне каталога данных лаунчера'],
+    ['C:..', 'Путь вне каталога данных лаунчера'],
+    ['instances/C:../C:../C:../C:../C:..', 'Путь вне каталога данных лаунчера'],
+    ['instances/alpha:stream', 'Путь вне каталога данных лаунчера'],
+  ])('refuses %j with %j', async ([relPath, text], { launcher }) => {
+    await rootWithInstances(launcher);
+    expect(await launcher.error('list_data_subdir_entries', { relPath })).toBe(text);
   });
 
-  test('answers an empty list for a file, a missing folder and an ordinary name of dots', async ({ launcher }) => {
+  test('refuses a drive in a segment also when the data root lies on that drive', async ({ launcher }) => {
+    // The folder need not exist: Windows shortens "C:\\…\\absent\\.." to its parent by the text alone.
+    await launcher.invoke('apply_data_root_override', { path: 'C:\\Windows\\Temp\\pellisar-absent' });
+    for (const relPath of ['C:..', 'instances/C:../C:..', 'C:/Windows', 'C:'])
+      expect(await launcher.error('list_data_subdir_entries', { relPath }), relPath).toBe(
+        'Путь вне каталога данных лаунчера',
+      );
+  });
+
+  test('answers an empty list for a file and a missing folder', async ({ launcher }) => {
     await rootWithInstances(launcher);
-    for (const relPath of ['instances/b.txt', 'nowhere', '...'])
+    for (const relPath of ['instances/b.txt', 'nowhere'])
       expect(await launcher.invoke('list_data_subdir_entries', { relPath }), relPath).toEqual([]);
   });
 
-  test('refuses a drive path as outside the data root, where the system has drives', async ({ launcher }) => {
-    const answer = await launcher.call('list_data_subdir_entries', { relPath: 'C:/Windows' });
-    // On Linux "C:" is an ordinary folder name below the root, which does not exist.
-    if (backendSystem() === 'windows')
-      expect(answer).toEqual({ ok: false, error: 'Путь вне каталога данных лаунчера' });
-    else expect(answer).toEqual({ ok: true, value: [] });
+  test('lists a folder named with dots alone where the system keeps such names', async ({ launcher }) => {
+    const instances = await rootWithInstances(launcher);
+    if (backendSystem() === 'windows') {
+      expect(await launcher.error('list_data_subdir_entries', { relPath: 'instances/...' })).toBe('Некорректный путь');
+      return;
+    }
+    mkdirSync(path.join(instances, '...', '. .'), { recursive: true });
+    writeFileSync(path.join(instances, '...', 'one.txt'), 'a');
+    writeFileSync(path.join(instances, '...', '. .', 'inside.txt'), 'abc');
+    // "." opens a hidden name, so the inner folder is left out of its parent's listing.
+    expect(await launcher.invoke('list_data_subdir_entries', { relPath: 'instances/...' })).toEqual([
+      { name: 'one.txt', is_dir: false, size: 1 },
+    ]);
+    expect(await launcher.invoke('list_data_subdir_entries', { relPath: 'instances/.../. .' })).toEqual([
+      { name: 'inside.txt', is_dir: false, size: 3 },
+    ]);
   });
 
   test('lists below an override written with a trailing separator', async ({ launcher, onTestFinished }) => {

@@ -26,7 +26,14 @@ import {
   type GameSession,
   type Loader,
 } from '../support/game';
-import { backendPath, backendSystem, joinBackend, localPath, type ReceivedEvent } from '../support/headless';
+import {
+  backendPath,
+  backendSystem,
+  joinBackend,
+  localPath,
+  type Headless,
+  type ReceivedEvent,
+} from '../support/headless';
 import { agentJar, installStandIn, useTestJava } from '../support/stand-in-game';
 
 let doubles: Doubles;
@@ -365,20 +372,35 @@ describe('launching a game', () => {
     }
   });
 
-  test('an Ely.by account runs with the agent from bin, checked against its release, and with its stored token', async () => {
+  // A game world that serves the agent's release record, with the Ely.by services beside it.
+  function elybyWorld(release: unknown) {
     const world = gameWorld();
-    const agent = agentJar();
-    world.file('/authlib/agent.jar', agent);
-    world.json('/authlib/artifact/latest.json', {
-      download_url: '{{base}}/authlib/agent.jar',
-      checksums: { sha256: createHash('sha256').update(agent).digest('hex') },
-    });
+    world.json('/authlib/artifact/latest.json', release);
     const services = world.services;
     world.services = (base) => ({
       ...services(base),
       authlib_injector: `${base}/authlib`,
       elyby_auth: `${base}/elyby`,
     });
+    return world;
+  }
+
+  async function signInElyby(launcher: Headless, uuid: string, token: string) {
+    await launcher.invoke('save_profiles', {
+      profiles: {
+        accounts: [{ id: `elyby-${uuid}`, username: player, uuid, token, acc_type: 'elyby' }],
+        active_account_id: `elyby-${uuid}`,
+      },
+    });
+  }
+
+  test('an Ely.by account runs with the agent from bin, checked against its release, and with its stored token', async () => {
+    const agent = agentJar();
+    const world = elybyWorld({
+      download_url: '{{base}}/authlib/agent.jar',
+      checksums: { sha256: createHash('sha256').update(agent).digest('hex') },
+    });
+    world.file('/authlib/agent.jar', agent);
     const prepared = await prepare('1.20.1', undefined, world);
     const { session, instanceId } = prepared;
     try {
@@ -386,12 +408,7 @@ describe('launching a game', () => {
       const uuid = '00000000-0000-0000-0000-000000000002';
       // Too short to be masked, so that the line shows which token the game got.
       const stored = 'ely-tok';
-      await launcher.invoke('save_profiles', {
-        profiles: {
-          accounts: [{ id: `elyby-${uuid}`, username: player, uuid, token: stored, acc_type: 'elyby' }],
-          active_account_id: `elyby-${uuid}`,
-        },
-      });
+      await signInElyby(launcher, uuid, stored);
       // The served record names no token; the real ones do.
       const record = readVersion(session, '1.20.1') as { arguments: { game: unknown[] } };
       record.arguments.game.push('--accessToken', '${auth_access_token}');
@@ -404,6 +421,21 @@ describe('launching a game', () => {
       expect(output).toContain(`AGENT:${session.scenario.base}/elyby/api/authlib-injector`);
       expect(output[output.indexOf('ARG:--accessToken') + 1]).toBe(`ARG:${stored}`);
       expect(readFileSync(dataFile(session, 'bin', 'authlib-injector.jar'))).toEqual(agent);
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test("an agent release record of the wrong shape is the launcher's own error, and no game starts", async () => {
+    const prepared = await prepare('1.20.1', undefined, elybyWorld({ download_url: 5, checksums: { sha256: 'ab' } }));
+    const { session } = prepared;
+    try {
+      const uuid = '00000000-0000-0000-0000-000000000003';
+      await signInElyby(session.launcher, uuid, 'ely-tok');
+      expect(await session.launcher.error('launch_game', launchArgs(prepared, { accType: 'elyby', uuid }))).toBe(
+        'Custom: authlib-injector: метаданные выпуска не читаются: invalid type: integer `5`, expected a string',
+      );
+      expect(await session.launcher.invoke('is_game_session_running')).toBe(false);
     } finally {
       await session.dispose();
     }

@@ -1,5 +1,6 @@
 import { execFileSync } from 'node:child_process';
 import {
+  chmodSync,
   existsSync,
   mkdirSync,
   mkdtempSync,
@@ -146,6 +147,9 @@ describe('instances through their commands', () => {
     const folder = joinBackend(await instancesFolder(launcher), doomed);
     mkdirSync(localPath(joinBackend(folder, 'mods')), { recursive: true });
     writeFileSync(localPath(joinBackend(folder, 'mods', 'a.jar')), 'jar');
+    // A read-only file, as a game or an archive tool may leave one.
+    writeFileSync(localPath(joinBackend(folder, 'options.txt')), 'fov:70');
+    chmodSync(localPath(joinBackend(folder, 'options.txt')), 0o444);
 
     expect(await launcher.invoke('delete_instance', { id: doomed })).toBeNull();
     expect(existsSync(localPath(folder))).toBe(false);
@@ -196,6 +200,10 @@ describe('instances through their commands', () => {
       '../..',
       '..\\..',
       '/',
+      '...',
+      // Windows drops a trailing dot or blank, which would make these the victim itself.
+      `${victim}.`,
+      `${victim} `,
       backendPath(path.join(home, 'outside')),
     ];
     // All at once: each deletion waits a second for a stopped game before it looks.

@@ -131,7 +131,7 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
       ],
     ],
     [
-      'a foreign id and a program path',
+      'a foreign id, an icon elsewhere on the disk and a program path',
       () => [
         {
           name: 'overrides/instance.json',
@@ -140,6 +140,7 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
             name: 'Чужая',
             game_version: '1.20.1',
             loader: 'vanilla',
+            icon: '/etc/passwd',
             settings: { override_global: true, ram_mb: 1, jvm_args: '', custom_java_path: '/bin/sh' },
           }),
         },
@@ -188,6 +189,7 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
       const record = JSON.parse(readFileSync(path.join(folder, 'instance.json'), 'utf8'));
       expect(record.id).toBe(id);
       expect(record.settings?.custom_java_path ?? '').toBe('');
+      expect(record.icon ?? '').toBe('');
       expect(Object.values(tree(folder))).not.toContain(sha1(jar('evil.jar')));
       expect(existsSync(path.join(folder, 'mods', 'passwd.jar'))).toBe(false);
       // Only the launcher links an installed pack to a source.

@@ -1,7 +1,8 @@
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
-import { backendPath, backendSystem, localPath } from '../support/headless';
+import { backendPath, backendSystem, Headless, localPath } from '../support/headless';
 import { dataRoot, packIndex, sha1, withDialog, writePack } from '../support/packs';
 import { fabricInstance, jar, platformBench, type PlatformBench } from '../support/platforms';
 
@@ -65,6 +66,57 @@ test('a pack from the custom list installs with its source, and the list decides
   expect(JSON.parse(readFileSync(path.join(root, 'custom_packs_cache.json'), 'utf8'))[0].sha1).toBe('ab'.repeat(20));
   expect(await launcher.invoke('fetch_custom_packs', { url: '   ' })).toEqual([]);
   expect(await launcher.invoke('load_custom_packs_config')).toEqual({ url: `  ${world.fileUrl('packs.json')}  ` });
+});
+
+test("a cache of the custom list that holds no list gives no update, in the launcher's own words", async () => {
+  bench = await platformBench({});
+  // A list that cannot be fetched, so that nothing replaces the cache written below.
+  const launcher = bench.start({ services: { custom_packs: { url: bench.world.fileUrl('nowhere.json') } } });
+  const instance = await fabricInstance(launcher);
+  const packUrl = 'https://packs.example/own.mrpack';
+  writeFileSync(
+    path.join(instance.folder, 'pack_source.json'),
+    JSON.stringify({ source: 'custom', pack_url: packUrl, installed_mrpack_sha1: 'ab'.repeat(20) }),
+  );
+  const root = await dataRoot(launcher);
+  for (const cache of ['5', '"packs"', 'null', '{"packs": 5}', '{"packs": [1, {"url": 2}, {"url": "x", "sha1": 3}]}']) {
+    writeFileSync(path.join(root, 'custom_packs_cache.json'), cache);
+    expect(await launcher.invoke('check_modpack_update', { instanceId: instance.id }), cache).toMatchObject({
+      has_update: false,
+      latest_sha1: '',
+      source: 'custom',
+    });
+  }
+});
+
+test('what a killed run left in tmp, and older versions beside the records, is gone at the next start', async () => {
+  const home = mkdtempSync(path.join(tmpdir(), 'pellisar-home-'));
+  try {
+    const first = Headless.start({ home });
+    const root = await dataRoot(first);
+    await first.close();
+    const left = [
+      'tmp/qv_dl_1.velkpack',
+      'tmp/temp_2.mrpack',
+      'tmp/deep/x.part',
+      'temp_3.mrpack',
+      'temp_update_4.mrpack',
+      'temp_5.mrpack.part-ab12cd34',
+    ];
+    for (const name of left) {
+      mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
+      writeFileSync(path.join(root, name), 'x');
+    }
+    writeFileSync(path.join(root, 'мой.mrpack'), "the player's own");
+
+    const second = Headless.start({ home });
+    await second.invoke('get_data_dir');
+    await second.close();
+    for (const name of left) expect(existsSync(path.join(root, name)), name).toBe(false);
+    expect(readFileSync(path.join(root, 'мой.mrpack'), 'utf8')).toBe("the player's own");
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
 });
 
 test('the built-in list is empty and an instance without a pack source says so', async () => {

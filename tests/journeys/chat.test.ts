@@ -199,6 +199,14 @@ test("the overlay's chat panel follows the open conversation, and forgets it wit
   const panel = overlay.locator('[data-kind="chat_feed"]');
   await panel.getByRole('listitem').filter({ hasText: 'Я в игре' }).waitFor();
 
+  // Ann's personal access token is hers alone.
+  await ann.page.getByRole('tab', { name: 'Профиль' }).click();
+  await ann.page.getByRole('button', { name: 'PAT' }).click();
+  const shown = ann.page.locator('code');
+  await shown.waitFor();
+  const personal = (await shown.textContent())!;
+  expect(personal).toBe(place.site.chat.issued.at(-1));
+
   // Another player signs in on the same launcher: the panel must not ask for Ann's conversation.
   await ann.page.getByRole('button', { name: 'Выйти' }).click();
   await panel.getByText('Войдите во вкладке «Чат» в лаунчере.').waitFor();
@@ -207,6 +215,10 @@ test("the overlay's chat panel follows the open conversation, and forgets it wit
   await form.getByLabel('Пароль').fill(cat.password);
   await form.getByRole('button', { name: 'Войти' }).click();
   await panel.getByText('Нет бесед — откройте чат в лаунчере.').waitFor();
+  await ann.page.getByRole('tab', { name: 'Профиль' }).click();
+  await ann.page.getByRole('button', { name: 'PAT' }).waitFor();
+  expect(await ann.page.getByText(personal).count()).toBe(0);
+  expect(await ann.page.locator('code').count()).toBe(0);
 });
 
 test('a new message notifies once while another tab is in front, never while the chat is shown', async () => {

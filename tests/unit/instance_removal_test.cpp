@@ -26,6 +26,18 @@ TEST_F(Removal, DeletingStopsTheGameAndNeverFollowsALinkOut) {
   link_folder(home() / "outside", folder / "saves" / "linked-world");
   link_file(home() / "outside.txt", folder / "linked-file");
   write(folder / "saves" / base::to_path("Мир") / "level.dat", "x");
+  // Read-only inside and out: what goes is made writable first, what a link leads to is left as it is.
+  const auto read_only = [](const fs::path& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  };
+  const auto writable = [](const fs::path& path) {
+    return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
+  };
+  for (const auto& path :
+       {folder / "saves" / base::to_path("Мир") / "level.dat", folder / "saves" / base::to_path("Мир"),
+        home() / "outside" / "world.dat", home() / "outside.txt"})
+    read_only(path);
 
   std::vector<std::string> stopped;
   const auto hook = core::on_before_instance_delete([&](std::string_view stopping) {
@@ -37,6 +49,11 @@ TEST_F(Removal, DeletingStopsTheGameAndNeverFollowsALinkOut) {
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(read(home() / "outside" / "world.dat"), "precious");
   EXPECT_EQ(read(home() / "outside.txt"), "precious");
+  EXPECT_FALSE(writable(home() / "outside" / "world.dat"));
+  EXPECT_FALSE(writable(home() / "outside.txt"));
+  // The home is removed after the test; what it holds is its own to remove again.
+  fs::permissions(home() / "outside" / "world.dat", fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(home() / "outside.txt", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(Removal, DeletingWhatIsNoInstanceTouchesNothing) {

@@ -118,6 +118,28 @@ TEST(Nbt, ClaimedLengthsBeyondTheDataFailBeforeAllocating) {
   for (const auto& [what, bytes] : cases) EXPECT_FALSE(core::nbt::read_root(bytes)) << what;
 }
 
+TEST(Nbt, ValuesThatOutgrowTheirInputFail) {
+  // Each empty compound is one byte here and a whole tag in memory.
+  constexpr int empties = 4'000'000;
+  auto hostile = server_list(empties);
+  hostile.raw(std::string(empties, '\0'));
+  EXPECT_FALSE(core::nbt::read_root(hostile.end().bytes()));
+
+  NbtBuilder names;
+  names.named(compound_tag, "");
+  for (int i = 0; i < 200'000; ++i) names.named(compound_tag, "").end();
+  EXPECT_FALSE(core::nbt::read_root(names.end().bytes()));
+
+  // Thousands of servers without icons, the densest list a player keeps, still read.
+  constexpr int servers = 5'000;
+  auto many = server_list(servers);
+  for (int i = 0; i < servers; ++i)
+    many.string_tag("ip", "s" + std::to_string(i) + ".example.org").string_tag("name", "Сервер").end();
+  const auto read = core::nbt::read_root(many.end().bytes());
+  ASSERT_TRUE(read) << read.error().display();
+  EXPECT_EQ(read->find("servers")->as_list()->size(), std::size_t{servers});
+}
+
 TEST(Nbt, NestingStopsAtItsLimit) {
   const auto nested_lists = [](std::size_t depth) {
     NbtBuilder nbt;

@@ -153,12 +153,22 @@ TEST_F(RecentServers, LastWorldIsKeptPerInstanceAndForTheHomePage) {
   EXPECT_EQ(kept->world_name, "Мой мир");
   EXPECT_EQ(core::get_last_world(std::string()).value(), kept);
 
-  ASSERT_TRUE(core::update_last_world("unknown", "w"));
-  EXPECT_EQ(core::get_last_world(std::string("unknown")).value()->instance_name, "unknown");
   EXPECT_EQ(core::get_last_world(instance_).value()->world_name, "Мой мир");
 
   write(folder() / "last_world.json", "{}");
   EXPECT_EQ(core::get_last_world(instance_).value(), std::nullopt);
+}
+
+TEST_F(RecentServers, RecordsForADeletedInstanceFailWithoutBringingItsFolderBack) {
+  fs::remove_all(folder());
+  const auto expect_io_error = [](const base::Result<void>& result, std::string_view what) {
+    ASSERT_FALSE(result) << what;
+    EXPECT_TRUE(result.error().display().starts_with("IO error: ")) << what << ": " << result.error().display();
+  };
+  expect_io_error(core::add_recent_server("a.example", "A", instance_), "server");
+  expect_io_error(core::update_server_last_played("a.example", "A", instance_), "joined server");
+  expect_io_error(core::update_last_world(instance_, "Мир"), "world");
+  EXPECT_FALSE(fs::exists(folder()));
 }
 
 TEST_F(RecentServers, WorldsAreTheFoldersOfSaves) {

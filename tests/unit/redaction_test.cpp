@@ -36,6 +36,34 @@ TEST(Redaction, NoCredentialSurvivesInValuesOrText) {
   EXPECT_NE(core::auth::without_secrets_text(texts[2]).find("client_id=abc"), std::string::npos);
 }
 
+TEST(Redaction, LongAnswersAreReadInOnePassWithoutExhaustingTheStack) {
+  std::string page = "<!DOCTYPE html><html><body>";
+  while (page.size() < 100'000) page += "<p>upstream connect error or disconnect/reset before headers</p>\n";
+  const std::string plain(100'000, 'x');
+  const std::string token_like = "{\"note\":\"eyJ" + std::string(100'000, 'A') + "." + std::string(100, 'b') + "\"}";
+  const std::string long_secret = "{\"accessToken\":\"" + std::string(100'000, 's') + "\",\"id\":1}";
+  EXPECT_EQ(core::auth::without_secrets_text(page), page);
+  EXPECT_EQ(core::auth::without_secrets_text(plain), plain);
+  EXPECT_EQ(core::auth::without_secrets_text(token_like), "{\"note\":\"***\"}");
+  EXPECT_EQ(core::auth::without_secrets_text(long_secret), R"({"accessToken":"***","id":1})");
+  EXPECT_EQ(core::auth::api_error_text({{"title", token_like}}), "{\"note\":\"***\"}");
+}
+
+TEST(Redaction, TextRulesKeepWhatIsNoSecret) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"code" : "abc", "name":"x"})", R"({"code" : "***", "name":"x"})"},
+      {R"({"password":"a\"b","next":1})", R"({"password":"***","next":1})"},
+      {R"({"token_type":"Bearer"})", R"({"token_type":"***"})"},
+      {"?access_token=abc&x=1 id_token=def\"", "?access_token=***&x=1 id_token=***\""},
+      {"xtoken=abc", "xtoken=***"},
+      {"a=1&barcode=", "a=1&barcode=***"},
+      {"mytokens=abc", "mytokens=abc"},
+      {"eyJabc.defgh eyJabcd.efg", "eyJabc.defgh eyJabcd.efg"},
+      {"(eyJabcd.efgh.) eyJeyJabcd.ijkl.mn", "(***) ***"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(core::auth::without_secrets_text(text), expected) << text;
+}
+
 TEST(ApiErrorText, PrefersMessageMembersThenCompactJson) {
   EXPECT_EQ(api_error_text({{"errorMessage", nullptr}, {"title", "Forbidden"}}), "Forbidden");
   EXPECT_EQ(api_error_text({{"error", "invalid_grant"}, {"error_description", "x"}}), "invalid_grant");

@@ -1,5 +1,7 @@
 #include "config/settings.hpp"
 #include "config/data_root.hpp"
+#include "config/record_files.hpp"
+#include "platform/system.hpp"
 #include "support.hpp"
 
 namespace {
@@ -91,6 +93,33 @@ TEST_F(Settings, CurseforgeKeyIsNeverStoredInTheClear) {
   ASSERT_TRUE(config::save_launcher_settings(settings));
   EXPECT_EQ(read(file()).find("secret-key"), std::string::npos);
   EXPECT_EQ(config::load_launcher_settings()->curseforge_api_key, "$2a$10$secret-key");
+}
+
+TEST_F(Settings, SecretsThatCannotBeProtectedFailTheSaveAndKeepTheRecord) {
+  if (platform::system_name() == "windows") GTEST_SKIP() << "Windows protects secrets without a folder of ours";
+  auto settings = config::default_launcher_settings();
+  settings.curseforge_api_key = "first-key";
+  ASSERT_TRUE(config::save_launcher_settings(settings));
+  const std::string accounts =
+      R"({"accounts":[{"id":"a","username":"u","uuid":"1","token":"first-token"}],"active_account_id":"a"})";
+  ASSERT_TRUE(config::save_profiles_value(base::parse_json(accounts)->value));
+  const auto settings_before = read(file());
+  const auto profiles_before = read(config::profiles_path());
+
+  // A file where the state folder belongs: no key is made or read there.
+  write(home() / "not-a-folder", "x");
+  testing_support::set_environment("XDG_STATE_HOME", home() / "not-a-folder");
+  settings.curseforge_api_key = "second-key";
+  const auto saved = config::save_launcher_settings(settings);
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().display().starts_with("Custom: Не удалось защитить секрет: ")) << saved.error().display();
+  EXPECT_FALSE(config::save_profiles_value(base::parse_json(accounts)->value));
+  EXPECT_FALSE(config::edit_profiles_file_if([](config::Profiles& profiles) {
+    profiles.accounts.front().token = "second-token";
+    return true;
+  }));
+  EXPECT_EQ(read(file()), settings_before);
+  EXPECT_EQ(read(config::profiles_path()), profiles_before);
 }
 
 TEST_F(Settings, SavingOverADamagedFileKeepsItAside) {

@@ -67,6 +67,9 @@ TEST_F(ViewRequests, LocalFilesOnlyForOurPagesAndOnlyWhatExists) {
   };
   const Case refused[] = {
       {asset_url(picture), false, 403},  // a remote page, in any window
+      // A frame of another origin inside our page does not know the run's key.
+      {webhost::asset_origin() + "/" + base::percent_encode(base::to_text(picture)), true, 403},
+      {webhost::asset_origin() + "/0000/" + base::percent_encode(base::to_text(picture)), true, 403},
       {asset_url(picture.parent_path() / "missing.png"), true, 404},
       {asset_url(picture.parent_path()), true, 404},  // a folder is no file
       {webhost::asset_base() + base::percent_encode("relative/скин 1.png"), true, 404},

@@ -28,6 +28,8 @@ port=$(sed -nE 's/.* port ([0-9]+) .*/\1/p' <<<"$serving")
 asset="$work/home/Рабочий стол %41/картинка #1.png"
 mkdir -p "$(dirname "$asset")"
 cp "$here/three-by-two.png" "$asset"
+# A second one, which only a remote frame asks for, so that no cache of the page's own answers it.
+cp "$here/three-by-two.png" "${asset%#1.png}#2.png"
 # The system's handler for addresses is a stand-in that hands each one to the test through a pipe.
 mkdir -p "$work/bin"
 mkfifo "$work/opened"

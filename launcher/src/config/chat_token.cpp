@@ -26,8 +26,7 @@ base::Result<std::string> load_chat_token() {
 
 base::Result<void> save_chat_token(std::string_view token) {
   if (token.empty()) return delete_chat_token();
-  auto protected_token = protect_secret(token);
-  if (protected_token.empty()) return base::fail(base::Error::message("Не удалось защитить токен чата"));
+  auto protected_token = TRY(protect_secret(token));
   const auto path = chat_token_path();
   TRY_VOID(base::create_folders(path.parent_path()));
   const auto lock = base::lock_file(path);

@@ -4,6 +4,7 @@
 
 #include "base/files.hpp"
 #include "base/json.hpp"
+#include "base/paths.hpp"
 #include "base/text.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
@@ -93,6 +94,17 @@ void migrate_legacy_data_dir() {
   fs::rename(legacy, target, ignored);
 }
 
+namespace {
+
+// A name of dots and blanks alone ("...") is an ordinary folder on Linux. Windows drops the dots and
+// blanks that end a name, so there it would be the folder above, and the plain-name check refuses it.
+bool is_ordinary_dot_name(std::string_view segment) {
+  return platform::system_name() == "linux" && segment != ".." &&
+         segment.find_first_not_of(". ") == std::string_view::npos;
+}
+
+}  // namespace
+
 bool is_absolute_path_text(std::string_view text) {
   const auto is_separator = [](char c) { return c == '\\' || c == '/'; };
   const bool drive =
@@ -114,13 +126,17 @@ base::Result<std::vector<FolderEntry>> list_data_subdir_entries(std::string_view
   const std::string cleaned = base::replace_all(base::trim(relative), "\\", "/");
   fs::path target = root;
   for (const auto segment : base::split(cleaned, '/')) {
-    if (segment.empty()) continue;
+    if (segment.empty() || segment == ".") continue;
     if (segment == "..") return base::fail(base::Error::message("Некорректный путь"));
-    // Windows drops the dots and blanks that end a name, so a name of only those would list its parent there.
-    if (segment != "." && segment.find_first_not_of(". ") == std::string_view::npos) return std::vector<FolderEntry>{};
+    if (!base::is_plain_name(segment) && !is_ordinary_dot_name(segment)) {
+      // A drive ("C:", "C:..") or a stream names a place of its own, whatever the root is.
+      if (segment.find(':') != std::string_view::npos)
+        return base::fail(base::Error::message("Путь вне каталога данных лаунчера"));
+      return base::fail(base::Error::message("Некорректный путь"));
+    }
     target /= base::to_path(segment);
   }
-  // A segment with a drive or root prefix replaces the whole path when appended; it lands here.
+  // Each segment is one plain component, so this holds; it stays as the last word on leaving the root.
   if (!starts_with_components(target, root))
     return base::fail(base::Error::message("Путь вне каталога данных лаунчера"));
   std::error_code error;

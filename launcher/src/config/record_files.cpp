@@ -10,21 +10,19 @@ namespace config {
 
 namespace {
 
-template <typename F>
-void for_each_token(AccountInfo& account, F&& apply) {
-  apply(account.token);
-  apply(account.ms_refresh_token);
-}
+// Protecting may fail and unprotecting never does; both go through one walk over the tokens.
+using TokenConversion = base::Result<std::string> (*)(std::string_view);
 
-Profiles with_tokens(Profiles profiles, std::string (*convert)(std::string_view)) {
-  for (auto& account : profiles.accounts) for_each_token(account, [&](std::string& token) { token = convert(token); });
+base::Result<std::string> protect_one(std::string_view plain) { return protect_secret(plain); }
+base::Result<std::string> unprotect_one(std::string_view stored) { return unprotect_secret(stored); }
+
+base::Result<Profiles> with_tokens(Profiles profiles, TokenConversion convert) {
+  for (auto& account : profiles.accounts)
+    for (auto* token : {&account.token, &account.ms_refresh_token}) *token = TRY(convert(*token));
   return profiles;
 }
 
-std::string protect_one(std::string_view plain) { return protect_secret(plain); }
-std::string unprotect_one(std::string_view stored) { return unprotect_secret(stored); }
-
-base::Json convert_value_tokens(base::Json value, std::string (*convert)(std::string_view)) {
+base::Result<base::Json> convert_value_tokens(base::Json value, TokenConversion convert) {
   if (!value.is_object()) return value;
   const auto accounts = value.find("accounts");
   if (accounts == value.end() || !accounts->is_array()) return value;
@@ -32,7 +30,7 @@ base::Json convert_value_tokens(base::Json value, std::string (*convert)(std::st
     if (!account.is_object()) continue;
     for (const char* key : {"token", "ms_refresh_token"}) {
       const auto token = account.find(key);
-      if (token != account.end() && token->is_string()) *token = convert(token->get<std::string>());
+      if (token != account.end() && token->is_string()) *token = TRY(convert(token->get<std::string>()));
     }
   }
   return value;
@@ -45,7 +43,8 @@ base::Result<Profiles> load_profiles_unlocked(const fs::path& path) {
 
 base::Result<void> save_profiles_unlocked(const fs::path& path, const Profiles& profiles) {
   TRY_VOID(base::create_folders(path.parent_path()));
-  return base::save_record_file<Profiles>(path, base::to_pretty_text(with_tokens(profiles, protect_one)));
+  const auto protected_profiles = TRY(with_tokens(profiles, protect_one));
+  return base::save_record_file<Profiles>(path, base::to_pretty_text(protected_profiles));
 }
 
 }  // namespace
@@ -71,7 +70,8 @@ base::Result<void> save_profiles_value(const base::Json& value) {
   const auto path = profiles_path();
   const auto lock = base::lock_file(path);
   TRY_VOID(base::create_folders(path.parent_path()));
-  return base::save_record_file<Profiles>(path, base::to_compact(protect_profile_tokens(value)));
+  const auto protected_value = TRY(protect_profile_tokens(value));
+  return base::save_record_file<Profiles>(path, base::to_compact(protected_value));
 }
 
 bool infer_account_types(Profiles& profiles) {
@@ -89,8 +89,13 @@ bool infer_account_types(Profiles& profiles) {
   return changed;
 }
 
-base::Json protect_profile_tokens(base::Json value) { return convert_value_tokens(std::move(value), protect_one); }
-base::Json unprotect_profile_tokens(base::Json value) { return convert_value_tokens(std::move(value), unprotect_one); }
+base::Result<base::Json> protect_profile_tokens(base::Json value) {
+  return convert_value_tokens(std::move(value), protect_one);
+}
+base::Json unprotect_profile_tokens(base::Json value) {
+  // Unprotecting gives a text for every value, so this walk has no failure to pass on.
+  return convert_value_tokens(std::move(value), unprotect_one).value();
+}
 
 base::Result<std::optional<PackSource>> load_pack_source(const fs::path& instance_folder) {
   const auto text = TRY(base::read_text_if_exists(instance_folder / "pack_source.json"));

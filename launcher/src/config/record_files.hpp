@@ -30,7 +30,7 @@ bool infer_account_types(Profiles& profiles);
 
 // Protects or unprotects the tokens of accounts in a JSON value of any shape, as the pages' own
 // save and load carry the file through as a value.
-base::Json protect_profile_tokens(base::Json value);
+base::Result<base::Json> protect_profile_tokens(base::Json value);
 base::Json unprotect_profile_tokens(base::Json value);
 
 // A damaged pack_source.json is an error for every caller, unlike the other files.

@@ -1,7 +1,5 @@
 #include "config/secrets.hpp"
 
-#include <cstdio>
-
 #include "base/text.hpp"
 #include "platform/secrets.hpp"
 
@@ -13,15 +11,10 @@ constexpr std::string_view mark = "protected:v1:";
 
 bool is_protected_secret(std::string_view stored) { return stored.starts_with(mark); }
 
-std::string protect_secret(std::string_view plain) {
-  if (plain.empty()) return {};
+base::Result<std::string> protect_secret(std::string_view plain) {
+  if (plain.empty()) return std::string();
   auto sealed = platform::protect(plain);
-  if (!sealed) {
-    // Writing the secret in the clear instead would defeat the point; an empty value makes the
-    // user sign in or enter the key again.
-    std::fprintf(stderr, "[secrets] %s\n", sealed.error().display().c_str());
-    return {};
-  }
+  if (!sealed) return base::fail(base::Error::custom("Не удалось защитить секрет: " + sealed.error().display()));
   return std::string(mark) + base::base64_encode(*sealed);
 }
 

@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace config {
 
-// Empty stays empty.
-std::string protect_secret(std::string_view plain);
+// Empty stays empty. When the system cannot protect it, the secret is neither written in the clear
+// nor dropped: the save that wanted it fails, and the record on disk stays as it was.
+base::Result<std::string> protect_secret(std::string_view plain);
 // A value without the mark is taken as it stands; one that cannot be turned back reads as empty.
 std::string unprotect_secret(std::string_view stored);
 bool is_protected_secret(std::string_view stored);

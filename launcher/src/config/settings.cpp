@@ -20,7 +20,7 @@ base::Result<LauncherSettings> load_unlocked(const fs::path& path) {
 
 base::Result<void> save_unlocked(const fs::path& path, LauncherSettings settings) {
   TRY_VOID(base::create_folders(path.parent_path()));
-  settings.curseforge_api_key = protect_secret(settings.curseforge_api_key);
+  settings.curseforge_api_key = TRY(protect_secret(settings.curseforge_api_key));
   return base::save_record_file<LauncherSettings>(path, base::to_pretty_text(settings));
 }
 

@@ -2,11 +2,14 @@
 
 #include "config/data_root.hpp"
 #include "core/modpack/custom_lists.hpp"
+#include "core/modpack/temp_files.hpp"
 
 namespace launcher {
 
 void setup_app() {
   config::migrate_legacy_data_dir();
+  // Before any command runs, so that nothing of this run is swept away.
+  core::modpack::sweep_temporary_files();
   core::modpack::start_custom_packs_refresh();
 }
 

@@ -46,9 +46,26 @@ Result<std::optional<std::string>> read_text_if_exists(const fs::path& path) {
   return std::optional<std::string>(std::move(bytes));
 }
 
+namespace {
+
+// Windows refuses to delete a read-only file, and no system removes what a read-only folder holds,
+// so what is about to go is made writable first. Only the entry itself: never through a link.
+void allow_removal(const fs::path& path) {
+  std::error_code error;
+  const auto status = fs::symlink_status(path, error);
+  if (error || fs::is_symlink(status)) return;
+  const auto needed = fs::is_directory(status) ? fs::perms::owner_all : fs::perms::owner_write;
+  if ((status.permissions() & needed) != needed)
+    fs::permissions(path, needed, fs::perm_options::add | fs::perm_options::nofollow, error);
+}
+
+}  // namespace
+
 Result<void> remove_tree(const fs::path& path) {
   std::error_code error;
-  if (!platform::is_link(path) && fs::is_directory(path, error)) {
+  const bool link = platform::is_link(path);
+  if (!link) allow_removal(path);
+  if (!link && fs::is_directory(path, error)) {
     std::vector<fs::path> children;
     for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error))
       children.push_back(entry->path());

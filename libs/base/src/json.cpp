@@ -1,7 +1,9 @@
 #include "base/json.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -207,6 +209,22 @@ std::optional<std::string> find_text(const Json& value, std::string_view key) {
 }
 
 std::string text_at(const Json& value, std::string_view key) { return find_text(value, key).value_or(""); }
+
+bool flag_at(const Json& value, std::string_view key, bool fallback) {
+  if (!value.is_object()) return fallback;
+  const auto found = value.find(key);
+  return found != value.end() && found->is_boolean() ? found->get<bool>() : fallback;
+}
+
+std::int64_t integer_at(const Json& value, std::string_view key, std::int64_t fallback) {
+  if (!value.is_object()) return fallback;
+  const auto found = value.find(key);
+  if (found == value.end() || !found->is_number_integer()) return fallback;
+  if (found->is_number_unsigned() &&
+      found->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return fallback;
+  return found->get<std::int64_t>();
+}
 
 std::string id_text(const Json& value) {
   if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());

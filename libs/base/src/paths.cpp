@@ -40,6 +40,8 @@ bool is_safe_component(std::string_view component) {
   if (component.empty()) return false;
   if (component.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos) return false;
   if (component.find_first_not_of(". ") == std::string_view::npos) return false;
+  // Windows drops the dots and blanks that end a name, so "Same." would reach the folder "Same".
+  if (component.back() == '.' || component.back() == ' ') return false;
   if (is_device_name(component)) return false;
   for (const char c : component)
     if (static_cast<unsigned char>(c) < 0x20) return false;

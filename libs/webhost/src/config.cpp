@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/digest.hpp"
 #include "platform/system.hpp"
 
 namespace webhost {
@@ -85,7 +86,10 @@ std::string origin_of(std::string_view scheme) {
 
 std::string own_origin() { return origin_of(page_scheme); }
 std::string asset_origin() { return origin_of(asset_scheme); }
-std::string asset_base() { return asset_origin() + "/"; }
+std::string asset_base() {
+  static const std::string key = platform::random_uuid();
+  return asset_origin() + "/" + key + "/";
+}
 
 std::string policy_with_hashes(std::string_view policy, const std::vector<std::string_view>& hashes) {
   auto list = directives(policy);

@@ -71,11 +71,11 @@ WebResponse local_file(const AppConfig& config, std::string_view encoded) {
 std::optional<WebResponse> answer_request(const AppConfig& config, std::string_view url, bool from_own_page) {
   if (starts_with_origin(url, own_origin())) return page_file(config, path_after(url, own_origin()));
   if (!starts_with_origin(url, asset_origin())) return std::nullopt;
-  // Only the top frame of our own pages may read local files, so a remote page in any window gets nothing.
-  if (!from_own_page) return refusal(403, "Forbidden");
-  auto encoded = path_after(url, asset_origin());
-  if (encoded.starts_with('/')) encoded.remove_prefix(1);
-  return local_file(config, encoded);
+  // Only the top frame of our own pages may read local files: it alone knows the asset base with its
+  // key, and the view must show one of our pages. A remote page, framed or not, gets nothing.
+  const auto base = asset_base();
+  if (!from_own_page || !url.starts_with(base)) return refusal(403, "Forbidden");
+  return local_file(config, url.substr(base.size()));
 }
 
 std::string header_block(const WebResponse& response) {

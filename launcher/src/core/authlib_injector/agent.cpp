@@ -1,6 +1,7 @@
 #include "core/authlib_injector/agent.hpp"
 
 #include "base/files.hpp"
+#include "base/record.hpp"
 #include "base/text.hpp"
 #include "config/data_root.hpp"
 #include "config/services.hpp"
@@ -11,20 +12,35 @@ namespace core::authlib_injector {
 
 namespace {
 
+struct Checksums {
+  std::string sha256;
+  static constexpr std::string_view record_name = "Checksums";
+  static constexpr auto fields() {
+    return std::tuple{base::field("sha256", &Checksums::sha256, base::Presence::optional)};
+  }
+};
+
+// The release service's latest.json, of which only the address and its digest matter here.
 struct Release {
   std::string download_url;
-  std::string sha256;
+  Checksums checksums;
+  static constexpr std::string_view record_name = "Release";
+  static constexpr auto fields() {
+    return std::tuple{base::field("download_url", &Release::download_url, base::Presence::optional),
+                      base::field("checksums", &Release::checksums, base::Presence::optional)};
+  }
 };
 
 base::Result<Release> latest_release() {
   const auto metadata = TRY(
       get_json_labelled("authlib-injector", {.url = config::service("authlib_injector") + "/artifact/latest.json"}));
-  const auto url = metadata.value("download_url", std::string());
-  const auto checksums = metadata.value("checksums", base::Json::object());
-  const auto sha256 = checksums.is_object() ? checksums.value("sha256", std::string()) : std::string();
-  if (url.empty() || sha256.empty())
+  auto release = base::read_record<Release>(metadata);
+  if (!release)
+    return base::fail(
+        base::Error::custom("authlib-injector: метаданные выпуска не читаются: " + release.error().inner()));
+  if (release->download_url.empty() || release->checksums.sha256.empty())
     return base::fail(base::Error::custom("authlib-injector: в метаданных выпуска нет адреса или SHA-256"));
-  return Release{url, sha256};
+  return std::move(*release);
 }
 
 bool has_digest(const std::filesystem::path& file, std::string_view sha256) {
@@ -38,9 +54,10 @@ bool has_digest(const std::filesystem::path& file, std::string_view sha256) {
 base::Result<std::filesystem::path> ensure_agent() {
   const auto jar = config::data_root_dir() / "bin" / "authlib-injector.jar";
   const auto release = TRY(latest_release());
-  if (has_digest(jar, release.sha256)) return jar;
+  if (has_digest(jar, release.checksums.sha256)) return jar;
   TRY_VOID(base::create_folders(jar.parent_path()));
-  TRY_VOID(download_to_file(release.download_url, jar, ExpectedDigest{platform::DigestKind::sha256, release.sha256}));
+  TRY_VOID(download_to_file(release.download_url, jar,
+                            ExpectedDigest{platform::DigestKind::sha256, release.checksums.sha256}));
   return jar;
 }
 

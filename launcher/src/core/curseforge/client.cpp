@@ -105,7 +105,7 @@ base::Json dependencies_with(const base::Json& file, std::optional<int> relation
   const auto found = file.find("dependencies");
   if (found == file.end() || !found->is_array()) return out;
   for (const auto& dependency : *found) {
-    const int type = dependency.value("relationType", 0);
+    const auto type = static_cast<int>(base::integer_at(dependency, "relationType", 0));
     const bool wanted = relation ? type == *relation : type != required_relation && type != optional_relation;
     if (!wanted) continue;
     const auto mod_id = base::id_text(dependency.value("modId", base::Json()));
@@ -211,7 +211,7 @@ base::Json hit_from_mod(const base::Json& mod) {
           {"downloads", mod.value("downloadCount", base::Json(0))},
           {"follows", mod.value("thumbsUpCount", base::Json(0))},
           {"categories", categories},
-          {"project_type", project_type_of_class(mod.value("classId", 6))},
+          {"project_type", project_type_of_class(static_cast<int>(base::integer_at(mod, "classId", 6)))},
           {"date_modified", mod.value("dateModified", base::Json(""))}};
 }
 
@@ -369,8 +369,8 @@ std::optional<std::string> sha1_of(const base::Json& file) {
   const auto hashes = file.find("hashes");
   if (hashes == file.end() || !hashes->is_array()) return std::nullopt;
   for (const auto& hash : *hashes)
-    if (hash.value("algo", 0) == sha1_algorithm && hash.contains("value") && hash["value"].is_string())
-      return base::to_lower(hash["value"].get<std::string>());
+    if (const auto value = base::find_text(hash, "value"); value && base::integer_at(hash, "algo", 0) == sha1_algorithm)
+      return base::to_lower(*value);
   return std::nullopt;
 }
 

@@ -66,10 +66,8 @@ base::Result<void> update_last_world(std::string_view instance_id, std::string w
                                      .instance_name = instance_name(instance_id).value_or(std::string(instance_id)),
                                      .world_name = std::move(world_name),
                                      .last_played = unix_now()};
-  if (folder) {
-    TRY_VOID(base::create_folders(*folder));
-    TRY_VOID(config::save_last_world(*folder, entry));
-  }
+  // Into the instance's own folder, never a new one: an instance deleted meanwhile is not brought back.
+  if (folder) TRY_VOID(config::save_last_world(*folder, entry));
   // The home page shows the settings' entry, so a world played in any instance belongs there too.
   TRY(config::edit_launcher_settings([&](config::LauncherSettings& settings) { settings.last_world = entry; }));
   return {};

@@ -17,6 +17,7 @@
 #include "core/instance/folders.hpp"
 #include "core/modpack/index.hpp"
 #include "core/modpack/manifest.hpp"
+#include "core/modpack/temp_files.hpp"
 #include "core/modpack/walk.hpp"
 #include "core/modrinth/client.hpp"
 #include "core/mods/content.hpp"
@@ -311,9 +312,7 @@ base::Result<std::string> export_velkpack(base::Events& events, base::Dialogs& d
 
 base::Result<std::string> export_velkpack_to_temp(base::Events& events, std::string_view id,
                                                   const std::vector<std::string>& selected) {
-  const auto folder = config::data_root_dir() / "tmp";
-  TRY_VOID(base::create_folders(folder));
-  const auto target = folder / base::to_path("qv_chat_" + platform::random_uuid() + ".velkpack");
+  const auto target = TRY(new_temporary_path("qv_chat_", ".velkpack"));
   TRY_VOID(write_velkpack(events, id, selected, target));
   return base::to_text(target);
 }

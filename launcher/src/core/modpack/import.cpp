@@ -16,6 +16,7 @@
 #include "core/modpack/manifest.hpp"
 #include "core/modpack/new_instance.hpp"
 #include "core/modpack/pack_files.hpp"
+#include "core/modpack/temp_files.hpp"
 #include "core/modpack/temporary_file.hpp"
 #include "core/mods/metadata.hpp"
 #include "platform/digest.hpp"
@@ -106,7 +107,7 @@ base::Result<void> finalize_record(const NewInstance& instance, const std::optio
               .icon = find_icon_file(folder)};
   }
   if (const auto name = base::trim(display_name); !name.empty() || !text) record.name = std::string(name);
-  make_local(record, instance.id());
+  make_local(record, folder, instance.id());
   return write_instance_record(folder, record);
 }
 
@@ -201,9 +202,7 @@ base::Result<ImportResult> import_instance(base::Events& events, base::Dialogs& 
 base::Result<ImportResult> import_velkpack_from_url(base::Events& events, std::string_view url) {
   const auto address = base::trim(url);
   if (address.empty()) return base::fail(base::Error::custom("Пустой URL"));
-  const auto folder = config::data_root_dir() / "tmp";
-  if (auto made = base::create_folders(folder); !made) return base::fail(base::Error::custom(made.error().inner()));
-  const TemporaryFile archive(folder / base::to_path("qv_dl_" + platform::random_uuid() + ".velkpack"));
+  const TemporaryFile archive(TRY(new_temporary_path("qv_dl_", ".velkpack")));
   TRY_VOID(fetch_invitation(address, archive.path()));
   return import_pack_archive(events, archive.path());
 }

@@ -16,6 +16,7 @@
 #include "core/modpack/index.hpp"
 #include "core/modpack/new_instance.hpp"
 #include "core/modpack/pack_files.hpp"
+#include "core/modpack/temp_files.hpp"
 #include "core/modpack/temporary_file.hpp"
 #include "core/mods/content.hpp"
 #include "core/mods/metadata.hpp"
@@ -72,7 +73,7 @@ base::Result<void> settle_instance_record(const NewInstance& instance, const bas
                                           std::string icon) {
   auto record = TRY(read_instance_record(instance.folder()));
   if (!record) record = record_from_index(index, instance.id(), name, std::move(icon));
-  make_local(*record, instance.id());
+  make_local(*record, instance.folder(), instance.id());
   return write_instance_record(instance.folder(), *record);
 }
 
@@ -154,9 +155,7 @@ base::Result<std::string> install_mrpack_from_url(base::Events& events, const Pa
   progress.send("Скачивание архива сборки...", 0, 1);
   auto outcome = [&]() -> base::Result<std::string> {
     const auto url = TRY(pack_download_url(pack));
-    const auto root = config::data_root_dir();
-    TRY_VOID(base::create_folders(root));
-    const TemporaryFile archive(root / base::to_path("temp_" + platform::random_uuid() + ".mrpack"));
+    const TemporaryFile archive(TRY(new_temporary_path("temp_", ".mrpack")));
     TRY_VOID(download_to_file(url, archive.path(), std::nullopt, {}, base::Flush::left_to_system));
     const auto sha1 = TRY(mods::file_sha1(archive.path()));
     return install_mrpack_file(events, archive.path(), pack.name, source_of(pack, sha1));

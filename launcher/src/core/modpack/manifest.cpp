@@ -89,7 +89,7 @@ base::Result<void> apply_pack_manifest(const fs::path& folder, std::string_view 
   if (const auto instance = manifest.find("instance"); instance != manifest.end()) {
     auto record = base::read_record<config::InstanceConfig>(*instance);
     if (!record) return base::fail(base::Error::json(record.error().inner()));
-    make_local(*record, id);
+    make_local(*record, folder, id);
     TRY_VOID(write_instance_record(folder, *record));
   }
   return {};

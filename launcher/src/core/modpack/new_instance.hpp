@@ -37,9 +37,10 @@ class NewInstance {
   bool kept_ = false;
 };
 
-// A record from a pack speaks of another machine: the instance's id is its folder's name, and no
-// program path of that machine may become the one Play runs here.
-void make_local(config::InstanceConfig& record, std::string_view id);
+// A record from a pack speaks of another machine: the instance's id is its folder's name, its icon
+// is kept only when it is a file inside `folder`, and no program path of that machine may become
+// the one Play runs here.
+void make_local(config::InstanceConfig& record, const fs::path& folder, std::string_view id);
 
 // The same for the record as a plain value, as the pack manifest carries it.
 base::Json without_local_paths(base::Json instance);

@@ -6,6 +6,7 @@
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "config/data_root.hpp"
+#include "platform/digest.hpp"
 
 namespace core::modpack {
 
@@ -31,6 +32,26 @@ bool starts_with_components(const fs::path& folder, const fs::path& file) {
 }
 
 }  // namespace
+
+fs::path temporary_folder() { return config::data_root_dir() / "tmp"; }
+
+base::Result<fs::path> new_temporary_path(std::string_view prefix, std::string_view extension) {
+  const auto folder = temporary_folder();
+  TRY_VOID(base::create_folders(folder));
+  return folder / base::to_path(std::string(prefix) + platform::random_uuid() + std::string(extension));
+}
+
+void sweep_temporary_files() {
+  (void)base::remove_tree(temporary_folder());
+  std::error_code error;
+  for (fs::directory_iterator entry(config::data_root_dir(), error), end; !error && entry != end;
+       entry.increment(error)) {
+    const auto name = base::to_text(entry->path().filename());
+    std::error_code status_error;
+    if (name.starts_with("temp_") && name.find(".mrpack") != std::string::npos && entry->is_regular_file(status_error))
+      (void)base::remove_tree(entry->path());
+  }
+}
 
 base::Result<std::string> read_data_tmp_file_base64(std::string_view path) {
   const auto folder = TRY(resolved(config::data_root_dir() / "tmp"));

@@ -1,13 +1,24 @@
 #pragma once
+// The data root's tmp folder holds what lives only for one step: archives being downloaded and read,
+// and exports for chat invitations. A run that is killed leaves them there; the next start sweeps them.
+//
 // The pages cannot read files themselves; they may ask for the bytes of a file the launcher wrote
 // into its own tmp folder (an export for a chat invitation), and of no other file.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
 
 namespace core::modpack {
+
+// A new name in the tmp folder, "{prefix}{random uuid}{extension}"; the folder is created.
+base::Result<std::filesystem::path> new_temporary_path(std::string_view prefix, std::string_view extension);
+
+// Removes whatever earlier runs left in the tmp folder, and the archives that older versions
+// downloaded into the data root itself ("temp_*.mrpack"). Failures are passed over.
+void sweep_temporary_files();
 
 // The file's bytes in standard base64. Errors are plain texts.
 base::Result<std::string> read_data_tmp_file_base64(std::string_view path);

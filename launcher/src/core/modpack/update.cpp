@@ -17,6 +17,7 @@
 #include "core/modpack/custom_lists.hpp"
 #include "core/modpack/index.hpp"
 #include "core/modpack/pack_files.hpp"
+#include "core/modpack/temp_files.hpp"
 #include "core/modpack/temporary_file.hpp"
 #include "core/modpack/update_plan.hpp"
 #include "core/modrinth/client.hpp"
@@ -84,8 +85,12 @@ base::Result<base::Json> curseforge_check(const config::CurseforgePackSource& so
 }
 
 base::Json custom_check(const config::CustomPackSource& source) {
-  auto packs = get_custom_packs();
-  const auto entries = packs.is_array() ? packs : packs.value("packs", base::Json::array());
+  // The list itself, or its `packs` member; a cache file may hold any JSON value at all.
+  const auto packs = get_custom_packs();
+  const auto member = packs.is_object() ? packs.find("packs") : packs.end();
+  const auto entries = packs.is_array()                              ? packs
+                       : member != packs.end() && member->is_array() ? *member
+                                                                     : base::Json::array();
   const auto entry = find_custom_pack_by_url(entries, source.pack_url);
   std::string latest;
   std::string address = source.pack_url;
@@ -180,8 +185,7 @@ base::Result<std::string> update_pack(game::Progress& progress, std::string_view
   if (!source) return base::fail(base::Error::custom("Нет информации об источнике"));
   progress.send("Скачивание обновления...", 0, 1);
 
-  const auto root = config::data_root_dir();
-  const TemporaryFile download(root / base::to_path("temp_update_" + platform::random_uuid() + ".mrpack"));
+  const TemporaryFile download(TRY(new_temporary_path("temp_update_", ".mrpack")));
   const auto& archive = download.path();
   // The archive's own reading tells whether an answer was one: an error page fails as no archive.
   TRY_VOID(download_body_to_file(*make_plain_http_client(), update_url, archive));

@@ -33,7 +33,7 @@ base::Result<PlannedFile> planned_file(std::string_view version_id, const base::
   if (!version.is_object() || files == version.end() || !files->is_array() || files->empty())
     return base::fail(unavailable(fmt::format("версию {}: у неё нет файлов", version_id)));
   const auto primary =
-      std::ranges::find_if(*files, [](const auto& file) { return file.value("primary", false) == true; });
+      std::ranges::find_if(*files, [](const auto& file) { return base::flag_at(file, "primary", false); });
   const auto& file = primary != files->end() ? *primary : files->front();
   PlannedFile planned{.version_id = std::string(version_id),
                       .project_id = base::text_at(version, "project_id"),

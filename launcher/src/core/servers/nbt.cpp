@@ -91,9 +91,16 @@ std::size_t smallest_payload(TagType type) {
   return 1;
 }
 
+// What the reader may build, against the bytes it reads: an empty compound takes one byte of input yet a whole
+// tag in memory, so lengths alone let a small file claim gigabytes. The allowance keeps small files of
+// many tiny values readable; beyond it memory grows with the input, never faster than this multiple.
+constexpr std::size_t memory_per_input_byte = 4;
+constexpr std::size_t memory_allowance = 1024 * 1024;
+
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  explicit Reader(std::string_view bytes)
+      : bytes_(bytes), budget_(memory_allowance + memory_per_input_byte * bytes.size()) {}
 
   base::Result<Tag> root() {
     const auto type = TRY(tag_type());
@@ -125,9 +132,17 @@ class Reader {
     return static_cast<TagType>(raw);
   }
 
+  // Counts what is about to be built; a document that would outgrow its budget fails instead.
+  base::Result<void> spend(std::size_t bytes) {
+    if (bytes > budget_) return base::fail(malformed("more values than the data can hold"));
+    budget_ -= bytes;
+    return {};
+  }
+
   base::Result<std::string> string() {
     const auto length = TRY(big_endian<std::uint16_t>());
     TRY_VOID(need(length));
+    TRY_VOID(spend(length));
     const auto text = bytes_.substr(offset_, length);
     offset_ += length;
     return from_modified_utf8(text);
@@ -203,7 +218,9 @@ class Reader {
     }
     if (elements > (bytes_.size() - offset_) / smallest_payload(type))
       return base::fail(malformed("a list longer than the data"));
+    TRY_VOID(spend(elements * sizeof(Tag)));
     List out;
+    out.reserve(elements);
     for (std::size_t i = 0; i < elements; ++i) out.push_back(TRY(payload(type, depth)));
     return out;
   }
@@ -214,6 +231,7 @@ class Reader {
     for (;;) {
       const auto type = TRY(tag_type());
       if (type == TagType::end) return out;
+      TRY_VOID(spend(sizeof(NamedTag)));
       auto name = TRY(string());
       out.push_back({std::move(name), TRY(payload(type, depth))});
     }
@@ -221,6 +239,7 @@ class Reader {
 
   std::string_view bytes_;
   std::size_t offset_ = 0;
+  std::size_t budget_;
 };
 
 }  // namespace

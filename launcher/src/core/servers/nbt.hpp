@@ -1,7 +1,8 @@
 #pragma once
 // The game's binary tag format: big-endian, a named root compound. The reader trusts no length in
 // the file: every length is checked against the bytes that are actually left before anything is
-// allocated for it, and nesting stops at a fixed depth.
+// allocated for it, nesting stops at a fixed depth, and what it builds stays within a small multiple of
+// the bytes it reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,8 @@ struct NamedTag {
 constexpr std::size_t max_depth = 256;
 
 // Reads the root compound at the start of `bytes` (its name is dropped). Truncated input, a length
-// beyond the bytes left, an unknown tag type or nesting beyond max_depth fail.
+// beyond the bytes left, an unknown tag type, nesting beyond max_depth or more values than the
+// memory budget of the input fail.
 base::Result<Tag> read_root(std::string_view bytes);
 
 }  // namespace core::nbt

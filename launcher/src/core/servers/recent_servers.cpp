@@ -29,7 +29,6 @@ base::Result<void> edit_server_list(const InstanceChoice& instance_id, const std
         [&](config::LauncherSettings& settings) { return change(settings.recent_servers); });
   const auto folder = instance_folder(*instance_id);
   if (!folder) return base::fail(base::Error::custom("Недопустимый идентификатор сборки: " + *instance_id));
-  TRY_VOID(base::create_folders(*folder));
   return config::edit_recent_servers(*folder, change);
 }
 

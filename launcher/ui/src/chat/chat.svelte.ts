@@ -147,6 +147,8 @@ export class ChatState {
     if (refusesToken(answer)) {
       this.token = '';
       await forgetChatSession();
+      this.#stopPoll();
+      this.#forgetAccount();
     }
   }
 
@@ -178,10 +180,25 @@ export class ChatState {
     await this.call.end();
     this.token = '';
     await forgetChatSession();
+    this.#stopPoll();
+    this.#forgetAccount();
+  }
+
+  /** Whatever the signed-in account had, so that the next one to sign in here sees none of it. */
+  #forgetAccount(): void {
     this.me = null;
     this.activeConversationId = null;
+    this.conversations = [];
     this.messages = [];
-    this.#stopPoll();
+    this.composerText = '';
+    this.replyTarget = null;
+    this.forwardSource = null;
+    this.editing = null;
+    this.friends = [];
+    this.pendingFrom = [];
+    this.pendingTo = [];
+    this.profileForm = { mcNick: '', bannerUrl: '', bio: '', serverHost: '' };
+    this.accessTokenShown = '';
     this.#seen.clear();
   }
 

@@ -29,7 +29,8 @@ Result<std::optional<std::string>> read_text_if_exists(const fs::path& path);
 Result<void> create_folders(const fs::path& folder);
 
 // Removes a file or a folder with everything in it. Links inside are removed themselves, never what
-// they point to, so nothing outside `path` is touched. A missing path is no failure.
+// they point to, so nothing outside `path` is touched. A read-only entry is made writable before it
+// goes; what a link leads to keeps its own. A missing path is no failure.
 Result<void> remove_tree(const fs::path& path);
 
 // Writes `bytes` to a sibling, flushes it to disk and renames it over `path`.

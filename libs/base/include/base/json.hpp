@@ -55,6 +55,10 @@ std::string describe_json_value(const Json& value);
 std::optional<std::string> find_text(const Json& value, std::string_view key);
 std::string text_at(const Json& value, std::string_view key);
 
+// The same for a true/false member and a whole number: `fallback` for anything else.
+bool flag_at(const Json& value, std::string_view key, bool fallback);
+std::int64_t integer_at(const Json& value, std::string_view key, std::int64_t fallback);
+
 // An id as services send it, a number or a text, written as text; empty for anything else.
 std::string id_text(const Json& value);
 

@@ -1,7 +1,7 @@
 #pragma once
 // Paths from outside (ids, file names, archive entries, index paths) pass one of two checks, with the
 // same rules on every system: either separator, no "..", no root, no ":" or NUL in any component, no
-// component of dots and blanks only, and no Windows device name.
+// component of dots and blanks only or ending in a dot or a blank, and no Windows device name.
 
 #include <filesystem>
 #include <string>

@@ -53,7 +53,9 @@ inline constexpr std::string_view asset_scheme = "asset";
 // "http://pellisar.localhost" where it maps them onto a host of plain HTTP.
 std::string own_origin();
 std::string asset_origin();
-// The prefix that turns a percent-encoded absolute path into an asset URL.
+// The prefix that turns a percent-encoded absolute path into an asset URL. It holds a key drawn once
+// per run, which only our pages' top frames learn (from the bridge script): a browser view cannot
+// say which frame asked for a file, and a remote page framed in ours must not read or probe any.
 std::string asset_base();
 
 }  // namespace webhost

@@ -172,17 +172,24 @@ check('local files are shown through the asset protocol', async () => {
   expect((await load(path + '.missing')) === 'error', 'a missing file was served');
 });
 
-check('a remote frame can call nothing', async () => {
+check('a remote frame can call nothing and read no local file', async () => {
   const origin = await invoke('test_remote_origin');
   const report = new Promise((resolve) =>
     window.addEventListener('message', (event) => event.origin === origin && resolve(event.data)),
   );
   const frame = document.createElement('iframe');
-  frame.src = `${origin}/frame.html`;
+  // Every address a page elsewhere could make for a file: the asset origin and the file's path.
+  const assetOrigin = ipc.assetBase.split('/').slice(0, 3).join('/');
+  const path = (await invoke('test_asset_path')).replace(/#1\.png$/, '#2.png');
+  const asset = `${assetOrigin}/${encodeURIComponent(path)}`;
+  frame.src = `${origin}/frame.html?asset=${encodeURIComponent(asset)}`;
   document.body.append(frame);
   const attempts = await report;
   expect(attempts.bridge === 'undefined', `the frame sees a bridge: ${attempts.bridge}`);
   expect(attempts.parent === 'blocked', `the frame reached the page's bridge: ${attempts.parent}`);
+  expect(attempts.present === 'error', `the frame loaded a local file: ${attempts.present}`);
+  expect(attempts.missing === 'error', `the frame saw a missing file as ${attempts.missing}`);
+  expect(attempts.read === 'error', `the frame read a local file: ${attempts.read}`);
   // Messages of one view arrive in order, so the frame's raw post has been seen by now.
   expect((await invoke('test_touches')) === 0, 'a command ran for the remote frame');
   frame.remove();
