@@ -257,6 +257,20 @@ test('CurseForge asks for a key until the settings hold one, then finds a mod an
   const message = page.getByRole('alert').filter({ hasText: 'Для CurseForge нужен API ключ' });
   await message.waitFor();
   expect(await message.getByTestId('key-console').textContent()).toBe('https://console.curseforge.com');
+  expect(await message.innerText()).toContain('(будет встроенный ключ). Свой ключ:');
+  // The search field wears the theme as every other field does.
+  const colours = (element: Element) => {
+    const style = getComputedStyle(element);
+    return [style.backgroundColor, style.color, style.borderTopColor];
+  };
+  const plain = await page.evaluate(() => {
+    const probe = document.body.appendChild(document.createElement('input'));
+    const style = getComputedStyle(probe);
+    const seen = [style.backgroundColor, style.color, style.borderTopColor];
+    probe.remove();
+    return seen;
+  });
+  expect(await page.getByRole('searchbox', { name: 'Поиск' }).evaluate(colours)).toEqual(plain);
   expect(await launcher.invoke('load_settings')).toMatchObject({ mod_provider: 'curseforge' });
 
   await changeSettings(launcher, { curseforge_api_key: bench.world.key });

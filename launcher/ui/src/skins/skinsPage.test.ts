@@ -139,10 +139,18 @@ test('a nickname no look-up finds shows the avatar service texture, in the previ
     vi.advanceTimersByTime(nicknameDelayMs);
     await answer('resolve_skin_texture_by_username', null);
     await vi.waitFor(() => expect(page.lookingUp).toBe(false));
-    const texture = 'https://avatars.example/skin/%D0%98%D0%BC%D1%8F%20%D1%81%20%D0%BF%D1%80%D0%BE%D0%B1%D0%B5%D0%BB%D0%BE%D0%BC.png';
+    const texture =
+      'https://avatars.example/skin/%D0%98%D0%BC%D1%8F%20%D1%81%20%D0%BF%D1%80%D0%BE%D0%B1%D0%B5%D0%BB%D0%BE%D0%BC.png';
     expect(page.textureSource).toBe(texture);
     expect(page.tileSource(preset)).toBe(texture);
-    page.editor = { preset: null, name: 'Новый скин', nickname: '', model: 'default', capeKind: 'none', capeSource: '' };
+    page.editor = {
+      preset: null,
+      name: 'Новый скин',
+      nickname: '',
+      model: 'default',
+      capeKind: 'none',
+      capeSource: '',
+    };
     expect(page.textureSource).toBe('https://avatars.example/skin/Steve.png');
   } finally {
     vi.useRealTimers();
