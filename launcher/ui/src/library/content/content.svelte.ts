@@ -16,8 +16,6 @@ export const contentFolders: { id: ContentFolder; label: string }[] = [
 
 export type StateFilter = 'all' | 'enabled' | 'disabled';
 
-const byName = new Intl.Collator('ru', { numeric: true, sensitivity: 'base' });
-
 const emptyContent = (): Record<ContentFolder, ContentRow[]> => ({ mods: [], resourcepacks: [], shaderpacks: [] });
 
 /** The last part of a path, whichever separator it uses. */
@@ -81,9 +79,8 @@ export class ContentState {
 
   async #list(id: string, folder: ContentFolder, includeFileHashes = false): Promise<ContentRow[]> {
     const answer = await invoke('get_installed_content', { instanceId: id, folder, includeFileHashes });
-    // The folder's own order changes when a file is renamed, which would move a row the user has just
-    // switched off; the name without ".disabled" keeps it in its place.
-    const rows = (Array.isArray(answer) ? answer : []).sort((a, b) => byName.compare(a.clean_name, b.clean_name));
+    // The rows stand as the back end lists them; the page adds no order of its own.
+    const rows = Array.isArray(answer) ? answer : [];
     if (folder !== 'mods' || includeFileHashes) return rows;
     return rows.map((row) => (row.hash ? row : { ...row, hash: this.#hashes[this.#hashKey(id, row)] ?? '' }));
   }
