@@ -58,3 +58,50 @@ test('toasts stand above the download widget, which stays whole beneath them', a
   }
   expect(await takesPresses(widget)).toBe(true);
 });
+
+test('translucent black and white utilities take the theme colours, the built-in light themes their own', async () => {
+  const page = await pages.show();
+  const rules = {
+    dark: [
+      ['bg-black/20', 'background-color', 'color-mix(in srgb, var(--card) 55%, var(--bg))'],
+      ['bg-black/75', 'background-color', 'color-mix(in srgb, var(--bg) 40%, black)'],
+      ['bg-white/10', 'background-color', 'rgba(var(--accent-rgb), 0.1)'],
+      ['text-white', 'color', 'var(--text)'],
+      ['text-white/60', 'color', 'color-mix(in srgb, var(--text) 60%, transparent)'],
+      ['border-white/15', 'border-top-color', 'color-mix(in srgb, var(--border) 80%, var(--accent))'],
+    ],
+    light: [
+      ['bg-black/20', 'background-color', 'color-mix(in srgb, var(--card) 92%, var(--text) 4%)'],
+      ['bg-black/75', 'background-color', 'color-mix(in srgb, var(--bg) 88%, var(--text))'],
+      ['bg-white/10', 'background-color', 'rgba(var(--accent-rgb), 0.1)'],
+      ['bg-white/5', 'background-color', 'rgba(var(--accent-rgb), 0.06)'],
+      ['text-white', 'color', 'var(--text)'],
+    ],
+  };
+  for (const [theme, kind, channels] of [
+    ['velk-dark', 'dark', '134,168,134'],
+    ['light-gold', 'light', '184,134,11'],
+  ] as const) {
+    await saveSettings({ theme });
+    await page.waitForFunction((name) => document.documentElement.classList.contains(`theme-${name}`), theme);
+    const seen = await page.evaluate((cases) => {
+      const colour = (attributes: { className?: string; style?: string }, property: string) => {
+        const probe = Object.assign(document.createElement('div'), attributes);
+        probe.style.borderStyle = 'solid';
+        document.body.append(probe);
+        const value = getComputedStyle(probe).getPropertyValue(property);
+        probe.remove();
+        return value;
+      };
+      return cases.map(([className, property, wanted]) => [
+        className,
+        colour({ className }, property),
+        colour({ style: `${property}: ${wanted}` }, property),
+      ]);
+    }, rules[kind]);
+    for (const [className, got, wanted] of seen) expect(got, `${theme} ${className}`).toBe(wanted);
+    expect(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent-rgb'))).toBe(
+      channels,
+    );
+  }
+});
