@@ -61,7 +61,7 @@ test('toasts stand above the download widget, which stays whole beneath them', a
 
 test('translucent black and white utilities take the theme colours, the built-in light themes their own', async () => {
   const page = await pages.show();
-  const rules = {
+  const rules: Record<'dark' | 'light', [string, string, string][]> = {
     dark: [
       ['bg-black/20', 'background-color', 'color-mix(in srgb, var(--card) 55%, var(--bg))'],
       ['bg-black/75', 'background-color', 'color-mix(in srgb, var(--bg) 40%, black)'],

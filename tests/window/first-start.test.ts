@@ -124,7 +124,7 @@ afterAll(async () => {
 
 describe.sequential('the first start in the real window', () => {
   test('an offline account, a new instance, a game played and stopped, and its play time', async () => {
-    await press('Аккаунт: войти');
+    await press('Аккаунт: Offline');
     await press('Пиратка');
     await fill(null, 'Никнейм', 'Strider');
     await press('Добавить пиратку');
@@ -133,6 +133,7 @@ describe.sequential('the first start in the real window', () => {
     await press('Сборки');
     await press('Создать');
     await fill('Новая сборка', 'Название', 'Выживание');
+    await press('Ядро (Загрузчик): Fabric', 'Новая сборка');
     await press('Vanilla', 'Новая сборка');
     await waitFor(() => shows('Версия игры: 1.20.1', 'Новая сборка'), 'the game version 1.20.1');
     await press('Создать', 'Новая сборка');

@@ -187,7 +187,7 @@ describe.sequential('a new player, from the installer to a modded game to uninst
     const settings = await session.host<Record<string, unknown>>('load_settings');
     await session.host('save_settings', { settings: { ...settings, custom_java_path: testJava() } });
 
-    await press('Аккаунт: войти');
+    await press('Аккаунт: Offline');
     await press('Пиратка');
     await fill(null, 'Никнейм', 'Strider');
     await shot('account');
@@ -197,6 +197,7 @@ describe.sequential('a new player, from the installer to a modded game to uninst
     await press('Сборки');
     await press('Создать');
     await fill('Новая сборка', 'Название', 'Моды');
+    await press('Ядро (Загрузчик): Fabric', 'Новая сборка');
     await press('Fabric', 'Новая сборка');
     // The loader's versions are listed for the game version, the newest chosen.
     await waitFor(() => shows('Версия ядра: 0.15.7', 'Новая сборка'), 'the newest Fabric');
