@@ -636,3 +636,27 @@ test('the custom pack list of the build installs a pack, and an entry without a 
   expect(searches()).toBe(before);
   expectPackFiles(await installedPack('Свой пак'), 'own', 'Свой пак');
 });
+
+test('only a version with an id opens its details, and a narrow view keeps its install arrow', async () => {
+  const version = (id: string, versionNumber: string) => ({
+    id,
+    versionNumber,
+    filename: `sodium-${versionNumber}.jar`,
+    bytes: jar(`sodium-${versionNumber}.jar`),
+  });
+  await open(() => ({}), {
+    catalogue: {
+      modrinth: [project('sodium', 'Sodium', { versions: [version('sodium-v2', '2.0'), version('', '1.0')] })],
+    },
+  });
+  await openBrowser({ width: 560, height: 600 });
+  await results()
+    .getByRole('button', { name: /^Sodium/ })
+    .click();
+  const view = page.getByRole('dialog', { name: 'Sodium' });
+  const install = view.getByTitle('Скачать первую подходящую версию (учитываются фильтры на вкладке «Версии»)');
+  await expect.poll(() => install.innerText()).toBe('↓');
+  await view.getByRole('tab', { name: 'Версии' }).click();
+  await view.getByText('Sodium 1.0', { exact: true }).waitFor();
+  expect(await view.getByTitle('Описание версии, зависимости, скачать в папку').count()).toBe(1);
+});
