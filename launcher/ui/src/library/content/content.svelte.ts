@@ -29,6 +29,19 @@ export function dropFolder(path: string, shown: ContentFolder): ContentFolder | 
   return null;
 }
 
+/**
+ * A folder listed again after a change in it: the rows already shown keep their places, whatever order
+ * renaming gave the folder (a switched-off row does not jump away), and new ones follow as listed.
+ */
+function keepPlaces(shown: ContentRow[], listed: ContentRow[]): ContentRow[] {
+  const place = new Map(shown.map((row, index) => [row.clean_name, index]));
+  const at = (row: ContentRow) => place.get(row.clean_name) ?? shown.length;
+  return listed
+    .map((row, index) => ({ row, index }))
+    .sort((a, b) => at(a.row) - at(b.row) || a.index - b.index)
+    .map(({ row }) => row);
+}
+
 /** The file an update installs: the version's primary file, else its first. */
 function newFileName(version: ModVersion): string | undefined {
   return (version.files?.find((file) => file.primary) ?? version.files?.[0])?.filename;
@@ -108,7 +121,7 @@ export class ContentState {
     } catch (error) {
       console.error('[content] listing failed', error);
     }
-    if (this.#isOpen(id)) this.content[folder] = rows;
+    if (this.#isOpen(id)) this.content[folder] = keepPlaces(this.content[folder], rows);
   }
 
   choose(folder: ContentFolder): void {

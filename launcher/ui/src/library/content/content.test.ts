@@ -83,10 +83,26 @@ test('the filter and the search combine, on title or file name, ignoring case', 
   expect(content.shown.map((shown) => shown.filename)).toEqual(['sodium.jar']);
 });
 
-test('the rows keep the order the back end listed them in', async () => {
+test('the rows keep the order the back end listed them in, and a switched row its place', async () => {
   const listed = ['zeta.jar', 'Alpha.jar.disabled', 'mod-10.jar', 'mod-9.jar'];
   const content = await opened(listed.map((name) => row(name)));
   expect(content.shown.map((shown) => shown.filename)).toEqual(listed);
+  // Renamed, the switched-off file comes first in the folder now; a new one has come meanwhile.
+  const relisted = ['mod-10.jar.disabled', 'new.jar', 'zeta.jar', 'Alpha.jar.disabled', 'mod-9.jar'];
+  await drive(
+    () => content.toggle(content.content.mods[2]!),
+    (call) => ({
+      ok: true,
+      value: call.command === 'get_installed_content' ? relisted.map((name) => row(name)) : null,
+    }),
+  );
+  expect(content.shown.map((shown) => shown.filename)).toEqual([
+    'zeta.jar',
+    'Alpha.jar.disabled',
+    'mod-10.jar.disabled',
+    'mod-9.jar',
+    'new.jar',
+  ]);
 });
 
 test('a refused switch says why and the row shows what is on disk', async () => {
