@@ -105,3 +105,16 @@ test('translucent black and white utilities take the theme colours, the built-in
     );
   }
 });
+
+test('three accent shapes drift behind the pages, and reduced motion takes them away', async () => {
+  const page = await pages.show();
+  const shapes = page.locator('.ambient > *');
+  await expect.poll(() => shapes.count()).toBe(3);
+  const first = await shapes.first().evaluate((shape) => shape.style.transform);
+  // A step every two seconds.
+  await expect
+    .poll(() => shapes.first().evaluate((shape) => shape.style.transform), { timeout: 10_000 })
+    .not.toBe(first);
+  await saveSettings({ reduce_motion: true });
+  await expect.poll(() => page.locator('.ambient').isVisible()).toBe(false);
+});
