@@ -2,6 +2,8 @@
 // seconds. A step of a pixel or two of a soft shape is too small to see, and the window repaints what
 // lies over them (glass cards blur what is behind) once in two seconds instead of at every frame.
 
+import type { Attachment } from 'svelte/attachments';
+
 export const driftStepMs = 2000;
 
 interface Path {
@@ -29,27 +31,19 @@ export function driftTransform(index: number, seconds: number): string {
   return `translate(${x}vw, ${y}vh) scale(${scale})`;
 }
 
-/** Moves the children of `node` along their paths while `moving` holds and the window is shown. */
-export function drift(node: HTMLElement, moving: boolean) {
-  const started = performance.now();
-  let timer: ReturnType<typeof setInterval> | undefined;
-  const step = () => {
-    if (document.visibilityState === 'hidden') return;
-    const seconds = (performance.now() - started) / 1000;
-    [...node.children].forEach((shape, index) => {
-      (shape as HTMLElement).style.transform = driftTransform(index, seconds);
-    });
-  };
-  const set = (on: boolean) => {
-    clearInterval(timer);
-    timer = undefined;
-    if (!on) return;
-    step();
-    timer = setInterval(step, driftStepMs);
-  };
-  set(moving);
-  return {
-    update: set,
-    destroy: () => clearInterval(timer),
+/** Moves the children of the element it is attached to along their paths, while the window is shown. */
+export function drift(moving: boolean): Attachment<HTMLElement> {
+  return (node) => {
+    if (!moving) return;
+    const started = performance.now();
+    const step = () => {
+      if (document.visibilityState === 'hidden') return;
+      const seconds = (performance.now() - started) / 1000;
+      [...node.children].forEach((shape, index) => {
+        (shape as HTMLElement).style.transform = driftTransform(index, seconds);
+      });
+    };
+    const timer = setInterval(step, driftStepMs);
+    return () => clearInterval(timer);
   };
 }
