@@ -10,6 +10,8 @@ export default defineConfig({
   // Relative addresses, so the same files work from the window host's own origin and from a test server.
   base: './',
   plugins: [tailwindcss(), svelte()],
+  // Where a development build of the launcher looks for its pages (./dev run --pages-dev).
+  server: { host: 'localhost', port: 1420, strictPort: true },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -12,6 +12,7 @@ with each as a percentage of one core.
 
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -55,11 +56,23 @@ def idle_percent(program: str, seconds: float, settings: str | None) -> float:
     return 100 * used / TICKS / elapsed
 
 
+def reduced_motion_settings(launcher: str) -> str:
+    """The launcher's own default settings with reduced motion on: a file that lacks a required key
+    reads as the defaults as a whole, reduced motion off."""
+    headless = os.path.join(os.path.dirname(launcher), 'pellisar-launcher-headless')
+    with tempfile.TemporaryDirectory(prefix='pellisar-bench-idle-') as home:
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=f'{home}/data', XDG_CONFIG_HOME=f'{home}/config')
+        answer = subprocess.run([headless], input='{"id":1,"command":"load_settings","args":{}}\n', env=env,
+                                capture_output=True, text=True, timeout=60, check=True).stdout
+    settings = json.loads(answer.splitlines()[0])['result']
+    return json.dumps({**settings, 'reduce_motion': True})
+
+
 def main() -> None:
     ours, reference = sys.argv[1], sys.argv[2]
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30
     reference_percent = idle_percent(reference, seconds, None)
-    ours_percent = idle_percent(ours, seconds, json.dumps({'reduce_motion': True}))
+    ours_percent = idle_percent(ours, seconds, reduced_motion_settings(ours))
     print(json.dumps({'ours': round(ours_percent, 3), 'reference': round(reference_percent, 3)}))
 
 

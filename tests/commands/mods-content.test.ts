@@ -299,3 +299,33 @@ test('a listing shows each entry with its record, in either state, and hashes on
     ['quiet.zip', 'quiet.zip', 'Неизвестно', ''],
   ]);
 });
+
+test('a dropped file keeps its name with its content extension in lower case, and so is listed', async () => {
+  current = await platformBench({});
+  const launcher = current.start();
+  const instance = await fabricInstance(launcher);
+  const dropped = path.join(current.folder, 'dropped');
+  mkdirSync(dropped);
+  for (const [name, folder] of [
+    ['A.JAR.disabled', 'mods'],
+    ['Mixed.Jar', 'mods'],
+    ['Faithful.ZIP', 'resourcepacks'],
+    ['notes.TXT', 'mods'],
+  ] as const) {
+    writeFileSync(path.join(dropped, name), name);
+    await launcher.invoke('install_dropped_content_file', {
+      instanceId: instance.id,
+      sourcePath: backendPath(path.join(dropped, name)),
+      folder,
+    });
+  }
+  expect(namesIn(path.join(instance.folder, 'mods'))).toEqual(['A.jar.disabled', 'Mixed.jar', 'notes.TXT']);
+  expect(namesIn(path.join(instance.folder, 'resourcepacks'))).toEqual(['Faithful.zip']);
+  const listed = await launcher.invoke<{ filename: string; enabled: boolean }[]>('get_installed_mods', {
+    instanceId: instance.id,
+  });
+  expect(listed.map((row) => [row.filename, row.enabled]).sort()).toEqual([
+    ['A.jar.disabled', false],
+    ['Mixed.jar', true],
+  ]);
+});

@@ -259,6 +259,20 @@ test('CurseForge asks for a key until the settings hold one, then finds a mod an
   const message = page.getByRole('alert').filter({ hasText: 'Для CurseForge нужен API ключ' });
   await message.waitFor();
   expect(await message.getByTestId('key-console').textContent()).toBe('https://console.curseforge.com');
+  expect(await message.innerText()).toContain('(будет встроенный ключ). Свой ключ:');
+  // The search field wears the theme as every other field does.
+  const colours = (element: Element) => {
+    const style = getComputedStyle(element);
+    return [style.backgroundColor, style.color, style.borderTopColor];
+  };
+  const plain = await page.evaluate(() => {
+    const probe = document.body.appendChild(document.createElement('input'));
+    const style = getComputedStyle(probe);
+    const seen = [style.backgroundColor, style.color, style.borderTopColor];
+    probe.remove();
+    return seen;
+  });
+  expect(await page.getByRole('searchbox', { name: 'Поиск' }).evaluate(colours)).toEqual(plain);
   expect(await launcher.invoke('load_settings')).toMatchObject({ mod_provider: 'curseforge' });
 
   await changeSettings(launcher, { curseforge_api_key: bench.world.key });
@@ -624,4 +638,28 @@ test('the custom pack list of the build installs a pack, and an entry without a 
   await toast('Сборка установлена!').waitFor();
   expect(searches()).toBe(before);
   expectPackFiles(await installedPack('Свой пак'), 'own', 'Свой пак');
+});
+
+test('only a version with an id opens its details, and a narrow view keeps its install arrow', async () => {
+  const version = (id: string, versionNumber: string) => ({
+    id,
+    versionNumber,
+    filename: `sodium-${versionNumber}.jar`,
+    bytes: jar(`sodium-${versionNumber}.jar`),
+  });
+  await open(() => ({}), {
+    catalogue: {
+      modrinth: [project('sodium', 'Sodium', { versions: [version('sodium-v2', '2.0'), version('', '1.0')] })],
+    },
+  });
+  await openBrowser({ width: 560, height: 600 });
+  await results()
+    .getByRole('button', { name: /^Sodium/ })
+    .click();
+  const view = page.getByRole('dialog', { name: 'Sodium' });
+  const install = view.getByTitle('Скачать первую подходящую версию (учитываются фильтры на вкладке «Версии»)');
+  await expect.poll(() => install.innerText()).toBe('↓');
+  await view.getByRole('tab', { name: 'Версии' }).click();
+  await view.getByText('Sodium 1.0', { exact: true }).waitFor();
+  expect(await view.getByTitle('Описание версии, зависимости, скачать в папку').count()).toBe(1);
 });

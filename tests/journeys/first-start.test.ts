@@ -3,6 +3,7 @@
 import type { Page } from 'playwright-core';
 import { beforeEach, expect, test } from 'vitest';
 import type { Bridge } from '../support/bridge';
+import { animationsSettled } from '../support/browser';
 import { journeyPages } from '../support/journey-pages';
 
 interface StoredProfiles {
@@ -31,9 +32,9 @@ const toast = (text: string) => page.getByRole('status').filter({ hasText: text 
 test('a first start shows an empty library and no account, all within the window', async () => {
   await page.getByRole('tab', { name: 'Сборки' }).click();
   await page.getByText('Сборок пока нет').waitFor();
-  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
   // The page flies in from a little below; measure once it has landed.
-  await page.waitForFunction(() => document.getAnimations().length === 0);
+  await page.waitForFunction(animationsSettled);
   const overflow = await page.evaluate(() => {
     const main = document.querySelector('main')!;
     return { below: main.scrollHeight - main.clientHeight, across: document.documentElement.scrollWidth - innerWidth };
@@ -73,7 +74,7 @@ test('offline accounts sign in, take turns being active, and removing the active
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   await page.getByRole('button', { name: 'Удалить Alex' }).click();
   await page.getByText('Нет добавленных аккаунтов').waitFor();
-  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Нет аккаунта');
+  await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Offline');
 });
 
 test('without the version lists a new instance is offered 1.20.1, and opens', async () => {
@@ -83,7 +84,8 @@ test('without the version lists a new instance is offered 1.20.1, and opens', as
   await dialog.getByLabel('Название').fill('Выживание');
   // No loader service answers here: the game versions fall back to 1.20.1 and no loader version is had.
   await expect.poll(() => dialog.getByRole('button', { name: /^Версия игры:/ }).textContent()).toContain('1.20.1');
-  await dialog.getByRole('button', { name: 'Quilt' }).click();
+  await dialog.getByRole('button', { name: /^Ядро \(Загрузчик\):/ }).click();
+  await dialog.getByRole('option', { name: 'Quilt' }).click();
   await dialog.getByRole('button', { name: 'Создать' }).click();
 
   await expect.poll(() => page.getByTestId('instance-title').textContent()).toBe('Выживание');

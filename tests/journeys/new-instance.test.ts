@@ -45,7 +45,8 @@ test('the dialog lists what the chosen loader offers, and the loader version goe
   expect(await texts(loaderVersions)).toEqual(['0.15.7', '0.15.6']);
   await loaderVersions.getByText('0.15.6', { exact: true }).click();
   await expect.poll(() => picker('Версия ядра').getAttribute('aria-label')).toBe('Версия ядра: 0.15.6');
-  await dialog.getByRole('button', { name: 'Quilt' }).click();
+  await dialog.getByRole('button', { name: /^Ядро \(Загрузчик\):/ }).click();
+  await dialog.getByRole('option', { name: 'Quilt' }).click();
   await expect.poll(() => picker('Версия ядра').getAttribute('aria-label')).toBe('Версия ядра: 0.24.0');
   await dialog.getByRole('button', { name: 'Создать' }).click();
 
@@ -53,4 +54,16 @@ test('the dialog lists what the chosen loader offers, and the loader version goe
   expect(await launcher.invoke('get_instances')).toMatchObject([
     { name: 'Моды', game_version: '1.20.1', loader: 'quilt', loader_version: '0.24.0' },
   ]);
+  // The list's loader filter is a drop-down of its own.
+  await page.getByRole('tab', { name: 'Сборки' }).click();
+  const card = page.getByRole('button', { name: /^Моды/ });
+  await card.waitFor();
+  for (const [loader, cards] of [
+    ['Forge', 0],
+    ['Quilt', 1],
+  ] as const) {
+    await page.getByRole('button', { name: /^Ядро: / }).click();
+    await page.getByRole('option', { name: loader, exact: true }).click();
+    await expect.poll(() => card.count()).toBe(cards);
+  }
 });

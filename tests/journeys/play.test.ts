@@ -55,7 +55,8 @@ async function createInstance(name: string, gameVersion: string) {
   await page!.getByRole('button', { name: 'Создать' }).first().click();
   const dialog = page!.getByRole('dialog', { name: 'Новая сборка' });
   await dialog.getByLabel('Название').fill(name);
-  await dialog.getByRole('button', { name: 'Vanilla' }).click();
+  await dialog.getByRole('button', { name: /^Ядро \(Загрузчик\):/ }).click();
+  await dialog.getByRole('option', { name: 'Vanilla' }).click();
   const version = dialog.getByRole('button', { name: /^Версия игры:/ });
   await expect.poll(() => version.textContent()).not.toContain('Загрузка');
   if (!(await version.textContent())?.includes(gameVersion)) {

@@ -16,3 +16,15 @@ export function launchChromium(extraArgs: string[] = []): Promise<Browser> {
     args: ['--no-sandbox', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost', ...extraArgs],
   });
 }
+
+/**
+ * Whether every animation with an end has ended: a page's fly-in, a dialog's scale. The endless ones
+ * (the shapes drifting behind the pages, a spinner) never do. Runs in the page.
+ */
+export function animationsSettled(): boolean {
+  return document
+    .getAnimations()
+    .every(
+      (animation) => animation.playState !== 'running' || animation.effect?.getComputedTiming().iterations === Infinity,
+    );
+}

@@ -7,7 +7,7 @@
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
-import { fakeMedia, launchChromium } from './browser';
+import { animationsSettled, fakeMedia, launchChromium } from './browser';
 import { chatBench, type ChatPlayer } from './chat';
 
 const sizes = [
@@ -128,7 +128,7 @@ const screens: { name: string; show: (players: Players) => Promise<Page | void> 
 
 async function settle(page: Page) {
   await page.evaluate(() => document.fonts.ready);
-  await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== 'running'));
+  await page.waitForFunction(animationsSettled);
 }
 
 async function main(folder: string, wanted: RegExp): Promise<void> {

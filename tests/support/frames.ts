@@ -3,6 +3,7 @@
 
 import type { Page } from 'playwright-core';
 import { expect } from 'vitest';
+import { animationsSettled } from './browser';
 
 /** The sorted gaps between frames, in milliseconds, while `scroller` moves by `step` each frame. */
 async function frameGaps(page: Page, scroller: string, step: number): Promise<number[]> {
@@ -34,7 +35,7 @@ const median = (gaps: number[]) => gaps[Math.floor(gaps.length / 2)]!;
  * while a page that is heavy to scroll slows only the scrolling frames.
  */
 export async function expectSmoothScrolling(page: Page, scroller = 'main'): Promise<void> {
-  await page.waitForFunction(() => document.getAnimations().length === 0);
+  await page.waitForFunction(animationsSettled);
   const still = await frameGaps(page, scroller, 0);
   const scrolling = await frameGaps(page, scroller, 120);
   expect(scrolling.length, 'frames of scrolling; the list is too short to tell').toBeGreaterThan(100);

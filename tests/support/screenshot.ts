@@ -1,31 +1,61 @@
-// Pictures of the pages, for looking at them: `npx tsx tests/support/screenshot.ts [folder] [screens]`,
+// Pictures of the pages, for looking at them: `npx tsx tests/support/screenshot.ts [folder] [screens] [--quick]`,
 // `screens` being a pattern of the screens' names to take (all by default).
 // Takes every screen at the window's first size and maximised on a full-HD screen, in a dark and a
-// light theme, against a fresh data root with one account, one instance, a remembered server, news
-// and a catalogue of the mod platforms shaped like theirs: long titles, missing icons, real-length
-// descriptions and pictures.
+// light theme (with `--quick`, the dark theme at the first size only), against a fresh data root with
+// one account, one instance, a remembered server, news and a catalogue of the mod platforms shaped
+// like theirs: long titles, missing icons, real-length descriptions and pictures. A screen that
+// cannot be reached is named at the end, and the run fails.
 
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { panelKinds } from '../../launcher/ui/src/overlay/catalogue';
-import { png } from './accounts';
+import { png, pngOf } from './accounts';
 import { Bridge, offlineServices } from './bridge';
-import { launchChromium } from './browser';
-import { joinBackend, localPath, type Headless } from './headless';
+import { animationsSettled, launchChromium } from './browser';
+
+import { backendPath, joinBackend, localPath, type Headless } from './headless';
 import { capeTexture, dataUrl, skinTexture } from './skins';
 import type { Catalogue, PlatformWorld } from './doubles/platforms';
 import { webSite } from './doubles/webservice';
 import { packIndex, sha1, writePack } from './packs';
 import { fillMods, jar, modIcon, platformBench } from './platforms';
 
-const sizes = [
+const quick = process.argv.includes('--quick');
+const [folderArgument, patternArgument] = process.argv.slice(2).filter((argument) => argument !== '--quick');
+const allSizes = [
   { name: '800x600', width: 800, height: 600 },
   { name: '1920x1080', width: 1920, height: 1080 },
 ];
-const themes = ['velk-dark', 'purple-light'];
+const sizes = quick ? allSizes.slice(0, 1) : allSizes;
+const themes = quick ? ['velk-dark'] : ['velk-dark', 'purple-light'];
 
-const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
+interface Screen {
+  name: string;
+  show: (page: Page, bridge: Bridge) => Promise<void>;
+  /** Undoes what `show` changed beyond the page, before the next screen. */
+  after?: (bridge: Bridge) => Promise<void>;
+}
+
+async function changeSettings(bridge: Bridge, change: Record<string, unknown>): Promise<void> {
+  const settings = await bridge.headless.invoke<object>('load_settings');
+  await bridge.headless.invoke('save_settings', { settings: { ...settings, ...change } });
+}
+
+// A picture behind the pages, as a player sets one: a sky over a hill of grass.
+const pictureFolder = mkdtempSync(path.join(tmpdir(), 'pellisar-shots-'));
+const backgroundPicture = path.join(pictureFolder, 'фон.png');
+writeFileSync(
+  backgroundPicture,
+  pngOf(320, 180, (x, y) =>
+    y < 110 + Math.round(18 * Math.sin(x / 40))
+      ? ((0x58 + (y >> 1)) << 24) | ((0x90 + (y >> 2)) << 16) | (0xe0 << 8) | 0xff
+      : (0x3a << 24) | ((0x86 - ((y - 100) >> 1)) << 16) | (0x32 << 8) | 0xff,
+  ),
+);
+
+const screens: Screen[] = [
   { name: 'home', show: (page) => page.getByRole('tab', { name: 'Главная' }).click() },
   { name: 'news', show: (page) => page.getByRole('tab', { name: 'Новости' }).click() },
   { name: 'discover', show: (page) => page.getByRole('tab', { name: 'Браузер' }).click() },
@@ -142,7 +172,8 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
       await openInstance(page, 'Приключения');
       await page.getByRole('tablist', { name: 'Разделы сборки' }).getByRole('tab', { name: 'Настройки' }).click();
       await page.getByRole('tablist', { name: 'Разделы настроек сборки' }).getByRole('tab', { name: 'Сборка' }).click();
-      await page.getByRole('button', { name: /^Версия \.mrpack:/ }).click();
+      await page.getByRole('button', { name: /^Текущий выбор/ }).click();
+      await page.getByRole('listbox', { name: 'Версии сборки' }).waitFor();
     },
   },
   {
@@ -224,6 +255,27 @@ const screens: { name: string; show: (page: Page) => Promise<void> }[] = [
   { name: 'skins-cape', show: (page) => wardrobe(page, { preset: 'С плащом' }) },
   { name: 'skins-cape-3d', show: (page) => wardrobe(page, { preset: 'С плащом', threeD: true }) },
   { name: 'account', show: (page) => page.getByRole('button', { name: /^Аккаунт/ }).click() },
+  {
+    name: 'background',
+    show: async (page, bridge) => {
+      await changeSettings(bridge, { background: backendPath(backgroundPicture) });
+      await page.locator('img[src*="asset"]').first().waitFor();
+      await page.evaluate(() => Promise.all(Array.from(document.images, (image) => image.decode().catch(() => null))));
+    },
+    after: (bridge) => changeSettings(bridge, { background: '' }),
+  },
+  {
+    name: 'toast-download',
+    show: async (page, bridge) => {
+      bridge.broadcast('download_progress', { task_name: 'Fabric 1.21.1: библиотеки', downloaded: 37, total: 112 });
+      await page.getByRole('progressbar').waitFor();
+      await page.evaluate(() => {
+        for (const text of ['Сборка «Выживание» запускается…', 'Ошибка: сервер не отвечает'])
+          window.dispatchEvent(new CustomEvent('qv_toast', { detail: text }));
+      });
+      await page.getByRole('status').nth(1).waitFor();
+    },
+  },
   {
     name: 'sign-in',
     show: async (page) => {
@@ -454,7 +506,8 @@ function catalogue(pictures: string[]): Catalogue {
   };
 }
 
-async function main(folder: string, wanted: RegExp): Promise<void> {
+async function main(folder: string, wanted: RegExp): Promise<string[]> {
+  const unreached: string[] = [];
   mkdirSync(folder, { recursive: true });
   const browser = await launchChromium();
   const bench = await platformBench({});
@@ -520,21 +573,32 @@ async function main(folder: string, wanted: RegExp): Promise<void> {
       });
       for (const size of sizes) {
         const page = await browser.newPage({ viewport: { width: size.width, height: size.height } });
+        // A screen that is there at all is there within seconds; waiting longer only hides that it is not.
+        page.setDefaultTimeout(15_000);
         for (const screen of screens.filter(({ name }) => wanted.test(name))) {
-          // Each screen from a fresh start, so that no panel or dialog of the one before covers it.
-          await page.goto(bridge.url);
-          await page.getByTestId('account-name').filter({ hasText: 'Strider' }).waitFor();
-          await screen.show(page);
-          await page.evaluate(() => document.fonts.ready);
-          // Let the fly-in of the page and the dialog finish before the picture.
-          await page.waitForFunction(() =>
-            document.getAnimations().every((animation) => animation.playState !== 'running'),
-          );
           const file = path.join(folder, `${screen.name}-${theme}-${size.name}.png`);
-          await page.screenshot({ path: file });
-          console.log(file);
+          try {
+            // Each screen from a fresh start, so that no panel or dialog of the one before covers it.
+            await page.goto(bridge.url);
+            await page.getByTestId('account-name').filter({ hasText: 'Strider' }).waitFor();
+            await screen.show(page, bridge);
+            await page.evaluate(() => document.fonts.ready);
+            // Let the fly-in of the page and the dialog finish before the picture; the endless ones
+            // (the drifting shapes, a spinner) never do.
+            await page.waitForFunction(animationsSettled);
+            await page.screenshot({ path: file });
+            console.log(file);
+          } catch (error) {
+            unreached.push(`${path.basename(file)}: ${String(error).split('\n')[0]}`);
+            console.error(`not reached: ${file}`);
+          } finally {
+            await screen.after?.(bridge);
+          }
         }
-        if (wanted.test('overlay')) await showOverlay(page, bridge.url, folder, `${theme}-${size.name}`);
+        if (wanted.test('overlay'))
+          await showOverlay(page, bridge.url, folder, `${theme}-${size.name}`).catch((error: unknown) =>
+            unreached.push(`overlay-${theme}-${size.name}: ${String(error).split('\n')[0]}`),
+          );
         await page.close();
       }
     }
@@ -542,7 +606,16 @@ async function main(folder: string, wanted: RegExp): Promise<void> {
     await bridge.close();
     await bench.dispose();
     await browser.close();
+    rmSync(pictureFolder, { recursive: true, force: true });
   }
+  return unreached;
 }
 
-await main(path.resolve(process.argv[2] ?? 'test-results/screenshots'), new RegExp(process.argv[3] ?? ''));
+const unreached = await main(
+  path.resolve(folderArgument ?? 'test-results/screenshots'),
+  new RegExp(patternArgument ?? ''),
+);
+if (unreached.length > 0) {
+  console.error(`${unreached.length} screens not reached:\n${unreached.join('\n')}`);
+  process.exitCode = 1;
+}

@@ -76,7 +76,7 @@ export function windowPage(session: () => Session) {
 
     /** Adds the offline account `name`, as a new player does first; `beforeAdding` runs with the form filled in. */
     async addOfflineAccount(name: string, beforeAdding: () => Promise<void> = async () => {}): Promise<void> {
-      await press('Аккаунт: войти');
+      await press('Аккаунт: Offline');
       await press('Пиратка');
       await fill(null, 'Никнейм', name);
       await beforeAdding();
@@ -85,8 +85,9 @@ export function windowPage(session: () => Session) {
     },
 
     /**
-     * Creates the instance `name` with `loader` from the library, once the creation dialog shows the
-     * button `ready` (the version it is to get); `beforeCreating` runs with the form filled in.
+     * Creates the instance `name` with `loader` (chosen in the loader's drop-down, which offers Fabric
+     * first) from the library, once the creation dialog shows the button `ready` (the version it is to
+     * get); `beforeCreating` runs with the form filled in.
      */
     async createInstance(
       name: string,
@@ -97,6 +98,7 @@ export function windowPage(session: () => Session) {
       await press('Сборки');
       await press('Создать');
       await fill('Новая сборка', 'Название', name);
+      await press('Ядро (Загрузчик): Fabric', 'Новая сборка');
       await press(loader, 'Новая сборка');
       await waitFor(() => shows(ready, 'Новая сборка'), `the dialog offering ${ready}`);
       await beforeCreating();

@@ -29,6 +29,27 @@ TEST(SecurityPolicy, HashesJoinTheScriptSources) {
   EXPECT_EQ(webhost::policy_with_hashes("default-src  'self' ;", {}), "default-src 'self';");
 }
 
+TEST(DevelopmentServer, OnlyALocalPlainHttpOriginWithAPort) {
+  for (const auto* origin : {"http://localhost:1420", "http://127.0.0.1:5173", "http://[::1]:1420"})
+    EXPECT_TRUE(webhost::is_development_server(origin)) << origin;
+  for (const auto* origin :
+       {"https://localhost:1420", "http://localhost", "http://localhost:", "http://example.org:1420",
+        "http://localhost:1420/", "http://localhost:14x0", "localhost:1420", ""})
+    EXPECT_FALSE(webhost::is_development_server(origin)) << origin;
+}
+
+TEST(DevelopmentServer, ItsPagesAreTheApplicationsOwn) {
+  const auto embedded = webhost::own_origin();
+  webhost::serve_pages_from("http://localhost:1420");
+  EXPECT_EQ(webhost::own_origin(), "http://localhost:1420");
+  const auto overlay = webhost::resolve_page_address("index.html?overlay=1", webhost::own_origin());
+  EXPECT_TRUE(overlay.own_page);
+  EXPECT_EQ(overlay.url, "http://localhost:1420/index.html?overlay=1");
+  EXPECT_FALSE(webhost::is_own_page(embedded + "/index.html", webhost::own_origin()));
+  webhost::serve_pages_from("");
+  EXPECT_EQ(webhost::own_origin(), embedded);
+}
+
 class LauncherContext : public ::testing::Test {
  protected:
   webhost::EmbeddedAssets assets;
@@ -52,6 +73,8 @@ TEST_F(LauncherContext, DescribesTheLauncherAndItsFramelessMainWindow) {
   EXPECT_FALSE(main.x.has_value());
   EXPECT_EQ(context.asset_scope, std::vector<std::string>{"**/*"});
   EXPECT_EQ(context.assets, &assets);
+  // A release shows its own embedded pages, never a development server's.
+  EXPECT_EQ(context.development_server, "");
 }
 
 TEST_F(LauncherContext, PolicyIsOneLineOfEightDirectives) {

@@ -4,7 +4,7 @@
 
 bench_case_idle() {
   need_packages xvfb xauth
-  cmake --build build/linux -j "$JOBS" --target pellisar-launcher pellisar-bench-bare-window >/dev/null
+  cmake --build build/linux -j "$JOBS" --target pellisar-launcher pellisar-launcher-headless pellisar-bench-bare-window >/dev/null
   local figures
   figures=$(xvfb-run -a -s "-screen 0 1280x800x24" python3 tests/bench/idle_driver.py \
     build/linux/bin/pellisar-launcher build/linux/bin/pellisar-bench-bare-window 30 | tail -n1)

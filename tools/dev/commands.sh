@@ -9,9 +9,30 @@ cmd_build() {
 
 cmd_run() {
   install_linux_tools
+  if [ "${1:-}" = "--pages-dev" ]; then
+    shift
+    run_with_page_server "$@"
+    return
+  fi
   build_pages
   configure_and_build linux
   exec build/linux/bin/pellisar-launcher "$@"
+}
+
+# The launcher of a development build, whose windows show the pages from Vite's server at
+# localhost:1420: a change to a page shows at once, without building the program again.
+run_with_page_server() {
+  ensure_node_modules
+  build_pages
+  configure_and_build linux-pages-dev --target pellisar-launcher
+  node_modules/.bin/vite --config launcher/ui/vite.config.ts --logLevel warn &
+  local server=$!
+  trap 'kill $server 2>/dev/null' EXIT
+  until (exec 3<>/dev/tcp/localhost/1420) 2>/dev/null; do
+    kill -0 $server 2>/dev/null || { echo "the page server did not start" >&2; return 1; }
+    sleep 0.2
+  done
+  build/linux-pages-dev/bin/pellisar-launcher "$@"
 }
 
 cmd_test() {

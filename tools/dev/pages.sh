@@ -67,5 +67,18 @@ run_node_tests() {
       PELLISAR_INSTALLER_HEADLESS=build/linux-sanitize/bin/pellisar-installer-headless run_command_tests || status=1
   fi
   run_vitest "journeys in Chromium" --project journeys || status=1
+  run_screenshots || status=1
   return $status
+}
+
+# Every screen of the pages, once, in the dark theme at the window's first size: the run fails when
+# one cannot be reached, so that the pictures stay there to be looked at (build/screenshots).
+run_screenshots() {
+  say "pictures of every screen"
+  if npx tsx tests/support/screenshot.ts build/screenshots '' --quick; then
+    PASSED=$((PASSED + 1))
+  else
+    FAILED=$((FAILED + 1))
+    return 1
+  fi
 }

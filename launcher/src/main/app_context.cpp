@@ -61,6 +61,13 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
   out.asset_scope = {"**/*"};
   out.permissions = permissions();
   out.assets = &assets;
+#ifdef PELLISAR_PAGES_DEV_SERVER
+  out.development_server = PELLISAR_PAGES_DEV_SERVER;
+  if (!webhost::is_development_server(out.development_server))
+    return base::fail(base::Error::message(fmt::format("`{}` is no development server", out.development_server)));
+  // The server's start page is its root.
+  out.windows.front().url = out.development_server + "/";
+#endif
   return out;
 }
 

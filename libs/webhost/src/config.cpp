@@ -1,5 +1,6 @@
 #include "webhost/config.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include <fmt/format.h>
@@ -82,9 +83,32 @@ std::string origin_of(std::string_view scheme) {
   return fmt::format("{}://localhost", scheme);
 }
 
+std::string& development_origin() {
+  static std::string origin;
+  return origin;
+}
+
 }  // namespace
 
-std::string own_origin() { return origin_of(page_scheme); }
+bool is_development_server(std::string_view origin) {
+  constexpr std::string_view scheme = "http://";
+  if (!origin.starts_with(scheme)) return false;
+  const auto authority = origin.substr(scheme.size());
+  const auto colon = authority.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  const auto host = authority.substr(0, colon);
+  const auto port = authority.substr(colon + 1);
+  const bool local = host == "localhost" || host == "127.0.0.1" || host == "[::1]";
+  return local && !port.empty() && port.size() <= 5 &&
+         std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void serve_pages_from(std::string origin) { development_origin() = std::move(origin); }
+
+std::string own_origin() {
+  if (!development_origin().empty()) return development_origin();
+  return origin_of(page_scheme);
+}
 std::string asset_origin() { return origin_of(asset_scheme); }
 std::string asset_base() {
   static const std::string key = platform::random_uuid();

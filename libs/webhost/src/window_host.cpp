@@ -39,6 +39,7 @@ base::Result<void> WindowHost::refuse_taken_label(std::string_view label) {
 }
 
 base::Result<bool> WindowHost::start(const SetupHook& setup) {
+  if (!config_.development_server.empty()) serve_pages_from(config_.development_server);
   for (const auto& options : config_.windows) TRY_VOID(open_window(options));
   if (setup) setup(*this);
   return !exit_requested_;

@@ -243,6 +243,23 @@ base::Result<void> delete_content_file(std::string_view instance_id, std::string
   return *removed;
 }
 
+namespace {
+
+// The pages take a dropped file by its extension in any case, but the listing knows only the
+// lower-case ones: "A.JAR.disabled" lands as "A.jar.disabled", so that it shows as it was added.
+std::string with_lower_content_extension(std::string name) {
+  const auto lower = base::ascii_lower(name);
+  for (const std::string_view extension : {".jar.disabled", ".jar", ".zip"}) {
+    if (lower.ends_with(extension)) {
+      name.replace(name.size() - extension.size(), extension.size(), extension);
+      break;
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
 base::Result<void> install_dropped_file(std::string_view instance_id, std::string_view source_path,
                                         std::string_view folder) {
   if (std::ranges::find(content_folders, folder) == content_folders.end())
@@ -255,12 +272,13 @@ base::Result<void> install_dropped_file(std::string_view instance_id, std::strin
   const auto name = base::to_text(source.filename());
   if (name.empty() || name == "..") return base::fail(base::Error::message("Нет имени файла"));
   if (!base::is_plain_name(name)) return base::fail(refused_name(name));
-  fs::copy_file(source, directory / source.filename(), fs::copy_options::overwrite_existing, error);
+  const auto target = with_lower_content_extension(name);
+  fs::copy_file(source, directory / base::to_path(target), fs::copy_options::overwrite_existing, error);
   if (error) return base::fail(base::Error::message(error.message()));
   // The old file's record described other bytes; resolution looks the new ones up afresh.
   const auto meta_file = TRY(meta_path(instance_id, folder));
   auto meta = read_meta(meta_file);
-  if (meta.erase(strip_disabled_suffix(name)) > 0) TRY_VOID(write_meta(meta_file, meta));
+  if (meta.erase(strip_disabled_suffix(target)) > 0) TRY_VOID(write_meta(meta_file, meta));
   return {};
 }
 

@@ -7,7 +7,8 @@ import type { ChatState } from './chat.svelte';
 const device = (kind: MediaDeviceKind, deviceId: string, label: string) =>
   ({ kind, deviceId, label, groupId: '' }) as MediaDeviceInfo;
 
-test('the input and output lists open one at a time, and a choice is kept and closes its list', () => {
+/** A running call with these devices, shown in the bar. */
+function showCall(inputs: MediaDeviceInfo[], outputs: MediaDeviceInfo[]) {
   const call = {
     connectionState: 'connected',
     iceConnectionState: 'connected',
@@ -15,14 +16,22 @@ test('the input and output lists open one at a time, and a choice is kept and cl
     localLevel: 0,
     remoteLevel: 0,
     micMuted: false,
-    inputs: [device('audioinput', 'usb-headset-microphone-0001', '')],
-    outputs: [device('audiooutput', 'speakers', 'Колонки')],
+    inputs,
+    outputs,
     inputDeviceId: '',
     outputDeviceId: '',
     refreshDevices: vi.fn(() => Promise.resolve()),
   };
   const chat = { me: null, baseUrl: '', activeConversation: null, call };
   showInBody(CallBar, { chat: chat as unknown as ChatState });
+  return call;
+}
+
+test('the input and output lists open one at a time, and a choice is kept and closes its list', () => {
+  const call = showCall(
+    [device('audioinput', 'usb-headset-microphone-0001', '')],
+    [device('audiooutput', 'speakers', 'Колонки')],
+  );
   const press = (name: string) => {
     document.body.querySelector<HTMLButtonElement>(`button[aria-label="${name}"]`)!.click();
     flushSync();
@@ -45,4 +54,27 @@ test('the input and output lists open one at a time, and a choice is kept and cl
   flushSync();
   expect(call.inputDeviceId).toBe('usb-headset-microphone-0001');
   expect(call.refreshDevices).toHaveBeenCalledTimes(3);
+});
+
+test('an open device list closes on a press outside it and on Escape, not on a press inside', () => {
+  showCall([device('audioinput', 'mic', 'Микрофон')], []);
+  const open = () => {
+    document.body.querySelector<HTMLButtonElement>('button[aria-label="Устройство ввода"]')!.click();
+    flushSync();
+  };
+  const menu = () => document.body.querySelector('[role=menu]');
+  const press = (target: Element) => {
+    target.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    flushSync();
+  };
+
+  open();
+  press(menu()!.querySelector('span')!);
+  expect(menu()).not.toBeNull();
+  press(document.body);
+  expect(menu()).toBeNull();
+  open();
+  document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+  flushSync();
+  expect(menu()).toBeNull();
 });

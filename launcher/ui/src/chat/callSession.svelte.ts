@@ -145,6 +145,8 @@ export class CallSession {
   async #connect(conversationId: string, sessionId: string, role: 'caller' | 'callee'): Promise<void> {
     if (!this.host.token()) return;
     await this.end();
+    // A set-up failure may be told before startCall has even returned: that call is over already.
+    let failed = false;
     const controls = startCall({
       service: this.host.service,
       conversationId,
@@ -167,11 +169,13 @@ export class CallSession {
         this.iceConnectionState = iceConnectionState;
       },
       onSetupError: (text) => {
+        failed = true;
         showToast(`Микрофон: ${text}`);
         void this.end();
       },
       onConnectionState: (state) => state === 'failed' && void this.end(),
     });
+    if (failed) return;
     this.controls = controls;
     this.micMuted = false;
     controls.setMicMuted(false);

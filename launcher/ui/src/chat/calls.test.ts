@@ -3,6 +3,7 @@
 
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { startCall, type CallCallbacks } from './calls';
+import { CallSession } from './callSession.svelte';
 import type { Answer, ChatService } from './service';
 import type { Signal } from './types';
 
@@ -163,4 +164,21 @@ test('hanging up tells the peer once and lets go of the microphone', async () =>
   await call.hangup();
   expect(sent.map((signal) => signal.type)).toEqual(['offer', 'hangup']);
   expect(track.stop).toHaveBeenCalled();
+});
+
+test('a call whose microphone is refused at once leaves no call behind', async () => {
+  vi.stubGlobal('navigator', {});
+  const { service } = signalling([]);
+  const session = new CallSession({
+    service,
+    token: () => 'token',
+    activeConversation: () => null,
+    isOwn: () => false,
+    post: () => Promise.resolve({ id: 'm1' }),
+    show: () => undefined,
+    fail: () => undefined,
+  });
+  session.incoming = { conversationId: 'c1', messageId: 'm1', sessionId: 's1' };
+  await session.accept();
+  expect(session.active).toBe(false);
 });

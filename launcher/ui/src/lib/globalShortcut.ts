@@ -35,3 +35,12 @@ export async function unregister(shortcuts: string | string[]): Promise<void> {
   await invoke('plugin:global-shortcut|unregister', { shortcuts: list });
   for (const shortcut of list) channels.delete(shortcut);
 }
+
+export async function unregisterAll(): Promise<void> {
+  await invoke('plugin:global-shortcut|unregister_all', {});
+  channels.clear();
+}
+
+export function isRegistered(shortcut: string): Promise<boolean> {
+  return invoke<boolean>('plugin:global-shortcut|is_registered', { shortcut });
+}

@@ -8,7 +8,7 @@ export const ownGameServer: string = (import.meta.env.VITE_PELLISAR_GAME_SERVER 
 export const curseforgeConsole = 'https://console.curseforge.com';
 
 /**
- * A public service of players' head images (`/helm/{name}/{size}.png`), named by VITE_PELLISAR_AVATAR_SERVICE
+ * A public service of players' head images (`/helm/{name}/{size}.png`) and skin textures (`/skin/{name}.png`), named by VITE_PELLISAR_AVATAR_SERVICE
  * at page build time. Without it an account without a skin of its own shows its initial.
  */
 export const avatarService: string = (import.meta.env.VITE_PELLISAR_AVATAR_SERVICE ?? '').trim().replace(/\/+$/, '');
@@ -17,4 +17,10 @@ export const avatarService: string = (import.meta.env.VITE_PELLISAR_AVATAR_SERVI
 export function helmImage(username: string, size: number): string {
   if (!avatarService) return '';
   return `${avatarService}/helm/${encodeURIComponent(username.trim() || 'Steve')}/${size}.png`;
+}
+
+/** The skin texture a player wears by name ("Steve" for none), or '' when no avatar service is set. */
+export function skinImage(username: string): string {
+  if (!avatarService) return '';
+  return `${avatarService}/skin/${encodeURIComponent(username.trim() || 'Steve')}.png`;
 }

@@ -18,6 +18,8 @@
 //                                         "pellisar://window-created" or "pellisar://window-error" {label, error?}
 //   plugin:opener|open_url                {url}
 //   plugin:global-shortcut|register, unregister   {shortcuts: [accelerator, ...]}
+//   plugin:global-shortcut|is_registered  {shortcut}               boolean
+//   plugin:global-shortcut|unregister_all {}                       refused to the pages' windows
 //
 // A local file is shown from `assetBase` followed by its whole path percent-encoded as one component.
 

@@ -70,6 +70,19 @@ export class GameStarter {
     this.#forget(instanceId);
   }
 
+  /**
+   * Another page has led here to play: onto a server, which is stamped as played at once, so that a
+   * start that fails early still counts, or into a world.
+   */
+  arrive(instance: InstanceConfig, target: StartTarget): Promise<void> {
+    if (target.serverIp) this.#stampServer(instance, target.serverIp);
+    return this.startOrStop(instance, target);
+  }
+
+  #stampServer(instance: InstanceConfig, ip: string): void {
+    invoke('update_server_last_played', { ip, name: '', instanceId: instance.id }).catch(() => null);
+  }
+
   async startOrStop(instance: InstanceConfig, target: StartTarget = {}): Promise<void> {
     // Stopping needs no account: a game must be stoppable after its account was removed.
     if (this.isRunning(instance.id)) {
@@ -106,8 +119,7 @@ export class GameStarter {
     const username = chosen.username;
     const versionId = await this.#install(instance);
     this.running = [...this.running.filter((id) => id !== instance.id), instance.id];
-    if (target.serverIp)
-      invoke('update_server_last_played', { ip: target.serverIp, name: '', instanceId: instance.id }).catch(() => null);
+    if (target.serverIp) this.#stampServer(instance, target.serverIp);
 
     let account = chosen;
     if (isMicrosoft(chosen)) {

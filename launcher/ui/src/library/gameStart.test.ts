@@ -193,3 +193,14 @@ test('a Microsoft account is refreshed before the launch, and a stale session la
   expect(starter.running).toEqual([]);
   expect(toasts.at(-1)).toBe('Сессия Microsoft устарела: refresh token expired');
 });
+
+test('arriving with a server stamps it before starting, so a start that fails early still counts', async () => {
+  const starter = new GameStarter();
+  starter.account = offline;
+  const mark = host.posted.length;
+  const done = starter.arrive(instance(), { serverIp: 'play.example' });
+  await answer('fetch_vanilla_versions', 'нет сети', false);
+  await done;
+  expect(commandsFrom(mark)).toEqual(['update_server_last_played', 'fetch_vanilla_versions']);
+  expect(host.posted[mark]!.args).toEqual({ ip: 'play.example', name: '', instanceId: 'inst' });
+});

@@ -24,7 +24,7 @@ test("opening lists the loader's game versions newest first, then the loader ver
   expect(host.last('get_loader_versions').args).toEqual({ loader: 'fabric', includeSnapshots: true });
   await host.answerNext('get_specific_loader_versions', []);
   await switching;
-  expect(form.gameVersion).toBe('1.21.1'); // 1.20.1 is no longer on offer
+  expect(form.gameVersion).toBe('24w14a'); // 1.20.1 is no longer on offer: the first of the list
   expect(form.loaderVersions).toEqual([]);
 });
 

@@ -6,6 +6,7 @@
 
 import { editProfiles, accountKind, type AccountKind } from '../account/profiles';
 import { invoke, openUrl } from '../lib/bridge';
+import { skinImage } from '../lib/product';
 import { errorText, showToast } from '../lib/toast';
 import type { AccountInfo, Profiles, SkinPreset } from '../lib/types';
 import type { ArmModel } from './frontView';
@@ -59,6 +60,10 @@ export class SkinsPageState {
   /** Lower-cased nickname to its texture, as last found. */
   nicknameSkins = $state<Record<string, SkinTexture>>({});
   sessionSkin = $state<SkinTexture | null>(null);
+  /** The session skin found last for the active account, kept while a newer look-up is on its way. */
+  lastSessionSkin = $state<SkinTexture | null>(null);
+  /** A look-up of the preview's skin is waiting or on its way. */
+  lookingUp = $state(false);
   #lastAccountId = '';
   #nicknameRequest = 0;
   #sessionRequest = 0;
@@ -113,18 +118,26 @@ export class SkinsPageState {
     const preview = this.preview;
     if (!preview) return '';
     if (preview.skin_type === 'local') return preview.skin_data ?? '';
-    if (this.isOwnSkin && isOnline(this.kind) && this.sessionSkin) return this.sessionSkin.url;
-    return this.nicknameSkins[this.previewNickname.toLowerCase()]?.url ?? '';
+    if (this.isOwnSkin && isOnline(this.kind)) {
+      const session = this.sessionSkin ?? this.lastSessionSkin;
+      if (session) return session.url;
+    }
+    // The nickname's last known skin, else what the public avatar service has for it.
+    return this.nicknameSkins[this.previewNickname.toLowerCase()]?.url ?? skinImage(this.previewNickname);
+  }
+
+  /** A tile's picture: a local preset's own texture, else its nickname's skin as far as it is known. */
+  tileSource(preset: SkinPreset): string {
+    if (preset.skin_type === 'local') return preset.skin_data ?? '';
+    return this.tileTextures[preset.id] ?? skinImage(presetNickname(preset));
   }
 
   get armModel(): ArmModel {
     const preview = this.preview;
     if (!preview) return 'default';
     if (preview.skin_type !== 'local') {
-      const found =
-        this.isOwnSkin && isOnline(this.kind) && this.sessionSkin
-          ? this.sessionSkin
-          : this.nicknameSkins[this.previewNickname.toLowerCase()];
+      const session = this.isOwnSkin && isOnline(this.kind) ? (this.sessionSkin ?? this.lastSessionSkin) : null;
+      const found = session ?? this.nicknameSkins[this.previewNickname.toLowerCase()];
       if (found && found.slim !== undefined) return found.slim ? 'slim' : 'default';
     }
     return preview.model === 'slim' ? 'slim' : 'default';
@@ -141,6 +154,7 @@ export class SkinsPageState {
     if (this.profiles.active_account_id !== this.#lastAccountId) {
       this.#lastAccountId = this.profiles.active_account_id;
       this.sessionSkin = null;
+      this.lastSessionSkin = null;
     }
     await this.resolveTiles();
   }
@@ -153,8 +167,9 @@ export class SkinsPageState {
         .filter((preset) => preset.skin_type !== 'local' && presetNickname(preset))
         .map(async (preset) => {
           const nickname = presetNickname(preset);
-          if (this.sessionSkin && this.account && sameName(nickname, this.account.username)) {
-            textures[preset.id] = this.sessionSkin.url;
+          const session = this.lastSessionSkin;
+          if (session && this.account && sameName(nickname, this.account.username)) {
+            textures[preset.id] = session.url;
             return;
           }
           const found = await invoke<SkinTexture | null>('resolve_skin_texture_by_username', {
@@ -181,7 +196,9 @@ export class SkinsPageState {
     const sessionTicket = ++this.#sessionRequest;
     const nicknameTicket = ++this.#nicknameRequest;
     clearTimeout(this.#pendingLookup);
+    this.lookingUp = false;
     if (!preview || preview.skin_type === 'local') return;
+    this.lookingUp = true;
     if (this.isOwnSkin && account && isOnline(kind) && account.uuid) {
       this.#after(sessionDelayMs, async () => {
         const found = await invoke<SkinTexture | null>('resolve_session_skin', {
@@ -190,8 +207,10 @@ export class SkinsPageState {
           username: account.username.trim(),
         }).catch(() => null);
         if (sessionTicket !== this.#sessionRequest) return;
+        this.lookingUp = false;
         this.sessionSkin = found?.url ? found : null;
         if (found?.url) {
+          this.lastSessionSkin = found;
           const own = this.presets.filter((known) => sameName(presetNickname(known), account.username));
           this.tileTextures = {
             ...this.tileTextures,
@@ -205,7 +224,9 @@ export class SkinsPageState {
       const found = await invoke<SkinTexture | null>('resolve_skin_texture_by_username', {
         username: nickname,
       }).catch(() => null);
-      if (nicknameTicket !== this.#nicknameRequest || !found?.url) return;
+      if (nicknameTicket !== this.#nicknameRequest) return;
+      this.lookingUp = false;
+      if (!found?.url) return;
       this.nicknameSkins = { ...this.nicknameSkins, [nickname.toLowerCase()]: found };
     });
   }

@@ -3,6 +3,9 @@ import type { Profiles } from '../lib/types';
 import { FakeHost } from '../test/fakeHost';
 import { nicknameDelayMs, SkinsPageState } from './skinsPage.svelte';
 
+// Before the pages read it: the build names a public avatar service.
+vi.hoisted(() => vi.stubEnv('VITE_PELLISAR_AVATAR_SERVICE', 'https://avatars.example/'));
+
 // The bridge keeps the channel it met first, so the file shares one host.
 const host = new FakeHost();
 const answered = new Set<number>();
@@ -116,6 +119,39 @@ test('typing a nickname asks for its skin once, a pause after the last key', asy
     await answer('resolve_skin_texture_by_username', { url: 'https://textures.example/notch', slim: true });
     await vi.waitFor(() => expect(page.textureSource).toBe('https://textures.example/notch'));
     expect(page.armModel).toBe('slim');
+  } finally {
+    vi.useRealTimers();
+  }
+});
+
+test('a nickname no look-up finds shows the avatar service texture, in the preview and on its tile', async () => {
+  vi.useFakeTimers();
+  try {
+    const page = new SkinsPageState();
+    const preset = { id: 'preset_2', name: 'Чужой', skin_type: 'nickname', skin_data: 'Имя с пробелом' };
+    page.profiles = {
+      ...opened,
+      accounts: [{ ...steve, active_skin_id: 'preset_2' }],
+      skin_presets: [preset],
+    };
+    page.schedulePreviewLookup();
+    expect(page.lookingUp).toBe(true);
+    vi.advanceTimersByTime(nicknameDelayMs);
+    await answer('resolve_skin_texture_by_username', null);
+    await vi.waitFor(() => expect(page.lookingUp).toBe(false));
+    const texture =
+      'https://avatars.example/skin/%D0%98%D0%BC%D1%8F%20%D1%81%20%D0%BF%D1%80%D0%BE%D0%B1%D0%B5%D0%BB%D0%BE%D0%BC.png';
+    expect(page.textureSource).toBe(texture);
+    expect(page.tileSource(preset)).toBe(texture);
+    page.editor = {
+      preset: null,
+      name: 'Новый скин',
+      nickname: '',
+      model: 'default',
+      capeKind: 'none',
+      capeSource: '',
+    };
+    expect(page.textureSource).toBe('https://avatars.example/skin/Steve.png');
   } finally {
     vi.useRealTimers();
   }

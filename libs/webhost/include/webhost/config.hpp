@@ -38,7 +38,13 @@ struct AppConfig {
   const EmbeddedAssets* assets = nullptr;
   // The words before the reason when the windows cannot be opened or the loop fails.
   std::string run_failure = "running the application failed";
+  // A development build's server of the pages ("http://localhost:1420"): the windows show its pages, at
+  // its path "/", in place of the embedded files. Empty in a release, which always shows its own.
+  std::string development_server;
 };
+
+// Whether `origin` is a plain-HTTP origin of this machine with a port, as a development server has.
+bool is_development_server(std::string_view origin);
 
 // The policy sent with one page: the configured text with the page's script hashes among the script
 // sources (a `script-src` directive is added from `default-src` when the text has none).
@@ -51,7 +57,10 @@ inline constexpr std::string_view asset_scheme = "asset";
 
 // "pellisar://localhost" where the browser view serves custom schemes as they are, and
 // "http://pellisar.localhost" where it maps them onto a host of plain HTTP.
+// A development build names its page server once, before the first window opens; from then on it is
+// the pages' own origin.
 std::string own_origin();
+void serve_pages_from(std::string origin);
 std::string asset_origin();
 // The prefix that turns a percent-encoded absolute path into an asset URL. It holds a key drawn once
 // per run, which only our pages' top frames learn (from the bridge script): a browser view cannot

@@ -16,8 +16,6 @@ export const contentFolders: { id: ContentFolder; label: string }[] = [
 
 export type StateFilter = 'all' | 'enabled' | 'disabled';
 
-const byName = new Intl.Collator('ru', { numeric: true, sensitivity: 'base' });
-
 const emptyContent = (): Record<ContentFolder, ContentRow[]> => ({ mods: [], resourcepacks: [], shaderpacks: [] });
 
 /** The last part of a path, whichever separator it uses. */
@@ -29,6 +27,19 @@ export function dropFolder(path: string, shown: ContentFolder): ContentFolder | 
   if (name.endsWith('.jar') || name.endsWith('.jar.disabled')) return 'mods';
   if (name.endsWith('.zip')) return shown;
   return null;
+}
+
+/**
+ * A folder listed again after a change in it: the rows already shown keep their places, whatever order
+ * renaming gave the folder (a switched-off row does not jump away), and new ones follow as listed.
+ */
+function keepPlaces(shown: ContentRow[], listed: ContentRow[]): ContentRow[] {
+  const place = new Map(shown.map((row, index) => [row.clean_name, index]));
+  const at = (row: ContentRow) => place.get(row.clean_name) ?? shown.length;
+  return listed
+    .map((row, index) => ({ row, index }))
+    .sort((a, b) => at(a.row) - at(b.row) || a.index - b.index)
+    .map(({ row }) => row);
 }
 
 /** The file an update installs: the version's primary file, else its first. */
@@ -81,9 +92,8 @@ export class ContentState {
 
   async #list(id: string, folder: ContentFolder, includeFileHashes = false): Promise<ContentRow[]> {
     const answer = await invoke('get_installed_content', { instanceId: id, folder, includeFileHashes });
-    // The folder's own order changes when a file is renamed, which would move a row the user has just
-    // switched off; the name without ".disabled" keeps it in its place.
-    const rows = (Array.isArray(answer) ? answer : []).sort((a, b) => byName.compare(a.clean_name, b.clean_name));
+    // The rows stand as the back end lists them; the page adds no order of its own.
+    const rows = Array.isArray(answer) ? answer : [];
     if (folder !== 'mods' || includeFileHashes) return rows;
     return rows.map((row) => (row.hash ? row : { ...row, hash: this.#hashes[this.#hashKey(id, row)] ?? '' }));
   }
@@ -111,7 +121,7 @@ export class ContentState {
     } catch (error) {
       console.error('[content] listing failed', error);
     }
-    if (this.#isOpen(id)) this.content[folder] = rows;
+    if (this.#isOpen(id)) this.content[folder] = keepPlaces(this.content[folder], rows);
   }
 
   choose(folder: ContentFolder): void {

@@ -83,6 +83,28 @@ test('the filter and the search combine, on title or file name, ignoring case', 
   expect(content.shown.map((shown) => shown.filename)).toEqual(['sodium.jar']);
 });
 
+test('the rows keep the order the back end listed them in, and a switched row its place', async () => {
+  const listed = ['zeta.jar', 'Alpha.jar.disabled', 'mod-10.jar', 'mod-9.jar'];
+  const content = await opened(listed.map((name) => row(name)));
+  expect(content.shown.map((shown) => shown.filename)).toEqual(listed);
+  // Renamed, the switched-off file comes first in the folder now; a new one has come meanwhile.
+  const relisted = ['mod-10.jar.disabled', 'new.jar', 'zeta.jar', 'Alpha.jar.disabled', 'mod-9.jar'];
+  await drive(
+    () => content.toggle(content.content.mods[2]!),
+    (call) => ({
+      ok: true,
+      value: call.command === 'get_installed_content' ? relisted.map((name) => row(name)) : null,
+    }),
+  );
+  expect(content.shown.map((shown) => shown.filename)).toEqual([
+    'zeta.jar',
+    'Alpha.jar.disabled',
+    'mod-10.jar.disabled',
+    'mod-9.jar',
+    'new.jar',
+  ]);
+});
+
 test('a refused switch says why and the row shows what is on disk', async () => {
   const content = await opened([row('sodium.jar', { title: 'Sodium' })]);
   const made = await drive(
@@ -135,7 +157,7 @@ test('an update installs the new version first and removes the old file only onc
     answerListings(at, { mods: id === 'a' ? rows.map((listed) => ({ ...listed, hash: '' })) : [] });
     await reopened;
   }
-  expect(content.content.mods.map((listed) => listed.hash)).toEqual(['h3', 'h2', 'h1']);
+  expect(content.content.mods.map((listed) => listed.hash)).toEqual(['h1', 'h2', 'h3']);
   const mod = (name: string) => content.content.mods.find((candidate) => candidate.filename === name)!;
   const [sodium, lithium] = [mod('sodium-0.5.jar'), mod('lithium.jar')];
   const updating = (mod: ContentRow, install: 'fails' | 'works') =>

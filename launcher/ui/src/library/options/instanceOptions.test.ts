@@ -118,9 +118,19 @@ test('a new loader or game version is never applied with the loader version of t
   expect(core.apply()).toMatchObject({ loader: 'vanilla', loaderVersion: '' });
 });
 
-test('versions sort newest first, a release before its pre-releases, leaving the input as it was', () => {
-  const given = ['1.20.1', '1.21-pre1', '1.9', '1.21', '1.21.10', '1.21.9', '1.20'];
-  expect(sortVersionsDescending(given)).toEqual(['1.21.10', '1.21.9', '1.21', '1.21-pre1', '1.20.1', '1.20', '1.9']);
+test('versions sort descending in natural number order, ignoring case, leaving the input as it was', () => {
+  const given = ['1.20.1', '1.21-pre1', '1.9', '1.21', '1.21.10', '1.21.9', '1.20', 'b1.7-Beta2', 'b1.7-beta10'];
+  expect(sortVersionsDescending(given)).toEqual([
+    'b1.7-beta10',
+    'b1.7-Beta2',
+    '1.21.10',
+    '1.21.9',
+    '1.21-pre1',
+    '1.21',
+    '1.20.1',
+    '1.20',
+    '1.9',
+  ]);
   expect(given[0]).toBe('1.20.1');
 });
 
