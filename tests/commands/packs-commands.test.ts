@@ -89,7 +89,7 @@ test("a cache of the custom list that holds no list gives no update, in the laun
   }
 });
 
-test('what a killed run left in tmp, and older versions beside the records, is gone at the next start', async () => {
+test('what a killed run left in tmp, and older versions beside the records, is gone at the next start, and a running launcher keeps its own', async () => {
   const home = mkdtempSync(path.join(tmpdir(), 'pellisar-home-'));
   try {
     const first = Headless.start({ home });
@@ -99,6 +99,7 @@ test('what a killed run left in tmp, and older versions beside the records, is g
       'tmp/qv_dl_1.velkpack',
       'tmp/temp_2.mrpack',
       'tmp/deep/x.part',
+      'tmp/run-4294967295/temp_6.mrpack',
       'temp_3.mrpack',
       'temp_update_4.mrpack',
       'temp_5.mrpack.part-ab12cd34',
@@ -108,12 +109,20 @@ test('what a killed run left in tmp, and older versions beside the records, is g
       writeFileSync(path.join(root, name), 'x');
     }
     writeFileSync(path.join(root, 'мой.mrpack'), "the player's own");
+    // Another launcher on the same data root, still downloading; this process stands in for it (under
+    // Wine the program knows Windows process ids only, which this one has none of).
+    const running = path.join(root, 'tmp', `run-${process.pid}`, 'temp_7.mrpack');
+    if (backendSystem() === 'linux') {
+      mkdirSync(path.dirname(running), { recursive: true });
+      writeFileSync(running, 'still being written');
+    }
 
     const second = Headless.start({ home });
     await second.invoke('get_data_dir');
     await second.close();
     for (const name of left) expect(existsSync(path.join(root, name)), name).toBe(false);
     expect(readFileSync(path.join(root, 'мой.mrpack'), 'utf8')).toBe("the player's own");
+    if (backendSystem() === 'linux') expect(readFileSync(running, 'utf8')).toBe('still being written');
   } finally {
     rmSync(home, { recursive: true, force: true });
   }
@@ -202,7 +211,9 @@ test('an invitation export is read back from tmp and imports from an address, an
   expect(await launcher.error('import_velkpack_from_url', { url: 'http://127.0.0.1:9/invite.velkpack' })).toMatch(
     /^Custom: Скачивание: ./,
   );
-  expect(readdirSync(path.join(root, 'tmp')).filter((name) => name.startsWith('qv_dl_'))).toEqual([]);
+  expect(
+    readdirSync(path.join(root, 'tmp'), { recursive: true }).filter((name) => String(name).includes('qv_dl_')),
+  ).toEqual([]);
   expect(await launcher.error('import_velkpack_from_url', { url: '  ' })).toBe('Custom: Пустой URL');
 });
 

@@ -2,11 +2,16 @@
 
 #include <filesystem>
 
+#include <optional>
+
+#include <fmt/format.h>
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "config/data_root.hpp"
 #include "platform/digest.hpp"
+#include "platform/files.hpp"
 
 namespace core::modpack {
 
@@ -22,6 +27,19 @@ base::Result<fs::path> resolved(const fs::path& path) {
   return canonical;
 }
 
+constexpr std::string_view run_prefix = "run-";
+
+// The process whose folder of tmp this is, from its name "run-<process id>".
+std::optional<unsigned long> run_of(std::string_view name) {
+  if (!name.starts_with(run_prefix) || name.size() == run_prefix.size()) return std::nullopt;
+  unsigned long id = 0;
+  for (const char c : name.substr(run_prefix.size())) {
+    if (c < '0' || c > '9' || id > 0xFFFFFFFFul) return std::nullopt;
+    id = id * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return id;
+}
+
 bool starts_with_components(const fs::path& folder, const fs::path& file) {
   auto inside = file.begin();
   for (const auto& component : folder) {
@@ -35,15 +53,25 @@ bool starts_with_components(const fs::path& folder, const fs::path& file) {
 
 fs::path temporary_folder() { return config::data_root_dir() / "tmp"; }
 
+// Each running launcher keeps its files in a folder of its own, so that a second one started on the
+// same data root sweeps away only what no running launcher still uses.
+fs::path own_temporary_folder() {
+  return temporary_folder() / base::to_path(fmt::format("{}{}", run_prefix, platform::process_id()));
+}
+
 base::Result<fs::path> new_temporary_path(std::string_view prefix, std::string_view extension) {
-  const auto folder = temporary_folder();
+  const auto folder = own_temporary_folder();
   TRY_VOID(base::create_folders(folder));
   return folder / base::to_path(std::string(prefix) + platform::random_uuid() + std::string(extension));
 }
 
 void sweep_temporary_files() {
-  (void)base::remove_tree(temporary_folder());
   std::error_code error;
+  for (fs::directory_iterator entry(temporary_folder(), error), end; !error && entry != end; entry.increment(error)) {
+    const auto run = run_of(base::to_text(entry->path().filename()));
+    if (run && *run != platform::process_id() && platform::process_running(*run)) continue;
+    (void)base::remove_tree(entry->path());
+  }
   for (fs::directory_iterator entry(config::data_root_dir(), error), end; !error && entry != end;
        entry.increment(error)) {
     const auto name = base::to_text(entry->path().filename());

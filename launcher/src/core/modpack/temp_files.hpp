@@ -1,6 +1,7 @@
 #pragma once
 // The data root's tmp folder holds what lives only for one step: archives being downloaded and read,
-// and exports for chat invitations. A run that is killed leaves them there; the next start sweeps them.
+// and exports for chat invitations, each running launcher's in a folder of its own. A run that is
+// killed leaves its folder there; the next start sweeps it, and leaves those of launchers still running.
 //
 // The pages cannot read files themselves; they may ask for the bytes of a file the launcher wrote
 // into its own tmp folder (an export for a chat invitation), and of no other file.
@@ -13,10 +14,10 @@
 
 namespace core::modpack {
 
-// A new name in the tmp folder, "{prefix}{random uuid}{extension}"; the folder is created.
+// A new name in this run's folder of tmp, "{prefix}{random uuid}{extension}"; the folder is created.
 base::Result<std::filesystem::path> new_temporary_path(std::string_view prefix, std::string_view extension);
 
-// Removes whatever earlier runs left in the tmp folder, and the archives that older versions
+// Removes whatever runs that have ended left in the tmp folder, and the archives that older versions
 // downloaded into the data root itself ("temp_*.mrpack"). Failures are passed over.
 void sweep_temporary_files();
 
