@@ -612,6 +612,9 @@ test('a popular modpack installs from the home page, and the new instance shows 
     .getByRole('button', { name: /Небесный остров/ })
     .waitFor();
   expectPackFiles(await installedPack('Небесный остров'), 'skyblock', 'Небесный остров');
+  // The page asked Modrinth itself, not through the back end.
+  expect(bench.world.requests).toContain('GET /modrinth/v2/search?limit=4&facets=[[%22project_type:modpack%22]]');
+  expect(bridge.calls.some((call) => call.command.startsWith('search_'))).toBe(false);
 });
 
 test('the custom pack list of the build installs a pack, and an entry without a link cannot be installed', async () => {

@@ -72,6 +72,13 @@ export async function offlineServices(): Promise<Record<string, string>> {
   );
 }
 
+// The addresses the window host hands the pages, from the program's services; a page never reaches the
+// build's real addresses from a journey, so one that is not in the table stays empty.
+function pageAddresses(services: Record<string, unknown>): Record<string, string> {
+  const modrinth = services.modrinth_api;
+  return { modrinth_api: typeof modrinth === 'string' ? modrinth : '' };
+}
+
 export interface BridgeOptions {
   dist?: string;
   headless?: Headless;
@@ -248,6 +255,7 @@ export class Bridge {
     },
     assetBase: location.origin + '/__asset/',
     label: ${label},
+    addresses: Object.freeze(${JSON.stringify(pageAddresses(this.headless.services))}),
   };
 })();
 `;

@@ -4,7 +4,7 @@
 // by default the Linux build. Messages are JSON lines; see the comment at the top of webhost/headless.hpp.
 
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir, userInfo } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -139,8 +139,20 @@ export interface StartOptions {
   command?: string[];
 }
 
+// The services table a program is pointed at, as far as it can be read from here.
+function readServices(file: string | undefined): Record<string, unknown> {
+  if (!file) return {};
+  try {
+    return JSON.parse(readFileSync(localPath(file), 'utf8')) as Record<string, unknown>;
+  } catch {
+    return {};
+  }
+}
+
 export class Headless {
   readonly home: string;
+  /** The services table of PELLISAR_SERVICES, when the program was given one. */
+  readonly services: Record<string, unknown>;
   readonly events = new Inbox<ReceivedEvent>();
   readonly dialogs = new Inbox<DialogRequest>();
   /** Every line the program wrote to its standard output, in order. */
@@ -154,6 +166,7 @@ export class Headless {
   #nextId = 1;
 
   private constructor(options: StartOptions) {
+    this.services = readServices(options.env?.PELLISAR_SERVICES);
     this.#ownsHome = options.home === undefined;
     this.home = options.home ?? mkdtempSync(path.join(tmpdir(), 'pellisar-home-'));
     const [program, ...args] = options.command ?? headlessCommand();

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/json.hpp"
+#include "config/services.hpp"
+
 namespace launcher {
 
 namespace {
@@ -61,6 +64,8 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
   out.asset_scope = {"**/*"};
   out.permissions = permissions();
   out.assets = &assets;
+  // The home page asks Modrinth for popular modpacks itself.
+  out.page_addresses = base::Json{{"modrinth_api", config::service("modrinth_api")}}.dump();
 #ifdef PELLISAR_PAGES_DEV_SERVER
   out.development_server = PELLISAR_PAGES_DEV_SERVER;
   if (!webhost::is_development_server(out.development_server))

@@ -409,7 +409,8 @@ WebKitWebView* GtkHost::new_view(Window& window) {
   auto* manager = webkit_user_content_manager_new();
   const auto send = fmt::format("((channel) => (text) => channel.postMessage(text))(window.webkit.messageHandlers.{})",
                                 message_channel);
-  const auto script = bridge_script({window.secret, send, asset_base(), window.label, own_origin()});
+  const auto script =
+      bridge_script({window.secret, send, asset_base(), window.label, own_origin(), config_.page_addresses});
   auto* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, user_script);

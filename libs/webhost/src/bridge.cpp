@@ -20,7 +20,7 @@ constexpr std::string_view bridge_template = R"js((() => {
   const secret = {secret};
   const send = {send};
   const post = (text) => send(secret + String(text));
-  const ipc = { receive: null, assetBase: {asset_base}, label: {label} };
+  const ipc = { receive: null, assetBase: {asset_base}, label: {label}, addresses: Object.freeze(JSON.parse({addresses})) };
   Object.defineProperty(ipc, "post", { value: post, enumerable: true });
   Object.defineProperty(window, "__PELLISAR_IPC__", { value: ipc, enumerable: true });
   Object.defineProperty(window, "__pellisar_deliver_" + secret, {
@@ -91,6 +91,7 @@ std::string bridge_script(const BridgeSetup& setup) {
   script = fill(std::move(script), "secret", literal(setup.secret));
   script = fill(std::move(script), "send", setup.send);
   script = fill(std::move(script), "asset_base", literal(setup.asset_base));
+  script = fill(std::move(script), "addresses", literal(setup.addresses));
   return fill(std::move(script), "label", literal(setup.label));
 }
 

@@ -374,7 +374,8 @@ base::Result<void> Win32Host::open_window(const WindowOptions& options) {
 
   ViewSetup setup;
   const auto send = std::string("((channel) => (text) => channel.postMessage(text))(window.chrome.webview)");
-  setup.bridge_script = bridge_script({window->secret, send, asset_base(), window->label, own_origin()});
+  setup.bridge_script =
+      bridge_script({window->secret, send, asset_base(), window->label, own_origin(), config_.page_addresses});
   setup.answered_origins = {own_origin(), asset_origin()};
   setup.data_folder = view_data_folder(
       platform::local_data_folder().value_or(platform::executable_path().parent_path()), config_.identifier);

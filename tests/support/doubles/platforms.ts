@@ -304,6 +304,8 @@ function listParameter(url: URL, name: string): string[] | undefined {
 
 function modrinth(world: PlatformWorld, routed: Routed, url: URL, segments: string[]): void {
   const { response } = routed;
+  // Modrinth answers pages of any origin, and the home page asks it straight from the browser view.
+  response.setHeader('access-control-allow-origin', '*');
   const method = routed.request.method ?? 'GET';
   const [version, kind, id, tail] = segments;
   if (version !== 'v2') return sendText(response, 404, 'unknown API');

@@ -162,6 +162,11 @@ export function convertFileSrc(path: string): string {
   return connect().channel.assetBase + encodeURIComponent(path);
 }
 
+/** An outside address the pages reach by themselves, by its name in the launcher's services; empty when unknown. */
+export function pageAddress(name: string): string {
+  return connect().channel.addresses?.[name] ?? '';
+}
+
 /** The label of the window this page is shown in. */
 export function currentWindowLabel(): string {
   return connect().channel.label;

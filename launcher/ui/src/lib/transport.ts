@@ -30,6 +30,8 @@ export interface HostChannel {
   assetBase: string;
   /** Label of the window this page is shown in. */
   label: string;
+  /** Outside addresses the pages reach by themselves, by name (`modrinth_api`). */
+  addresses?: Readonly<Record<string, string>>;
 }
 
 declare global {

@@ -2,7 +2,7 @@
 // The transport between the pages and the host. Before any page script the host defines, in the top
 // frame of its own pages only,
 //
-//   window.__PELLISAR_IPC__ = { post(text), receive: null, assetBase, label }
+//   window.__PELLISAR_IPC__ = { post(text), receive: null, assetBase, label, addresses }
 //
 // page -> host:  {"kind":"invoke","id":N,"command":"name","args":{...}}
 // host -> page:  {"kind":"reply","id":N,"ok":true,"value":...} / {"kind":"reply","id":N,"ok":false,"error":...}
@@ -55,9 +55,10 @@ struct BridgeSetup {
   // A script expression for a function of one text that hands it to the browser view's message
   // channel, taken once when the page starts: "(text) => window.webkit.messageHandlers.x.postMessage(text)".
   std::string send;
-  std::string asset_base;  // prefix of asset URLs: assetBase + percent-encoded absolute path
-  std::string label;       // the window's label
-  std::string own_origin;  // the script defines nothing on any other origin
+  std::string asset_base;        // prefix of asset URLs: assetBase + percent-encoded absolute path
+  std::string label;             // the window's label
+  std::string own_origin;        // the script defines nothing on any other origin
+  std::string addresses = "{}";  // the text of a JSON object: outside addresses the pages reach by name
 };
 
 // The script placed at the start of the top frame of every page: the IPC object, and the opener's

@@ -41,6 +41,9 @@ struct AppConfig {
   // A development build's server of the pages ("http://localhost:1420"): the windows show its pages, at
   // its path "/", in place of the embedded files. Empty in a release, which always shows its own.
   std::string development_server;
+  // Outside addresses that the pages reach by themselves, by name, as the text of one JSON object of
+  // texts; the bridge hands it to our pages' top frames.
+  std::string page_addresses = "{}";
 };
 
 // Whether `origin` is a plain-HTTP origin of this machine with a port, as a development server has.
