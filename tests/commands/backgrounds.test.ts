@@ -2,7 +2,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { describe, expect, test } from '../support/fixtures';
-import { backendPath, joinBackend, localPath, type Headless } from '../support/headless';
+import { backendPath, backendSystem, joinBackend, localPath, type Headless } from '../support/headless';
 
 async function backgroundsFolder(launcher: Headless): Promise<string> {
   return joinBackend(await launcher.invoke<string>('get_data_dir'), 'backgrounds');
@@ -32,6 +32,15 @@ describe('get_backgrounds', () => {
       writeFileSync(localPath(joinBackend(folder, name)), 'x');
     const listed = await launcher.invoke<string[]>('get_backgrounds');
     expect(listed.sort()).toEqual(['a.PNG', 'b.Jpeg', 'c.webp', 'f.gif', 'g.jpg'].map((n) => joinBackend(folder, n)));
+  });
+
+  test('passes over a picture whose name is no text, which no page could ask for', async ({ launcher }) => {
+    if (backendSystem() !== 'linux') return; // Windows keeps every name as text
+    const folder = localPath(await backgroundsFolder(launcher));
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(Buffer.concat([Buffer.from(`${folder}/`), Buffer.from([0xff, 0xfe]), Buffer.from('.png')]), 'x');
+    writeFileSync(path.join(folder, 'небо.png'), 'x');
+    expect(await launcher.invoke('get_backgrounds')).toEqual([path.join(folder, 'небо.png')]);
   });
 });
 

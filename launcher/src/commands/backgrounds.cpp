@@ -36,6 +36,8 @@ std::vector<std::string> get_backgrounds() {
   for (; listing != fs::directory_iterator(); listing.increment(error)) {
     if (error) break;
     const std::string name = base::to_text(listing->path().filename());
+    // A name that is no text cannot be told to the pages, nor asked for by them.
+    if (base::to_path(name) != listing->path().filename()) continue;
     if (is_picture_name(name)) pictures.push_back(base::to_text(folder / listing->path().filename()));
   }
   return pictures;
