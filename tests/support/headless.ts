@@ -12,10 +12,20 @@ import { fileURLToPath } from 'node:url';
 
 export const repositoryRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
+/**
+ * The command a variable names, split on blanks, with its relative paths taken from the top of the
+ * tree, so that a test may start the program in a folder of its own; `fallback` when it is unset.
+ */
+export function commandFrom(variable: string, fallback: string): string[] {
+  const configured = process.env[variable]?.trim();
+  if (!configured) return [path.join(repositoryRoot, fallback)];
+  return configured
+    .split(/\s+/)
+    .map((part) => (part.includes('/') && !path.isAbsolute(part) ? path.resolve(repositoryRoot, part) : part));
+}
+
 export function headlessCommand(): string[] {
-  const configured = process.env.PELLISAR_HEADLESS?.trim();
-  if (configured) return configured.split(/\s+/);
-  return [path.join(repositoryRoot, 'build/linux/bin/pellisar-launcher-headless')];
+  return commandFrom('PELLISAR_HEADLESS', 'build/linux/bin/pellisar-launcher-headless');
 }
 
 /** The system the back end under test was built for, as `runtime_os` names it. */

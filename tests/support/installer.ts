@@ -5,12 +5,10 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test as base } from 'vitest';
-import { Headless, repositoryRoot, type ReceivedEvent, type StartOptions } from './headless';
+import { commandFrom, Headless, type ReceivedEvent, type StartOptions } from './headless';
 
 export function installerCommand(): string[] {
-  const configured = process.env.PELLISAR_INSTALLER_HEADLESS?.trim();
-  if (configured) return configured.split(/\s+/);
-  return [path.join(repositoryRoot, 'build/linux/bin/pellisar-installer-headless')];
+  return commandFrom('PELLISAR_INSTALLER_HEADLESS', 'build/linux/bin/pellisar-installer-headless');
 }
 
 export function startInstaller(home: string, args: string[] = [], options: StartOptions = {}): Headless {
