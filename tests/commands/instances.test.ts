@@ -105,6 +105,16 @@ describe('instances through their commands', () => {
       'invalid args `loaderVersion` for command `update_instance_core`: command update_instance_core missing required key loaderVersion',
     );
     expect(await launcher.invoke('list_instance_folders', { id: 'нет' })).toEqual([]);
+
+    // A folder that cannot be made is told in the system's words alone.
+    const root = localPath(await launcher.invoke<string>('get_data_dir'));
+    mkdirSync(root, { recursive: true });
+    writeFileSync(path.join(root, 'instances'), 'a file where the folder should be');
+    for (const [command, args] of [
+      ['get_instances', {}],
+      ['create_instance', { name: 'x', gameVersion: '1.20.1', loader: 'vanilla', loaderVersion: '', icon: null }],
+    ] as const)
+      expect(await launcher.error(command, args)).toMatch(/^IO error: [^(/\\]+$/);
   });
 
   test('are backed up through the save dialog', async ({ launcher, onTestFinished }) => {

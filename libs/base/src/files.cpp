@@ -80,7 +80,7 @@ Result<void> remove_tree(const fs::path& path) {
 Result<void> create_folders(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return fail(io_error(error, folder));
+  if (error) return fail(Error::io(platform::describe_error(error)));
   return {};
 }
 

@@ -26,6 +26,7 @@ Result<std::string> read_file(const fs::path& path);
 // Missing file: nullopt. Unreadable or not UTF-8: an Io error.
 Result<std::optional<std::string>> read_text_if_exists(const fs::path& path);
 
+// A folder that cannot be made fails with the system's text alone ("IO error: Permission denied").
 Result<void> create_folders(const fs::path& folder);
 
 // Removes a file or a folder with everything in it. Links inside are removed themselves, never what
