@@ -1,6 +1,8 @@
 #include "base/files.hpp"
 
 #include <atomic>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -128,13 +130,8 @@ struct WrittenNow {
 // The writer's process id from "<process id>-<random>"; none for another form (an older version's).
 std::optional<unsigned long> writer_of(std::string_view tail) {
   const auto dash = tail.find('-');
-  if (dash == 0 || dash == std::string_view::npos) return std::nullopt;
-  unsigned long id = 0;
-  for (const char c : tail.substr(0, dash)) {
-    if (c < '0' || c > '9' || id > 0xFFFFFFFFul) return std::nullopt;
-    id = id * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return id;
+  if (dash == std::string_view::npos) return std::nullopt;
+  return process_id_in(tail.substr(0, dash));
 }
 
 bool still_written(const fs::path& sibling, std::string_view tail) {
@@ -145,6 +142,14 @@ bool still_written(const fs::path& sibling, std::string_view tail) {
 }
 
 }  // namespace
+
+std::optional<unsigned long> process_id_in(std::string_view digits) {
+  std::uint32_t id = 0;
+  const auto* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, id);
+  if (digits.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return id;
+}
 
 Result<PendingFile> PendingFile::create(const fs::path& target) {
   fs::path sibling = target;

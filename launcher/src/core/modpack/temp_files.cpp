@@ -31,13 +31,8 @@ constexpr std::string_view run_prefix = "run-";
 
 // The process whose folder of tmp this is, from its name "run-<process id>".
 std::optional<unsigned long> run_of(std::string_view name) {
-  if (!name.starts_with(run_prefix) || name.size() == run_prefix.size()) return std::nullopt;
-  unsigned long id = 0;
-  for (const char c : name.substr(run_prefix.size())) {
-    if (c < '0' || c > '9' || id > 0xFFFFFFFFul) return std::nullopt;
-    id = id * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return id;
+  if (!name.starts_with(run_prefix)) return std::nullopt;
+  return base::process_id_in(name.substr(run_prefix.size()));
 }
 
 bool starts_with_components(const fs::path& folder, const fs::path& file) {

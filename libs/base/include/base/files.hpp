@@ -68,6 +68,9 @@ class PendingFile {
   bool committed_ = false;
 };
 
+// The process id that a name written by a running program carries: decimal digits alone, none otherwise.
+std::optional<unsigned long> process_id_in(std::string_view digits);
+
 // Removes the siblings that pending files of the given names in `folder` left behind when the run
 // writing them ended unfinished (a killed process). A sibling still being written, by this process or
 // by another one that is running, stays.
