@@ -59,7 +59,11 @@ TEST(InstanceRecord, ReadsTheObjectAndTheArrayForm) {
       {R"(["a","b","1","vanilla"])", "ok"},
       {R"(["a","b","1","vanilla","", "", null, 5])", "ok"},
       {R"(["a","b","1"])", "invalid length 3, expected struct InstanceConfig with 8 elements at line 1 column 13"},
-      {R"(["a","b","1","v","","",null,0,9])", "invalid length 9, expected fewer elements in array at line 1 column 32"},
+      {R"(["a","b","1","v","","",null,0,9])", "trailing characters at line 1 column 31"},
+      {R"(["a","b","1","v","","",null,0 ,
+          9])",
+       "trailing characters at line 2 column 11"},
+      {R"(["a","b","1","v","","",null,"x",9])", "invalid type: string \"x\", expected u64 at line 1 column 31"},
       {R"(["a","b","1","v","","",[true],0])",
        "invalid length 1, expected struct InstanceSettings with 5 elements at line 1 column 29"},
       {R"({"id":"a","Name":"b","game_version":"1","loader":"v"})", "missing field `name` at line 1 column 53"},
@@ -69,8 +73,17 @@ TEST(InstanceRecord, ReadsTheObjectAndTheArrayForm) {
        "invalid value: integer `-1`, expected u64 at line 1 column 66"},
       {R"({"id":"a","name":"b","name":"c","game_version":"1","loader":"v"})",
        "duplicate field `name` at line 1 column 31"},
+      {R"({"id":"a","name":5,"name":"c","game_version":"1","loader":"v"})",
+       "invalid type: integer `5`, expected a string at line 1 column 18"},
   };
   for (const auto& [text, outcome] : cases) EXPECT_EQ(read(text), outcome) << text;
+  // A parsed value is counted whole, and its repeated keys are already one.
+  const auto from_value = [](std::string_view text) {
+    auto record = base::read_record<config::InstanceConfig>(base::Json::parse(text));
+    return record ? std::string("ok") : record.error().inner();
+  };
+  EXPECT_EQ(from_value(R"(["a","b","1","v","","",null,0,9])"), "invalid length 9, expected fewer elements in array");
+  EXPECT_EQ(from_value(R"({"id":"a","name":5,"name":"c","game_version":"1","loader":"v"})"), "ok");
 }
 
 TEST_F(Instances, CollidingNamesTakeTheFirstFreeSuffix) {
@@ -126,7 +139,7 @@ TEST_F(Instances, CreationKeepsTheNameAsTypedAndCopiesTheIcon) {
 
 TEST_F(Instances, ListingResolvesIconsAndTrustsTheFolderForTheId) {
   const auto record = [](std::string_view id, std::string_view icon) {
-    return fmt::format(R"({{"id":"{}","name":"n","game_version":"1","loader":"vanilla","icon":"{}"}})", id, icon);
+    return base::Json{{"id", id}, {"name", "n"}, {"game_version", "1"}, {"loader", "vanilla"}, {"icon", icon}}.dump();
   };
   write(instances() / "web" / "instance.json", record("web", " https://example.org/i.png"));
   write(instances() / "fallback" / "instance.json", record("fallback", "missing.png"));
@@ -137,6 +150,14 @@ TEST_F(Instances, ListingResolvesIconsAndTrustsTheFolderForTheId) {
   write(instances() / "broken" / "instance.json", "{");
   fs::create_directories(instances() / "empty");
   write(instances() / "stray.json", "{}");
+  // Files elsewhere on the disk are never an instance's icon: not by their path, nor through a link.
+  write(home() / "private.png", "secret");
+  const auto outside = base::to_text(home() / "private.png");
+  write(instances() / "absolute" / "instance.json", record("absolute", outside));
+  write(instances() / "linked" / "instance.json", record("linked", "icon.png"));
+  const bool linked = link_file(home() / "private.png", instances() / "linked" / "icon.png");
+  write(instances() / "inside" / "instance.json", record("inside", base::to_text(instances() / "inside" / "own.png")));
+  write(instances() / "inside" / "own.png", "");
 
   const auto listed = core::list_instances();
   ASSERT_TRUE(listed);
@@ -146,7 +167,10 @@ TEST_F(Instances, ListingResolvesIconsAndTrustsTheFolderForTheId) {
       {"web", "https://example.org/i.png"},
       {"fallback", base::to_text(fs::canonical(instances() / "fallback" / "icon.webp"))},
       {"blank", "   "},
-      {"copy", ""}};
+      {"copy", ""},
+      {"absolute", ""},
+      {"linked", linked ? "" : "icon.png"},
+      {"inside", base::to_text(fs::canonical(instances() / "inside" / "own.png"))}};
   EXPECT_EQ(icons, expected);
 }
 

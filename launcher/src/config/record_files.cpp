@@ -166,7 +166,7 @@ base::Result<config::PackSource> base::JsonCodec<config::PackSource>::read(const
   if (!value.is_object())
     return base::fail(context.fault_here(base::invalid_type(value, "internally tagged enum PackSource")));
   const auto tag_context = context.at("source");
-  if (context.duplicated("source"))
+  if (context.first_of_repeated("source"))
     return base::fail(tag_context.fault_here(base::Error::json("duplicate field `source`")));
   const auto tag = value.find("source");
   if (tag == value.end()) return base::fail(context.fault_here(base::Error::json("missing field `source`")));

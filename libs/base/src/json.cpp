@@ -92,7 +92,12 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
 
   bool key(string_t& key) override {
     Frame& frame = stack_.back();
-    if (frame.container->contains(key)) out_.duplicates.emplace(frame.pointer, key);
+    if (const auto earlier = frame.container->find(key); earlier != frame.container->end()) {
+      std::optional<std::size_t> end;
+      if (const auto ended = out_.ends.find(frame.pointer + "/" + pointer_token(key)); ended != out_.ends.end())
+        end = ended->second;
+      out_.duplicates.try_emplace({frame.pointer, key}, FirstValue{std::move(*earlier), end});
+    }
     frame.key = std::move(key);
     return true;
   }

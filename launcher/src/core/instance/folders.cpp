@@ -3,6 +3,7 @@
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "config/data_root.hpp"
+#include "platform/files.hpp"
 
 namespace core {
 
@@ -23,6 +24,18 @@ std::string instance_id_from_name(std::string_view name) {
   const auto trimmed = base::trim(kept);
   std::string id = base::replace_all(trimmed, " ", "_");
   return id.empty() ? "instance" : id;
+}
+
+bool is_file_inside(const fs::path& folder, const fs::path& path) {
+  std::error_code error;
+  const auto file = fs::canonical(path, error);
+  if (error || !fs::is_regular_file(file, error)) return false;
+  const auto inside = fs::canonical(folder, error);
+  if (error || !base::is_within(inside, file)) return false;
+  // Where the canonical form keeps links as they are (Windows), one below the folder could still lead out.
+  for (auto step = file; step != inside && step.has_relative_path(); step = step.parent_path())
+    if (platform::is_link(step)) return false;
+  return true;
 }
 
 std::string icon_path_text(const fs::path& path) {

@@ -21,6 +21,9 @@ std::optional<fs::path> instance_folder(std::string_view id);
 // An id for a new instance: the name's letters, digits, "-" and "_", with spaces as "_".
 std::string instance_id_from_name(std::string_view name);
 
+// True when `path` is a file inside `folder`. Links are followed, so that one inside cannot lead out.
+bool is_file_inside(const fs::path& folder, const fs::path& path);
+
 // What the pages see of a path: canonical when it exists, else as given.
 std::string icon_path_text(const fs::path& path);
 

@@ -50,23 +50,37 @@ std::string copy_icon(const fs::path& folder, const std::string& source_text) {
   return icon_path_text(target);
 }
 
+// The pages show a local icon from disk, so only a file inside the instance's own folder is one: a
+// record copied in from elsewhere cannot make the launcher serve any other file of the user's.
 std::optional<std::string> existing_icon(const fs::path& folder, const std::string& stored) {
+  const auto local_icon = [&](const fs::path& path) -> std::optional<std::string> {
+    if (!is_file_inside(folder, path)) return std::nullopt;
+    return icon_path_text(path);
+  };
+  // A stored path to a file elsewhere is not handed on even as it stands, since the page would load it.
+  std::optional<std::string> otherwise;
   const std::string trimmed(base::trim(stored));
   if (!trimmed.empty()) {
     if (trimmed.starts_with("http://") || trimmed.starts_with("https://")) return trimmed;
     const fs::path path = base::to_path(trimmed);
-    if (path.is_absolute() && base::path_exists(path)) return icon_path_text(path);
-    if (const auto joined = base::contained_join(folder, trimmed); joined && base::path_exists(*joined))
-      return icon_path_text(*joined);
+    if (path.is_absolute()) {
+      if (auto icon = local_icon(path)) return icon;
+      if (base::path_exists(path)) otherwise = "";
+    }
+    if (const auto joined = base::contained_join(folder, trimmed)) {
+      if (auto icon = local_icon(*joined)) return icon;
+      if (base::path_exists(*joined)) otherwise = "";
+    }
   }
   for (const char* name : {"instance.png", "icon.png", "icon.jpg", "icon.webp"})
-    if (base::path_exists(folder / name)) return icon_path_text(folder / name);
+    if (auto icon = local_icon(folder / name)) return icon;
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     const auto name = entry->path().filename();
-    if (name == ".icon.png" || name == ".icon.jpg" || name == ".icon.webp") return icon_path_text(entry->path());
+    if (name == ".icon.png" || name == ".icon.jpg" || name == ".icon.webp")
+      if (auto icon = local_icon(entry->path())) return icon;
   }
-  return std::nullopt;
+  return otherwise;
 }
 
 base::Result<std::optional<config::InstanceConfig>> read_instance(const fs::path& folder) {

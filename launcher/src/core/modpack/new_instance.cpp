@@ -34,24 +34,11 @@ NewInstance::~NewInstance() {
   if (!kept_) (void)base::remove_tree(folder_);
 }
 
-namespace {
-
-// The pages show an instance's icon from disk, so an icon named by a pack must be a file the pack
-// itself put into the new folder; links are followed, so that one inside cannot lead out.
-bool is_file_inside(const fs::path& folder, const std::string& icon) {
-  if (icon.empty()) return false;
-  std::error_code error;
-  const auto file = fs::canonical(base::to_path(icon), error);
-  if (error || !fs::is_regular_file(file, error)) return false;
-  const auto inside = fs::canonical(folder, error);
-  return !error && base::is_within(inside, file);
-}
-
-}  // namespace
-
 void make_local(config::InstanceConfig& record, const fs::path& folder, std::string_view id) {
   record.id = std::string(id);
-  if (!is_file_inside(folder, record.icon)) record.icon.clear();
+  // The pages show an instance's icon from disk, so an icon named by a pack must be a file the pack
+  // itself put into the new folder.
+  if (record.icon.empty() || !is_file_inside(folder, base::to_path(record.icon))) record.icon.clear();
   if (record.settings) record.settings->custom_java_path.clear();
 }
 

@@ -2,6 +2,7 @@
 // JSON values and strict reading. `Json` keeps object keys in ascending byte order, the form every
 // assembled answer and document has; `OrderedJson` keeps insertion order, the form records are written in.
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,9 +19,17 @@ namespace base {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-// Keys that occurred more than once, each as (JSON pointer of its object, key). The value kept is the
-// later one; record readers refuse a duplicated member, free maps keep the later value.
-using DuplicateKeys = std::set<std::pair<std::string, std::string>>;
+// What a key given twice in one object held first, and where that value ended in the text (when the
+// positions are kept).
+struct FirstValue {
+  Json value;
+  std::optional<std::size_t> end;
+};
+
+// Keys that occurred more than once, by (JSON pointer of their object, key), with their first value. The
+// value kept in the object is the later one; record readers refuse a duplicated member once its first
+// value has been read as a reader of the text would, and free maps keep the later value.
+using DuplicateKeys = std::map<std::pair<std::string, std::string>, FirstValue>;
 
 // Where each value of a text ends, by JSON pointer: the offset just past its last character.
 using ValueEnds = std::unordered_map<std::string, std::size_t>;

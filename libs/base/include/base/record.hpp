@@ -67,12 +67,16 @@ struct ReadContext {
   std::string pointer;
   const ValueEnds* ends = nullptr;
   std::optional<std::size_t>* fault = nullptr;
+  std::string_view text;  // the whole text, for a value read from one
 
   ReadContext at(std::string_view token) const {
-    return {duplicates, pointer + "/" + pointer_token(token), ends, fault};
+    return {duplicates, pointer + "/" + pointer_token(token), ends, fault, text};
   }
-  bool duplicated(std::string_view key) const {
-    return duplicates && duplicates->contains({pointer, std::string(key)});
+  // The first value of a key this object gives twice; none for a key given once.
+  const FirstValue* first_of_repeated(std::string_view key) const {
+    if (!duplicates) return nullptr;
+    const auto found = duplicates->find({pointer, std::string(key)});
+    return found == duplicates->end() ? nullptr : &found->second;
   }
   // Where this value ends in the text; none for a value that came parsed.
   std::optional<std::size_t> end() const {
@@ -256,16 +260,22 @@ inline std::vector<std::pair<const std::string*, const Json*>> members_in_text_o
   return members;
 }
 
+// Where a reader of the text stands once it has read `end` and the separator after it: on the first
+// character of the next element, which it counts as read.
+inline std::size_t next_element(std::string_view text, std::size_t end) {
+  const auto blank = [&](std::size_t at) { return at < text.size() && std::string_view(" \t\n\r").contains(text[at]); };
+  while (blank(end)) ++end;
+  if (end < text.size() && text[end] == ',') ++end;
+  while (blank(end)) ++end;
+  return end + 1;
+}
+
 }  // namespace detail
 
-// The array form: members by position in declared order, the optional ones at the end left out. Only
-// records that declare `static constexpr auto array_form = base::ArrayForm::accepted;` read it.
+// The members by position, as many as the record declares.
 template <Record R>
-Result<R> read_record_array(const Json& value, const ReadContext& context) {
+Result<R> read_record_elements(const Json& value, const ReadContext& context) {
   constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
-  if (value.size() > count)
-    return fail(context.fault_here(
-        Error::json(fmt::format("invalid length {}, expected fewer elements in array", value.size()))));
   R record{};
   std::optional<Error> failure;
   std::size_t index = 0;
@@ -290,6 +300,24 @@ Result<R> read_record_array(const Json& value, const ReadContext& context) {
   return record;
 }
 
+// The array form: members by position in declared order, the optional ones at the end left out. Only
+// records that declare `static constexpr auto array_form = base::ArrayForm::accepted;` read it.
+template <Record R>
+Result<R> read_record_array(const Json& value, const ReadContext& context) {
+  constexpr std::size_t count = std::tuple_size_v<decltype(R::fields())>;
+  const auto read = read_record_elements<R>(value, context);
+  if (!read || value.size() <= count) return read;
+  // A reader of the text stops after the last member and finds more where the array should close; a
+  // parsed array is counted whole.
+  const auto last_end = context.at(std::to_string(count - 1)).end();
+  if (last_end && context.fault && !context.text.empty()) {
+    *context.fault = detail::next_element(context.text, *last_end);
+    return fail(Error::json("trailing characters"));
+  }
+  return fail(context.fault_here(
+      Error::json(fmt::format("invalid length {}, expected fewer elements in array", value.size()))));
+}
+
 template <Record R>
 Result<R> read_record(const Json& value, const ReadContext& context = {}) {
   if constexpr (detail::reads_array_form<R>())
@@ -306,11 +334,19 @@ Result<R> read_record(const Json& value, const ReadContext& context = {}) {
     detail::for_each_field<R>([&](const auto& f) {
       const std::size_t this_index = index++;
       if (failure || f.key != *key) return;
-      if (context.duplicated(*key)) {
-        failure = member.fault_here(Error::json(fmt::format("duplicate field `{}`", *key)));
+      using T = std::remove_cvref_t<decltype(record.*(f.member))>;
+      if (const auto* first = context.first_of_repeated(*key)) {
+        // A reader of the text meets the first value before the repetition, so its fault comes first.
+        const ReadContext first_context{nullptr, member.pointer, nullptr, nullptr, {}};
+        auto read_first = JsonCodec<T>::read(first->value, first_context);
+        if (!read_first) {
+          if (context.fault && !*context.fault) *context.fault = first->end;
+          failure = std::move(read_first).error();
+        } else {
+          failure = member.fault_here(Error::json(fmt::format("duplicate field `{}`", *key)));
+        }
         return;
       }
-      using T = std::remove_cvref_t<decltype(record.*(f.member))>;
       auto read = JsonCodec<T>::read(*member_value, member);
       if (!read) {
         failure = member.fault_here(std::move(read).error());
@@ -394,7 +430,7 @@ template <typename T>
 Result<T> parse_as(std::string_view text) {
   auto parsed = TRY(parse_json(text, Positions::kept));
   std::optional<std::size_t> fault;
-  const ReadContext context{&parsed.duplicates, "", &parsed.ends, &fault};
+  const ReadContext context{&parsed.duplicates, "", &parsed.ends, &fault, text};
   auto read = JsonCodec<T>::read(parsed.value, context);
   if (read) return read;
   auto error = context.fault_here(std::move(read).error());
