@@ -82,6 +82,9 @@ test('a launch refresh answers the refreshed account and leaves other kinds alon
 
   const refreshed = await launcher.invoke<Account>('refresh_account_for_launch', { accountId: signedIn.id });
   expect(refreshed.token).not.toBe(signedIn.token);
+  // This answer is the record's JSON value, whose keys come sorted.
+  expect(Object.keys(refreshed)).toEqual(Object.keys(refreshed).sort());
+  expect(Object.keys(refreshed)).toHaveLength(7);
   const stored = await launcher.invoke<{ accounts: Account[] }>('load_profiles');
   expect(stored.accounts).toEqual([refreshed, offline]);
 });

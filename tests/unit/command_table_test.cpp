@@ -174,6 +174,10 @@ TEST(LauncherCommandTable, RecordAnswersKeepTheirDeclaredOrder) {
   for (const auto* name : {"fetch_launcher_news", "login_offline", "get_installed_content", "import_instance",
                            "get_overlay_target_rect", "get_game_overlay_stats"})
     EXPECT_TRUE(answering_records.contains(name)) << name;
+  // These two answer the record's JSON value, keys sorted, as the last world in the settings and the
+  // sign-in window's account do.
+  for (const auto* name : {"get_last_world", "refresh_account_for_launch"})
+    EXPECT_FALSE(answering_records.contains(name)) << name;
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ base::Json ms_oauth_try_take_account(App& app) {
 
 base::Result<void> refresh_microsoft_sessions_startup(App& app) { return auth::refresh_all_microsoft_sessions(app); }
 
-base::Result<config::AccountInfo> refresh_account_for_launch(App& app, std::string account_id) {
-  return auth::refresh_account_for_launch(app, account_id);
+// Answered as the record's JSON value, keys sorted, as the sign-in window's account is.
+base::Result<base::Json> refresh_account_for_launch(App& app, std::string account_id) {
+  return base::to_json_value(TRY(auth::refresh_account_for_launch(app, account_id)));
 }
 
 base::Result<void> add_launcher_active_ms(App& app, std::uint64_t delta_ms) {

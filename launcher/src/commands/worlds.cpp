@@ -7,8 +7,11 @@ namespace {
 
 std::vector<std::string> list_worlds(std::string instance_id) { return core::list_worlds(instance_id); }
 
-base::Result<std::optional<config::LastWorldEntry>> get_last_world(std::optional<std::string> instance_id) {
-  return core::get_last_world(instance_id);
+// Answered as the record's JSON value, keys sorted, like the last world inside the settings.
+base::Result<base::Json> get_last_world(std::optional<std::string> instance_id) {
+  const auto entry = TRY(core::get_last_world(instance_id));
+  if (!entry) return base::Json(nullptr);
+  return base::to_json_value(*entry);
 }
 
 base::Result<void> update_last_world(std::string instance_id, std::string world_name) {
