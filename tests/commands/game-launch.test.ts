@@ -214,6 +214,38 @@ describe('launching a game', () => {
     },
   );
 
+  test('an asset index that names one path as both a file and a folder says which asset cannot be laid out', async () => {
+    const prepared = await prepare('1.6.4');
+    const { session } = prepared;
+    try {
+      const indexFile = dataFile(session, 'assets', 'indexes', 'legacy.json');
+      const index = JSON.parse(readFileSync(indexFile, 'utf8')) as { objects: Record<string, unknown> };
+      index.objects['sounds'] = index.objects['lang/ru_RU.lang'];
+      writeFileSync(indexFile, JSON.stringify(index));
+      expect(await session.launcher.error('launch_game', launchArgs(prepared))).toMatch(
+        /^Custom: Не удалось разложить ассет sounds\/random\/click\.ogg: IO error: /,
+      );
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test('a last world that cannot be recorded does not stop the launch', async () => {
+    const prepared = await prepare('1.20.1');
+    const { session, instanceId, instanceFolder } = prepared;
+    try {
+      const { mkdirSync } = await import('node:fs');
+      mkdirSync(path.join(instanceFolder, 'last_world.json'));
+      const exited = session.launcher.nextEvent(`exit_${instanceId}`);
+      expect(await session.launcher.invoke('launch_game', launchArgs(prepared, { worldName: 'Мой мир' }))).toBe(
+        'Игра запущена',
+      );
+      await exited;
+    } finally {
+      await session.dispose();
+    }
+  });
+
   test.each([
     {
       loader: { name: 'fabric' },

@@ -168,6 +168,31 @@ describe('installing a loader', () => {
     }
   });
 
+  test('a Maven file that the library step missed and the Forge step fetched is no failure', async () => {
+    const { world } = loaderWorld();
+    const installer = `net.minecraftforge:forge:${loaderGame}-${loaderVersions.forge}:installer`;
+    const route = `/forge-maven/${mavenPath(installer)}`;
+    const session = await startGameSession(doubles, world);
+    try {
+      const versionId = await installGame(session.launcher, loaderGame, {
+        name: 'forge',
+        version: loaderVersions.forge,
+      });
+      const { rmSync } = await import('node:fs');
+      rmSync(dataFile(session, 'libraries', ...mavenPath(installer).split('/')));
+      rmSync(dataFile(session, 'versions', versionId, 'installer.jar'));
+      // Every try of the library step is refused; the Forge step's own fetch is answered.
+      world.routes[`GET ${route}`] = [{ status: 503 }, { status: 503 }, { status: 503 }, world.routes[route] as Answer];
+      expect(await session.launcher.call('download_game_files', { versionId, instanceId: 'inst' })).toEqual({
+        ok: true,
+        value: 'Файлы скачаны',
+      });
+      expect(existsSync(dataFile(session, 'versions', versionId, 'installer.jar'))).toBe(true);
+    } finally {
+      await session.dispose();
+    }
+  });
+
   test('a dependency that cannot be fetched fails the install and keeps the earlier record', async () => {
     const { world } = loaderWorld();
     const route = `/v1/net.fabricmc.intermediary/${loaderGame}.json`;

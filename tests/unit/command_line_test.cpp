@@ -155,7 +155,9 @@ TEST(CommandLine, JoiningUsesQuickPlayWhereTheRecordHasItElseServerAndPort) {
     std::string port;
   };
   for (const auto& [server, host, port] :
-       {Case{"play.example", "play.example", "25565"}, Case{"play.example:25570", "play.example", "25570"}}) {
+       {Case{"play.example", "play.example", "25565"}, Case{"play.example:25570", "play.example", "25570"},
+        Case{"[::1]:25570", "::1", "25570"}, Case{"[2001:db8::7]", "2001:db8::7", "25565"},
+        Case{"2001:db8::7", "2001:db8::7", "25565"}}) {
     auto old = input_for({legacy});
     old.server = server;
     const auto old_line = build_command_line(old);
@@ -226,10 +228,10 @@ TEST(CommandLine, UserArgumentsSplitAtBlanksOutsideQuotes) {
 
 // The recorded version records, when a folder of them is at hand, leave no placeholder unfilled.
 TEST(CommandLine, EveryRecordedVersionLeavesNoPlaceholder) {
-  const char* folder = std::getenv("PELLISAR_GAME_SAMPLES");
-  if (!folder) GTEST_SKIP() << "no recorded version records given";
+  const char* samples = std::getenv("PELLISAR_SAMPLES");
+  if (!samples) GTEST_SKIP() << "PELLISAR_SAMPLES names no folder of recorded answers";
   int records = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
+  for (const auto& entry : fs::directory_iterator(fs::path(samples) / "game")) {
     std::ifstream file(entry.path());
     std::stringstream text;
     text << file.rdbuf();

@@ -141,7 +141,9 @@ base::Result<std::optional<fs::path>> lay_out_assets_by_name(const std::vector<C
     const auto stored = assets / "objects" / hash.substr(0, 2) / hash;
     const auto target = base::contained_join(*folder, name);
     if (!target || !base::path_exists(stored) || in_place(stored, *target)) continue;
-    TRY_VOID(place(stored, *target, placement));
+    if (auto placed = place(stored, *target, placement); !placed)
+      return base::fail(
+          base::Error::custom(fmt::format("Не удалось разложить ассет {}: {}", name, placed.error().display())));
   }
   return folder;
 }

@@ -1,6 +1,7 @@
 #include "core/game/install/game_files.hpp"
 
 #include <cstdio>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -121,7 +122,15 @@ base::Result<std::string> download_files(std::string_view version_id, Progress& 
   const auto asset_failures = TRY(download_assets(chain, progress));
   failures.insert(failures.end(), asset_failures.begin(), asset_failures.end());
   const auto jar = TRY(download_client_jar(jar_id, progress));
+  // The Forge step fetches a Maven file again when the library step could not: what it brought is
+  // no failure, so only files still missing at the end are joined to its own.
+  std::set<std::filesystem::path> missing;
+  for (const auto& failure : failures)
+    if (!base::path_exists(failure.job.path)) missing.insert(failure.job.path.lexically_normal());
   const auto forge_failures = download_forge_files(lists.maven_files, version_id, progress);
+  std::erase_if(failures, [&](const FailedJob& failure) {
+    return missing.contains(failure.job.path.lexically_normal()) && base::path_exists(failure.job.path);
+  });
   failures.insert(failures.end(), forge_failures.begin(), forge_failures.end());
   // A file that Forge's installer makes on the first start cannot be fetched beforehand; any other
   // library that could not be had stops the game.

@@ -230,6 +230,16 @@ struct Join {
 };
 
 Join split_server(std::string_view server) {
+  // An address of version 6 stands in brackets when a port follows it, since it has colons of its own.
+  if (server.starts_with('[')) {
+    const auto close = server.find(']');
+    if (close != std::string_view::npos) {
+      const auto host = std::string(server.substr(1, close - 1));
+      const auto rest = server.substr(close + 1);
+      if (rest.empty()) return {host, "25565"};
+      if (rest.size() > 1 && rest.front() == ':') return {host, std::string(rest.substr(1))};
+    }
+  }
   const auto colon = server.rfind(':');
   if (colon == std::string_view::npos || server.find(':') != colon) return {std::string(server), "25565"};
   return {std::string(server.substr(0, colon)), std::string(server.substr(colon + 1))};

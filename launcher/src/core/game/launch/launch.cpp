@@ -1,5 +1,7 @@
 #include "core/game/launch/launch.hpp"
 
+#include <cstdio>
+
 #include <fmt/format.h>
 
 #include "base/files.hpp"
@@ -108,7 +110,10 @@ Folders folders_for(const fs::path& instance_folder, const std::vector<ChainLink
 base::Result<std::string> launch_game(base::Events& events, const LaunchRequest& request) {
   const auto settings = TRY(config::load_launcher_settings());
   if (settings.token_refresh_on_instance_launch) (void)auth::refresh_all_microsoft_sessions(events);
-  if (request.world_name) TRY_VOID(update_last_world(request.instance_id, *request.world_name));
+  // Remembering the world is for the pages' next visit; the game starts whether or not it is kept.
+  if (request.world_name)
+    if (auto recorded = update_last_world(request.instance_id, *request.world_name); !recorded)
+      std::fprintf(stderr, "[WARN] Последний мир не записан: %s\n", recorded.error().display().c_str());
   auto reservation = TRY(reserve_session(request.instance_id));
 
   const auto folder = instance_folder(request.instance_id);
