@@ -1,4 +1,4 @@
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
@@ -277,6 +277,27 @@ describe('a chosen build', () => {
       }
     });
   }
+
+  test("a java folder that cannot be made is told in the system's words alone", async () => {
+    const jre = archive(17, 'zip');
+    const { launcher, scenario } = await launcherFor({
+      [`/files/${jre.name}`]: { bodyBase64: jre.bytes.toString('base64') },
+    });
+    try {
+      const folder = await javaFolder(launcher);
+      mkdirSync(path.dirname(folder), { recursive: true });
+      writeFileSync(folder, 'a file where the folder should be');
+      const error = await launcher.error('download_java_build', {
+        buildId: 'blocked',
+        downloadUrl: `${scenario.base}/files/${jre.name}`,
+        archiveName: jre.name,
+      });
+      expect(error).toMatch(/^Custom: [^(/\\]+$/);
+      expect(scenario.log).toEqual([]);
+    } finally {
+      await launcher.dispose();
+    }
+  });
 
   test('from outside the allowed sources is refused before anything is asked or written', async () => {
     const { launcher, scenario } = await launcherFor({ '*': { body: 'never' } });

@@ -14,6 +14,7 @@
 #include "core/api/download_file.hpp"
 #include "core/java/runtime_folder.hpp"
 #include "platform/digest.hpp"
+#include "platform/files.hpp"
 
 namespace core::java {
 
@@ -105,13 +106,25 @@ void sweep_abandoned_staging(const fs::path& staging) {
   }
 }
 
-base::Result<void> replace_folder(const fs::path& unpacked, const fs::path& target) {
+base::Error folder_failure(const std::error_code& error, const fs::path& folder, FolderFailures told) {
+  if (told == FolderFailures::system_text) return base::Error::custom(platform::describe_error(error));
+  return base::io_error(error, folder);
+}
+
+base::Result<void> make_folder(const fs::path& folder, FolderFailures told) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return base::fail(folder_failure(error, folder, told));
+  return {};
+}
+
+base::Result<void> replace_folder(const fs::path& unpacked, const fs::path& target, FolderFailures told) {
   std::error_code error;
   // An earlier folder without an executable is no runtime; the new one takes its place.
   if (fs::exists(target, error)) fs::remove_all(target, error);
   if (!error) fs::create_directories(target.parent_path(), error);
   if (!error) fs::rename(unpacked, target, error);
-  if (error) return base::fail(base::io_error(error, target));
+  if (error) return base::fail(folder_failure(error, target, told));
   return {};
 }
 
@@ -141,7 +154,7 @@ base::Result<std::string> download_and_unpack(Progress& progress, const RuntimeP
   const auto kind = archive_kind(package.name);
   sweep_abandoned_staging(staging_folder(java_folder));
   const Staging staging(staging_folder(java_folder) / platform::random_uuid());
-  TRY_VOID(base::create_folders(staging.folder()));
+  TRY_VOID(make_folder(staging.folder(), texts.folders));
   const fs::path archive = staging.folder() / base::to_path(package.name);
 
   progress.send(texts.downloading, 0, package.size > 0 ? mebibytes(package.size) : 100);
@@ -160,7 +173,7 @@ base::Result<std::string> download_and_unpack(Progress& progress, const RuntimeP
   if (!kind || !unpack_runtime_archive(*kind, archive, unpacked))
     return base::fail(base::Error::custom(texts.unpack_failed));
   if (!find_java_binary(unpacked)) return base::fail(base::Error::custom(texts.no_executable));
-  TRY_VOID(replace_folder(unpacked, target));
+  TRY_VOID(replace_folder(unpacked, target, texts.folders));
   auto executable = find_java_binary(target);
   if (!executable) return base::fail(base::Error::custom(texts.no_executable));
   progress.send(texts.ready, 1, 1);

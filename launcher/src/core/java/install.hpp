@@ -28,6 +28,9 @@ inline const DownloadFailureTexts latest_release_failures{"", "Не удалос
 // A build the user chose.
 inline const DownloadFailureTexts chosen_build_failures{"Скачивание: {}", "Файл: {}", "Сеть: {}", "Запись: {}"};
 
+// How a folder that cannot be made is told: as a file error, or in the system's words alone.
+enum class FolderFailures { io, system_text };
+
 struct InstallTexts {
   std::string downloading;
   std::string unpacking;
@@ -35,6 +38,7 @@ struct InstallTexts {
   std::string unpack_failed;
   std::string no_executable;
   DownloadFailureTexts failures;
+  FolderFailures folders = FolderFailures::io;
 };
 
 // How the totals of the progress events are told when the size is unknown: Adoptium's packages

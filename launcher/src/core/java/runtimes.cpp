@@ -167,9 +167,13 @@ base::Result<std::string> download_java_build(base::Events& events, const Chosen
     return base::fail(base::Error::custom("Некорректное имя архива: " + build.archive_name));
   const fs::path folder = java_folder() / "runtimes" / base::to_path(id);
   const RuntimePackage package{build.download_url, build.archive_name, 0, build.sha256.value_or("")};
-  const InstallTexts texts{fmt::format("Скачивание JRE ({})...", id), fmt::format("Распаковка JRE ({})...", id),
-                           fmt::format("JRE {} готова", id),          "Не удалось распаковать JRE",
-                           "После распаковки не найден java",         chosen_build_failures};
+  const InstallTexts texts{fmt::format("Скачивание JRE ({})...", id),
+                           fmt::format("Распаковка JRE ({})...", id),
+                           fmt::format("JRE {} готова", id),
+                           "Не удалось распаковать JRE",
+                           "После распаковки не найден java",
+                           chosen_build_failures,
+                           FolderFailures::system_text};
   return install_runtime(events, package, java_folder(), folder, texts, UnknownTotal::one);
 }
 
