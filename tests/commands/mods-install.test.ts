@@ -42,7 +42,8 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
       project('extra', [version('extra-1', 'extra.jar')]),
       project('enemy', [version('enemy-1', 'enemy.jar')]),
       project('kept', [version('kept-1', 'kept.jar')]),
-      project('gone', [version('gone-1', 'gone.jar')]),
+      // An empty title is the project's title still.
+      { ...project('gone', [version('gone-1', 'gone.jar')]), title: '' },
     ],
   });
   // Versions for 1.20.1 and fabric, newest first: the project-only dependency on lib takes lib-1.
@@ -99,6 +100,7 @@ test('a mod with nested, cyclic and optional dependencies installs exactly the r
     icon_url: 'https://icons.invalid/app.png',
     version_name: 'app-1-number',
   });
+  expect(meta['gone.jar']?.title).toBe('');
   const downloads = current.world.requests.filter((request) => request.startsWith('GET /files/'));
   expect(downloads.sort()).toEqual(
     ['app-1/app.jar', 'gone-1/gone.jar', 'lib-1/lib-1.jar'].map((file) => `GET /files/${file}`),

@@ -87,7 +87,8 @@ config::ModMeta modrinth_record(const PlannedFile& file) {
                          .version_name = file.version_number};
   if (file.project_id.empty()) return record;
   if (const auto project = modrinth::checked_project(file.project_id); project && project->is_object()) {
-    if (auto title = base::text_at(*project, "title"); !title.empty()) record.title = std::move(title);
+    // Any text is the title, an empty one too; a CurseForge install keeps the file name for that.
+    if (auto title = base::find_text(*project, "title")) record.title = std::move(*title);
     record.icon_url = base::text_at(*project, "icon_url");
   }
   return record;
