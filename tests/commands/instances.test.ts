@@ -16,6 +16,7 @@ import path from 'node:path';
 import { describe, expect, test } from '../support/fixtures';
 import { backendPath, backendSystem, Headless, joinBackend, localPath } from '../support/headless';
 import { openerStandIn } from '../support/opener';
+import { settledDataRoot } from '../support/packs';
 
 interface Instance {
   id: string;
@@ -196,6 +197,7 @@ describe('instances through their commands', () => {
       path.join(home, 'outside', 'instance.json'),
       JSON.stringify({ id: 'x', name: 'out', game_version: '1', loader: 'vanilla' }),
     );
+    await settledDataRoot(launcher);
     const before = tree(home);
 
     const hostile = [
@@ -286,7 +288,10 @@ describe('servers and worlds through their commands', () => {
 
     await launcher.invoke('update_last_world', { instanceId: id, worldName: 'Мой мир' });
     const world = { instance_id: id, instance_name: 'Сервер', world_name: 'Мой мир' };
-    expect(await launcher.invoke('get_last_world', { instanceId: id })).toMatchObject(world);
+    const last = await launcher.invoke<Record<string, unknown>>('get_last_world', { instanceId: id });
+    expect(last).toMatchObject(world);
+    // This answer is the record's JSON value, whose keys come sorted.
+    expect(Object.keys(last)).toEqual(['instance_id', 'instance_name', 'last_played', 'world_name']);
     expect(await launcher.invoke('get_last_world', {})).toMatchObject(world);
     expect(await launcher.error('add_recent_server', { ip: '  ', name: 'x' })).toBe('IP не может быть пустым');
   });

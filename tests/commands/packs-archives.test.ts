@@ -3,7 +3,7 @@ import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 import type { Headless } from '../support/headless';
 import { backendPath } from '../support/headless';
-import { dataRoot, importArchive, instanceFolder, packIndex, sha1, tree } from '../support/packs';
+import { dataRoot, importArchive, instanceFolder, packIndex, settledDataRoot, sha1, tree } from '../support/packs';
 import { jar, metadata, platformBench, type PlatformBench } from '../support/platforms';
 import { writeZip, type ZipEntry } from '../support/zip';
 
@@ -162,7 +162,7 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
       loader: 'vanilla',
       loaderVersion: '',
     });
-    const root = await dataRoot(launcher);
+    const root = await settledDataRoot(launcher);
     const before = tree(launcher.home);
 
     const archive = path.join(bench.folder, 'злой.mrpack');

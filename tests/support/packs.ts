@@ -5,6 +5,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { backendPath, joinBackend, localPath, type Headless } from './headless';
+import { waitFor } from './webdriver';
 import { writeZip, type Method, type ZipEntry } from './zip';
 
 export interface IndexFile {
@@ -69,6 +70,16 @@ export function tree(folder: string, skip: (relative: string) => boolean = () =>
 
 export async function dataRoot(launcher: Headless): Promise<string> {
   return localPath(await launcher.invoke<string>('get_data_dir'));
+}
+
+/**
+ * The data root once start-up has kept the pack list there, which it does in the background: a test that
+ * compares the data root before and after a command takes its first look only then.
+ */
+export async function settledDataRoot(launcher: Headless): Promise<string> {
+  const root = await dataRoot(launcher);
+  await waitFor(async () => existsSync(path.join(root, 'custom_packs_cache.json')), 'the kept pack list');
+  return root;
 }
 
 export async function instanceFolder(launcher: Headless, id: string): Promise<string> {

@@ -23,8 +23,8 @@ TEST_F(Removal, DeletingStopsTheGameAndNeverFollowsALinkOut) {
   write(home() / "outside" / "world.dat", "precious");
   write(home() / "outside.txt", "precious");
   fs::create_directories(folder / "saves");
-  link_folder(home() / "outside", folder / "saves" / "linked-world");
-  link_file(home() / "outside.txt", folder / "linked-file");
+  const bool linked = link_folder(home() / "outside", folder / "saves" / "linked-world") &&
+                      link_file(home() / "outside.txt", folder / "linked-file");
   write(folder / "saves" / base::to_path("Мир") / "level.dat", "x");
   // Read-only inside and out: what goes is made writable first, what a link leads to is left as it is.
   const auto read_only = [](const fs::path& path) {
@@ -54,6 +54,8 @@ TEST_F(Removal, DeletingStopsTheGameAndNeverFollowsALinkOut) {
   // The home is removed after the test; what it holds is its own to remove again.
   fs::permissions(home() / "outside" / "world.dat", fs::perms::owner_write, fs::perm_options::add);
   fs::permissions(home() / "outside.txt", fs::perms::owner_write, fs::perm_options::add);
+  // Without links (Wine makes none) only the read-only half was checked, which the run should say.
+  if (!linked) GTEST_SKIP() << "no links could be made here: only the read-only files were checked";
 }
 
 TEST_F(Removal, DeletingWhatIsNoInstanceTouchesNothing) {

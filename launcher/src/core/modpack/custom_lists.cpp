@@ -102,12 +102,8 @@ base::Result<base::Json> refresh_custom_packs_list() {
 }
 
 void start_custom_packs_refresh() {
-  // A list in hand is kept at once, before the first command; one that must be fetched is fetched in
-  // the background, so that the start never waits for the network.
-  if (configured_source().list) {
-    (void)refresh_custom_packs_list();
-    return;
-  }
+  // Detached at once, whatever the list's source: the start waits neither for the network nor for the
+  // cache file, and a page that asks first gets what the cache held.
   base::spawn([] { (void)refresh_custom_packs_list(); });
 }
 
