@@ -25,6 +25,12 @@ std::string instance_id_from_name(std::string_view name) {
   return id.empty() ? "instance" : id;
 }
 
+std::string new_instance_id(std::string_view name) {
+  auto id = instance_id_from_name(name);
+  if (!base::is_plain_name(id)) id += "_";
+  return id;
+}
+
 std::string icon_path_text(const fs::path& path) {
   std::error_code error;
   const auto canonical = fs::canonical(path, error);

@@ -20,6 +20,10 @@ std::optional<fs::path> instance_folder(std::string_view id);
 
 // An id for a new instance: the name's letters, digits, "-" and "_", with spaces as "_".
 std::string instance_id_from_name(std::string_view name);
+// The first id a new instance of that name is offered, by every road that makes one: the name's id,
+// with "_" after a device name such as CON, which letters alone make but no folder can be called on
+// Windows.
+std::string new_instance_id(std::string_view name);
 
 // What the pages see of a path: canonical when it exists, else as given.
 std::string icon_path_text(const fs::path& path);
