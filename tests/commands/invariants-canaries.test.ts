@@ -20,7 +20,7 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
-import { backendPath, Headless } from '../support/headless';
+import { backendPath, backendSystem, Headless } from '../support/headless';
 import { installerCommand, run, test as installerTest } from '../support/installer';
 import { importArchive, packIndex, sha1, withDialog, writePack, type IndexFile } from '../support/packs';
 import { jar, platformBench, type PlatformBench } from '../support/platforms';
@@ -57,10 +57,10 @@ function write(file: string, text: string): void {
   writeFileSync(file, text);
 }
 
-/** A folder link; a junction where the system has them, which needs no rights of its own. */
+/** A link to a folder elsewhere, as a user makes to keep their worlds on another disk. */
 function linkFolder(target: string, link: string): void {
   mkdirSync(path.dirname(link), { recursive: true });
-  symlinkSync(target, link, 'junction');
+  symlinkSync(target, link);
 }
 
 /**
@@ -83,7 +83,8 @@ function plantCanaries(places: { games: string; instance?: string; outside: stri
     ? { [path.join(places.instance, '.data', 'pack-update-mine', 'keep.txt')]: 'named like an update' }
     : {};
   for (const [file, text] of Object.entries({ ...files, ...inside })) write(file, text);
-  const link = places.instance && path.join(places.instance, 'saves', 'linked world');
+  // A link made here is no link to Windows under Wine, which shows it as a plain folder.
+  const link = places.instance && backendSystem() === 'linux' && path.join(places.instance, 'saves', 'linked world');
   if (link) linkFolder(path.join(places.outside, 'world'), link);
   return {
     check({ instanceRemoved = false } = {}) {
@@ -259,9 +260,8 @@ describe('a command that fails half way leaves every record and file as it was',
 installerTest(
   'uninstall keeps what the user put into the install folder and what a link there leads to',
   async ({ machine }) => {
-    const program = installerCommand().some((part) => part.toLowerCase().endsWith('.exe'))
-      ? 'pellisar-launcher.exe'
-      : 'pellisar-launcher';
+    const onWindows = installerCommand().some((part) => part.toLowerCase().endsWith('.exe'));
+    const program = onWindows ? 'pellisar-launcher.exe' : 'pellisar-launcher';
     const payload = path.join(machine.home, 'payload');
     write(path.join(payload, program), 'MZ');
     write(path.join(payload, 'assets', 'icon.png'), 'icon');
@@ -279,11 +279,11 @@ installerTest(
       [path.join(outside, 'level.dat')]: 'a world kept elsewhere',
     };
     for (const [file, text] of Object.entries(canaries)) write(file, text);
-    linkFolder(outside, path.join(folder, 'saves'));
+    if (!onWindows) linkFolder(outside, path.join(folder, 'saves'));
 
     expect((await run(machine.start(['--uninstall']), 'run_uninstall')).errors).toEqual([]);
     for (const [file, text] of Object.entries(canaries)) expect(readFileSync(file, 'utf8'), file).toBe(text);
-    expect(lstatSync(path.join(folder, 'saves')).isSymbolicLink()).toBe(true);
+    if (!onWindows) expect(lstatSync(path.join(folder, 'saves')).isSymbolicLink()).toBe(true);
     expect(existsSync(path.join(folder, program))).toBe(false);
   },
 );
