@@ -104,13 +104,14 @@ test('what a killed run left in tmp, and older versions beside the records, is g
       `temp_${uuid(5)}.mrpack`,
       `temp_update_${uuid(6)}.mrpack`,
       `temp_${uuid(7)}.mrpack.part-4294967295-ab12cd34`,
+      `temp_${uuid(8)}.mrpack.part-ab12cd34`,
     ];
     // The data root may be a folder of the user's own: their files there, in names near the launcher's.
     const theirs = [
       'tmp/important.txt',
       'tmp/notes/draft.txt',
       'tmp/deep/x.part',
-      `tmp/run-4294967294/temp_${uuid(8)}.mrpack/inside.txt`,
+      `tmp/run-4294967294/temp_${uuid(9)}.mrpack/inside.txt`,
       'tmp/run-4294967294/mine.txt',
       `tmp/temp_${uuid(9)}.mrpack.bak`,
       'tmp/qv_dl_1.velkpack',

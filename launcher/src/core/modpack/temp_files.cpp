@@ -87,6 +87,8 @@ bool is_own_leftover(std::string_view name) {
     if (rest.size() < 36 || !is_uuid(rest.substr(0, 36)) || !rest.substr(36).starts_with(own.extension)) continue;
     const auto tail = rest.substr(36 + own.extension.size());
     if (tail.empty()) return true;
+    // Older versions named no writer; what they left is no longer written.
+    if (tail.starts_with(".part-") && is_alphanumeric(tail.substr(6))) return true;
     const auto writer = pending_writer(tail);
     return writer && *writer != platform::process_id() && !platform::process_running(*writer);
   }
