@@ -2,7 +2,7 @@
 // given, and the tests check the arguments, the class path, the log and the play time.
 
 import { createHash } from 'node:crypto';
-import { cpSync, existsSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, readFileSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { fileBytes, gameWorld } from '../support/doubles/game-files.js';
@@ -200,13 +200,16 @@ describe('launching a game', () => {
         for (const name of names)
           expect(readFileSync(path.join(folder, name))).toEqual(fileBytes(`asset ${name}`, 40 + name.length));
 
-        // The player replaced one file; the other is left as it was.
+        // The player replaced one sound in place, as players did: the stored object stays as it was,
+        // and the next start lays out the original again. The other file is left as it was.
         const [changed = '', kept = ''] = names.map((name) => path.join(folder, name));
-        rmSync(changed);
-        writeFile(changed, 'another sound');
+        const original = fileBytes(`asset ${names[0]}`, 40 + names[0]!.length);
+        const hash = createHash('sha1').update(original).digest('hex');
+        writeFileSync(changed, 'another sound');
+        expect(readFileSync(dataFile(session, 'assets', 'objects', hash.slice(0, 2), hash))).toEqual(original);
         const keptFile = statSync(kept);
         expect(await start()).toBe(backendPath(folder));
-        expect(readFileSync(changed)).toEqual(fileBytes(`asset ${names[0]}`, 40 + names[0]!.length));
+        expect(readFileSync(changed)).toEqual(original);
         expect(statSync(kept)).toMatchObject({ ino: keptFile.ino, mtimeMs: keptFile.mtimeMs });
       } finally {
         await session.dispose();

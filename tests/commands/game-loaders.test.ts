@@ -1,4 +1,5 @@
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
   installerMainClass,
@@ -118,6 +119,35 @@ describe('installing a loader', () => {
       }
     },
   );
+
+  test('two downloads of one Forge version at once both finish, each copy whole', async () => {
+    const { world } = loaderWorld();
+    const session = await startGameSession(doubles, world);
+    try {
+      const versionId = await installGame(session.launcher, loaderGame, {
+        name: 'forge',
+        version: loaderVersions.forge,
+      });
+      const copies = [
+        dataFile(session, 'versions', versionId, 'installer.jar'),
+        dataFile(session, 'libraries', 'net', 'minecraft', 'client', loaderGame, `client-${loaderGame}-official.jar`),
+      ];
+      const wanted = copies.map((copy) => readFileSync(copy));
+      // The copies are made from files already here, so each round races on them alone.
+      for (let round = 0; round < 5; ++round) {
+        for (const copy of copies) rmSync(copy);
+        await Promise.all([
+          downloadGameFiles(session.launcher, versionId),
+          downloadGameFiles(session.launcher, versionId),
+        ]);
+        expect(copies.map((copy) => readFileSync(copy))).toEqual(wanted);
+      }
+      for (const copy of copies)
+        expect(readdirSync(path.dirname(copy)).filter((name) => name.includes('.part'))).toEqual([]);
+    } finally {
+      await session.dispose();
+    }
+  });
 
   test('Forge copies the client jar into the Maven layout the installer expects', async () => {
     const { world } = loaderWorld();

@@ -89,29 +89,43 @@ test("a cache of the custom list that holds no list gives no update, in the laun
   }
 });
 
-test('what a killed run left in tmp, and older versions beside the records, is gone at the next start, and a running launcher keeps its own', async () => {
+test('what a killed run left in tmp, and older versions beside the records, is gone at the next start, and nothing else is', async () => {
   const home = mkdtempSync(path.join(tmpdir(), 'pellisar-home-'));
   try {
     const first = Headless.start({ home });
     const root = await dataRoot(first);
     await first.close();
+    const uuid = (n: number) => `${String(n).repeat(8)}-aaaa-4bbb-8ccc-${'d'.repeat(12)}`;
     const left = [
-      'tmp/qv_dl_1.velkpack',
-      'tmp/temp_2.mrpack',
-      'tmp/deep/x.part',
-      'tmp/run-4294967295/temp_6.mrpack',
-      'temp_3.mrpack',
-      'temp_update_4.mrpack',
-      'temp_5.mrpack.part-ab12cd34',
+      `tmp/run-4294967295/temp_${uuid(1)}.mrpack`,
+      `tmp/run-4294967295/qv_chat_${uuid(2)}.velkpack.part-4294967295-ab12cd34`,
+      `tmp/run-4294967295/qv_chat_${uuid(3)}.velkpack.4294967295-7.part`,
+      `tmp/qv_dl_${uuid(4)}.velkpack`,
+      `temp_${uuid(5)}.mrpack`,
+      `temp_update_${uuid(6)}.mrpack`,
+      `temp_${uuid(7)}.mrpack.part-4294967295-ab12cd34`,
+      `temp_${uuid(8)}.mrpack.part-ab12cd34`,
     ];
-    for (const name of left) {
+    // The data root may be a folder of the user's own: their files there, in names near the launcher's.
+    const theirs = [
+      'tmp/important.txt',
+      'tmp/notes/draft.txt',
+      'tmp/deep/x.part',
+      `tmp/run-4294967294/temp_${uuid(9)}.mrpack/inside.txt`,
+      'tmp/run-4294967294/mine.txt',
+      `tmp/temp_${uuid(9)}.mrpack.bak`,
+      'tmp/qv_dl_1.velkpack',
+      'temp_backup.mrpack',
+      `temp_${uuid(1).toUpperCase()}.mrpack`,
+      'мой.mrpack',
+    ];
+    for (const name of [...left, ...theirs]) {
       mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
-      writeFileSync(path.join(root, name), 'x');
+      writeFileSync(path.join(root, name), name);
     }
-    writeFileSync(path.join(root, 'мой.mrpack'), "the player's own");
     // Another launcher on the same data root, still downloading; this process stands in for it (under
     // Wine the program knows Windows process ids only, which this one has none of).
-    const running = path.join(root, 'tmp', `run-${process.pid}`, 'temp_7.mrpack');
+    const running = path.join(root, 'tmp', `run-${process.pid}`, `temp_${uuid(0)}.mrpack`);
     if (backendSystem() === 'linux') {
       mkdirSync(path.dirname(running), { recursive: true });
       writeFileSync(running, 'still being written');
@@ -121,7 +135,8 @@ test('what a killed run left in tmp, and older versions beside the records, is g
     await second.invoke('get_data_dir');
     await second.close();
     for (const name of left) expect(existsSync(path.join(root, name)), name).toBe(false);
-    expect(readFileSync(path.join(root, 'мой.mrpack'), 'utf8')).toBe("the player's own");
+    expect(existsSync(path.join(root, 'tmp', 'run-4294967295'))).toBe(false);
+    for (const name of theirs) expect(readFileSync(path.join(root, name), 'utf8'), name).toBe(name);
     if (backendSystem() === 'linux') expect(readFileSync(running, 'utf8')).toBe('still being written');
   } finally {
     rmSync(home, { recursive: true, force: true });

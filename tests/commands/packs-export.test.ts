@@ -4,7 +4,7 @@ import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 import type { Headless } from '../support/headless';
 import { localPath } from '../support/headless';
-import { withDialog, writeInto } from '../support/packs';
+import { dataRoot, tree, withDialog, writeInto } from '../support/packs';
 import { fabricInstance, jar, platformBench, type PlatformBench } from '../support/platforms';
 
 let bench: PlatformBench | undefined;
@@ -83,6 +83,7 @@ test('the .mrpack save dialog comes once the look-ups have run', async () => {
   const from = launcher.dialogs.items.length;
   const answer = launcher.call('export_mrpack', { id: instance.id, selectedFolders: ['mods'] });
   const dialog = await launcher.nextDialog(from);
+  expect(dialog.defaultName).toBe(`${instance.id}.mrpack`);
   expect(world.requests.some((request) => request.startsWith('POST /modrinth/v2/version_files'))).toBe(true);
   const done = launcher.events.items.filter(
     (event) =>
@@ -90,9 +91,12 @@ test('the .mrpack save dialog comes once the look-ups have run', async () => {
       (event.payload as { task_name?: string }).task_name === 'Экспорт пака: готово',
   );
   expect(done).toHaveLength(1);
+  // Cancelled, the export writes nothing anywhere below the data root, not even an unfinished archive.
+  const root = await dataRoot(launcher);
+  const before = tree(root);
   launcher.answerDialog(dialog.dialog, null);
   expect(await answer).toEqual({ ok: false, error: 'Custom: Экспорт отменен' });
-  expect(existsSync(path.join(bench!.folder, 'Экспорт.mrpack'))).toBe(false);
+  expect(tree(root)).toEqual(before);
 
   // A .velkpack asks for its place first, and only then finds that there is no such instance.
   const target = path.join(bench!.folder, 'none.velkpack');

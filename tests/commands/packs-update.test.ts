@@ -1,4 +1,4 @@
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, expect, test } from 'vitest';
 import type { ModrinthVersion } from '../support/doubles/platforms';
@@ -10,6 +10,23 @@ afterEach(async () => {
   await bench?.dispose();
   bench = undefined;
 });
+
+/** A bench whose world serves jars, and pack archives of them at the addresses `pack` answers. */
+async function packWorld() {
+  bench = await platformBench({});
+  const world = bench.world;
+  const file = (name: string, at: string): IndexFile => ({
+    path: at,
+    url: world.publish(name, jar(name)),
+    sha1: sha1(jar(name)),
+  });
+  const pack = (name: string, files: IndexFile[]) => {
+    const archive = path.join(bench!.folder, name);
+    writePack(archive, packIndex('Пак', files));
+    return world.publish(name, readFileSync(archive));
+  };
+  return { world, file, pack };
+}
 
 interface UpdateCheck {
   has_update: boolean;
@@ -131,19 +148,8 @@ test('updates carry unchanged, changed, removed, user-edited and user-added file
 });
 
 test('pack files come once each through a client of their own, and an update archive is read whatever its status', async () => {
-  bench = await platformBench({});
-  const world = bench.world;
-  const file = (name: string, at: string): IndexFile => ({
-    path: at,
-    url: world.publish(name, jar(name)),
-    sha1: sha1(jar(name)),
-  });
-  const pack = (name: string, files: IndexFile[]) => {
-    const archive = path.join(bench!.folder, name);
-    writePack(archive, packIndex('Пак', files));
-    return world.publish(name, readFileSync(archive));
-  };
-  const launcher = bench.start();
+  const { world, file, pack } = await packWorld();
+  const launcher = bench!.start();
   const first = pack('v1.mrpack', [file('a.jar', 'mods/a.jar')]);
   await launcher.invoke('install_mrpack_from_url', {
     url: first,
@@ -175,5 +181,44 @@ test('pack files come once each through a client of their own, and an update arc
     ok: false,
     error: expect.stringMatching(/^Zip error: /),
   });
-  expect(readdirSync(root).filter((name) => name.startsWith('temp_update_'))).toEqual([]);
+  const leftovers = readdirSync(path.join(root, 'tmp'), { recursive: true }).map(String);
+  expect(leftovers.filter((name) => path.basename(name).startsWith('temp_update_'))).toEqual([]);
+});
+
+test('an update that cannot place every file moves none, and keeps the record', async () => {
+  const { file, pack } = await packWorld();
+  const launcher = bench!.start();
+  await launcher.invoke('install_mrpack_from_url', {
+    url: pack('v1.mrpack', [file('a-1.jar', 'mods/a.jar'), file('z-1.jar', 'mods/z.jar')]),
+    name: 'Пак',
+    modrinthProjectId: 'p',
+    modrinthVersionId: 'v1',
+  });
+  const instance = await instanceFolder(launcher, 'Пак');
+  const second = pack('v2.mrpack', [
+    file('a-2.jar', 'mods/a.jar'),
+    file('n-2.jar', 'mods/new/n.jar'),
+    file('z-2.jar', 'mods/z.jar'),
+  ]);
+  // The player made a folder where the pack's last file is due.
+  rmSync(path.join(instance, 'mods/z.jar'));
+  mkdirSync(path.join(instance, 'mods/z.jar'));
+  writeFileSync(path.join(instance, 'mods/z.jar/notes.txt'), 'the player keeps this');
+  const skipStaging = (relative: string) => relative.startsWith('.data');
+  const before = tree(instance, skipStaging);
+  const record = readFileSync(path.join(instance, 'pack_source.json'), 'utf8');
+
+  const failed = await launcher.call('update_modpack', { instanceId: 'Пак', updateUrl: second, newPackVersionRef: '' });
+  expect(failed).toMatchObject({ ok: false, error: expect.stringContaining('z.jar') });
+  expect(tree(instance, skipStaging)).toEqual(before);
+  expect(existsSync(path.join(instance, 'mods/new'))).toBe(false);
+  expect(readFileSync(path.join(instance, 'pack_source.json'), 'utf8')).toBe(record);
+  expect(readdirSync(path.join(instance, '.data')).filter((name) => name.startsWith('pack-update-'))).toEqual([]);
+
+  rmSync(path.join(instance, 'mods/z.jar'), { recursive: true });
+  expect(
+    await launcher.call('update_modpack', { instanceId: 'Пак', updateUrl: second, newPackVersionRef: '' }),
+  ).toEqual({ ok: true, value: 'Сборка обновлена' });
+  expect(readFileSync(path.join(instance, 'mods/z.jar'))).toEqual(jar('z-2.jar'));
+  expect(readFileSync(path.join(instance, 'mods/a.jar'))).toEqual(jar('a-2.jar'));
 });

@@ -89,9 +89,13 @@ TEST_F(Removal, RepairRemovesTheGameVersionAndItsLoaderVersionsOnly) {
   ASSERT_TRUE(core::repair_core(*vanilla));
   EXPECT_EQ(remaining(), (std::set<std::string>{"fabric-0.15.7-1.21", "neoforge-20.4-1.20.1", "quilt-0.20-1.20.1"}));
 
-  const auto blank = core::create_instance_dir({.name = "b", .game_version = "", .loader = ""});
-  ASSERT_TRUE(core::repair_core(*blank));
-  EXPECT_EQ(remaining().size(), 3u);
+  // A field left empty removes nothing.
+  for (const auto& [game, loader] : std::vector<std::pair<std::string, std::string>>{
+           {"", ""}, {"", "quilt"}, {"neoforge-20.4-1.20.1", ""}, {"quilt-0.20-1.20.1", ""}}) {
+    const auto blank = core::create_instance_dir({.name = "b", .game_version = game, .loader = loader});
+    ASSERT_TRUE(core::repair_core(*blank));
+    EXPECT_EQ(remaining().size(), 3u) << game << " " << loader;
+  }
 
   write(instances() / "broken" / "instance.json", "[]");
   EXPECT_EQ(core::repair_core("broken").error().display(), "Custom: Ошибка чтения сборки");

@@ -7,6 +7,7 @@
 #include "core/instance/removal.hpp"
 #include "core/instance/store.hpp"
 #include "core/instance/worlds.hpp"
+#include "core/modpack/new_instance.hpp"
 #include "core/servers/recent_servers.hpp"
 #include "support.hpp"
 
@@ -99,6 +100,19 @@ TEST_F(Instances, CollidingNamesTakeTheFirstFreeSuffix) {
   const auto listed = core::list_instances();
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->size(), 5u);
+}
+
+// A pack's install or import takes the same road as a hand-made instance, so that a pack named like a
+// device is listed, exported and deleted like any other.
+TEST_F(Instances, PacksNamedLikeDevicesTakeTheSuffixOfHandMadeInstances) {
+  for (const std::string name : {"Con", "aux", "NUL", "COM1", "lpt9"}) {
+    auto pack = core::modpack::NewInstance::claim(name);
+    ASSERT_TRUE(pack) << pack.error().display();
+    pack->keep();
+    EXPECT_EQ(pack->id(), name + "_");
+    EXPECT_EQ(create(name), name + "__2");
+    EXPECT_TRUE(fs::is_directory(instances() / base::to_path(name + "_")));
+  }
 }
 
 TEST_F(Instances, CreationsAtOnceNeverShareAFolder) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support.hpp"
+
+#include "config/record_files.hpp"
 #include "core/modpack/index.hpp"
+#include "core/modpack/manifest.hpp"
 #include "core/modpack/update_plan.hpp"
 
 namespace {
@@ -264,6 +268,22 @@ TEST(PackUpdate, AnUnreadableFileIsFetchedAgain) {
   const auto unreadable = [](const IndexFile&) { return OnDisk{true, std::nullopt}; };
   const auto plan = plan_update({{"a", "aa"}}, version({{"a", "bb"}}), unreadable);
   EXPECT_EQ(paths_of(plan.downloads), std::vector<std::string>{"a"});
+}
+
+class PackManifest : public testing_support::TempHome {};
+
+// The update refuses such paths, but the record is the pack's word about the instance, kept for good.
+TEST_F(PackManifest, RecordsOnlyThePathsAnIndexCouldName) {
+  const auto folder = home() / "instance";
+  fs::create_directories(folder);
+  const auto manifest = Json::parse(R"({"packSource": {"source": "custom", "pack_url": "https://packs.invalid/p.mrpack",
+    "installed_mrpack_sha1": "", "installed_files": [{"path": "mods/a.jar", "sha1": "1"},
+    {"path": "../../../x", "sha1": "2"}, {"path": "/etc/passwd", "sha1": "3"}, {"path": "mods\\..\\..\\y", "sha1": "4"},
+    {"path": "C:/Windows/z", "sha1": "5"}, {"path": "pack_source.json", "sha1": "6"}]}})");
+  ASSERT_TRUE(apply_pack_manifest(folder, "id", manifest));
+  const auto source = config::load_pack_source(folder);
+  ASSERT_TRUE(source && *source);
+  EXPECT_EQ((*source)->installed_files(), (std::vector<config::InstalledFile>{{"mods/a.jar", "1"}}));
 }
 
 }  // namespace

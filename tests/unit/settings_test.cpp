@@ -122,6 +122,52 @@ TEST_F(Settings, SecretsThatCannotBeProtectedFailTheSaveAndKeepTheRecord) {
   EXPECT_EQ(read(config::profiles_path()), profiles_before);
 }
 
+TEST_F(Settings, SecretsThatCannotBeReadAreWrittenBackAsTheyWereStored) {
+  if (platform::system_name() == "windows") GTEST_SKIP() << "Windows protects secrets without a folder of ours";
+  auto settings = config::default_launcher_settings();
+  settings.curseforge_api_key = "first-key";
+  ASSERT_TRUE(config::save_launcher_settings(settings));
+  ASSERT_TRUE(config::save_profiles_value(
+      base::parse_json(
+          R"({"accounts":[{"id":"a","username":"u","uuid":"1","token":"first-token","ms_refresh_token":"first-refresh"}],"active_account_id":"a"})")
+          ->value));
+  const auto stored = [&] {
+    const auto settings_file = base::Json::parse(read(file()));
+    const auto account = base::Json::parse(read(config::profiles_path()))["accounts"][0];
+    return std::vector<std::string>{settings_file["curseforge_api_key"], account["token"], account["ms_refresh_token"]};
+  };
+  const auto before = stored();
+
+  // The key store is away: what it sealed reads as empty, and every ordinary save keeps it.
+  const auto state = std::getenv("XDG_STATE_HOME");
+  ASSERT_NE(state, nullptr);
+  const fs::path state_folder = state;
+  write(home() / "not-a-folder", "x");
+  testing_support::set_environment("XDG_STATE_HOME", home() / "not-a-folder");
+  const auto away = config::load_launcher_settings();
+  ASSERT_TRUE(away);
+  EXPECT_EQ(away->curseforge_api_key, "");
+  ASSERT_TRUE(config::save_launcher_settings(*away));
+  ASSERT_TRUE(config::edit_launcher_settings([](LauncherSettings& changed) { changed.theme = "light"; }));
+  ASSERT_TRUE(config::edit_profiles_file_if([](config::Profiles& profiles) {
+    EXPECT_EQ(profiles.accounts.front().token, "");
+    profiles.accounts.front().username = "renamed";
+    return true;
+  }));
+  const auto page_value = config::unprotect_profile_tokens(base::Json::parse(read(config::profiles_path())));
+  ASSERT_TRUE(config::save_profiles_value(page_value));
+  EXPECT_EQ(stored(), before);
+
+  testing_support::set_environment("XDG_STATE_HOME", state_folder);
+  EXPECT_EQ(config::load_launcher_settings()->curseforge_api_key, "first-key");
+  EXPECT_EQ(config::load_launcher_settings()->theme, "light");
+  const auto profiles = config::load_profiles_file();
+  ASSERT_TRUE(profiles);
+  EXPECT_EQ(profiles->accounts.front().username, "renamed");
+  EXPECT_EQ(profiles->accounts.front().token, "first-token");
+  EXPECT_EQ(profiles->accounts.front().ms_refresh_token, "first-refresh");
+}
+
 TEST_F(Settings, SavingOverADamagedFileKeepsItAside) {
   write(file(), "{\"ram_mb\": 1024, \"jvm_args\": ");
   ASSERT_TRUE(config::save_launcher_settings(config::default_launcher_settings()));

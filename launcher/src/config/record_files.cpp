@@ -1,5 +1,8 @@
 #include "config/record_files.hpp"
 
+#include <map>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "base/files.hpp"
@@ -10,41 +13,78 @@ namespace config {
 
 namespace {
 
-// Protecting may fail and unprotecting never does; both go through one walk over the tokens.
-using TokenConversion = base::Result<std::string> (*)(std::string_view);
+constexpr const char* token_keys[] = {"token", "ms_refresh_token"};
 
-base::Result<std::string> protect_one(std::string_view plain) { return protect_secret(plain); }
-base::Result<std::string> unprotect_one(std::string_view stored) { return unprotect_secret(stored); }
-
-base::Result<Profiles> with_tokens(Profiles profiles, TokenConversion convert) {
-  for (auto& account : profiles.accounts)
-    for (auto* token : {&account.token, &account.ms_refresh_token}) *token = TRY(convert(*token));
-  return profiles;
-}
-
-base::Result<base::Json> convert_value_tokens(base::Json value, TokenConversion convert) {
+// Visits each text token of each account of a JSON value of any shape, with the account's id ("" for none).
+template <typename Visit>
+base::Result<base::Json> with_value_tokens(base::Json value, const Visit& visit) {
   if (!value.is_object()) return value;
   const auto accounts = value.find("accounts");
   if (accounts == value.end() || !accounts->is_array()) return value;
   for (auto& account : *accounts) {
     if (!account.is_object()) continue;
-    for (const char* key : {"token", "ms_refresh_token"}) {
-      const auto token = account.find(key);
-      if (token != account.end() && token->is_string()) *token = TRY(convert(token->get<std::string>()));
-    }
+    const auto id = account.contains("id") && account["id"].is_string() ? account["id"].get<std::string>() : "";
+    for (const char* key : token_keys)
+      if (const auto token = account.find(key); token != account.end() && token->is_string())
+        *token = TRY(visit(id, key, token->get<std::string>()));
   }
   return value;
 }
 
+// The tokens as the file holds them now, by account id and key, so that a save can write back a
+// token that could not be read.
+using StoredTokens = std::map<std::pair<std::string, std::string>, std::string>;
+
+StoredTokens stored_tokens(const fs::path& path) {
+  StoredTokens tokens;
+  const auto text = base::read_text_if_exists(path);
+  if (!text || !*text) return tokens;
+  auto parsed = base::parse_json(**text);
+  if (!parsed) return tokens;
+  const auto keep = [&](const std::string& id, std::string_view key, const std::string& stored) {
+    tokens[{id, std::string(key)}] = stored;
+    return base::Result<std::string>(stored);
+  };
+  (void)with_value_tokens(std::move(parsed->value), keep);
+  return tokens;
+}
+
+base::Result<std::string> protect_token(const StoredTokens& before, const std::string& id, std::string_view key,
+                                        std::string_view plain) {
+  const auto found = before.find({id, std::string(key)});
+  return protect_secret_over(plain, found == before.end() ? std::string_view() : std::string_view(found->second));
+}
+
+base::Result<Profiles> protected_profiles(Profiles profiles, const StoredTokens& before) {
+  for (auto& account : profiles.accounts) {
+    account.token = TRY(protect_token(before, account.id, "token", account.token));
+    account.ms_refresh_token = TRY(protect_token(before, account.id, "ms_refresh_token", account.ms_refresh_token));
+  }
+  return profiles;
+}
+
+Profiles unprotected_profiles(Profiles profiles) {
+  for (auto& account : profiles.accounts)
+    for (auto* token : {&account.token, &account.ms_refresh_token}) *token = unprotect_secret(*token);
+  return profiles;
+}
+
+base::Result<base::Json> protected_value_tokens(base::Json value, const StoredTokens& before) {
+  return with_value_tokens(std::move(value),
+                           [&](const std::string& id, std::string_view key, const std::string& plain) {
+                             return protect_token(before, id, key, plain);
+                           });
+}
+
 base::Result<Profiles> load_profiles_unlocked(const fs::path& path) {
   auto stored = TRY(base::load_record_file<Profiles>(path));
-  return with_tokens(stored.value_or(Profiles{}), unprotect_one);
+  return unprotected_profiles(stored.value_or(Profiles{}));
 }
 
 base::Result<void> save_profiles_unlocked(const fs::path& path, const Profiles& profiles) {
   TRY_VOID(base::create_folders(path.parent_path()));
-  const auto protected_profiles = TRY(with_tokens(profiles, protect_one));
-  return base::save_record_file<Profiles>(path, base::to_pretty_text(protected_profiles));
+  const auto protected_record = TRY(protected_profiles(profiles, stored_tokens(path)));
+  return base::save_record_file<Profiles>(path, base::to_pretty_text(protected_record));
 }
 
 }  // namespace
@@ -70,7 +110,7 @@ base::Result<void> save_profiles_value(const base::Json& value) {
   const auto path = profiles_path();
   const auto lock = base::lock_file(path);
   TRY_VOID(base::create_folders(path.parent_path()));
-  const auto protected_value = TRY(protect_profile_tokens(value));
+  const auto protected_value = TRY(protected_value_tokens(value, stored_tokens(path)));
   return base::save_record_file<Profiles>(path, base::to_compact(protected_value));
 }
 
@@ -89,12 +129,13 @@ bool infer_account_types(Profiles& profiles) {
   return changed;
 }
 
-base::Result<base::Json> protect_profile_tokens(base::Json value) {
-  return convert_value_tokens(std::move(value), protect_one);
-}
 base::Json unprotect_profile_tokens(base::Json value) {
   // Unprotecting gives a text for every value, so this walk has no failure to pass on.
-  return convert_value_tokens(std::move(value), unprotect_one).value();
+  return with_value_tokens(std::move(value),
+                           [](const std::string&, std::string_view, const std::string& stored) {
+                             return base::Result<std::string>(unprotect_secret(stored));
+                           })
+      .value();
 }
 
 base::Result<std::optional<PackSource>> load_pack_source(const fs::path& instance_folder) {

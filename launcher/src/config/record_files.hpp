@@ -28,9 +28,8 @@ base::Result<void> save_profiles_value(const base::Json& value);
 // Fills in missing account kinds from their id prefixes; true when any account changed.
 bool infer_account_types(Profiles& profiles);
 
-// Protects or unprotects the tokens of accounts in a JSON value of any shape, as the pages' own
-// save and load carry the file through as a value.
-base::Result<base::Json> protect_profile_tokens(base::Json value);
+// Unprotects the tokens of accounts in a JSON value of any shape, as the pages' own load carries the
+// file through as a value.
 base::Json unprotect_profile_tokens(base::Json value);
 
 // A damaged pack_source.json is an error for every caller, unlike the other files.

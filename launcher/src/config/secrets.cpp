@@ -1,5 +1,7 @@
 #include "config/secrets.hpp"
 
+#include <optional>
+
 #include "base/text.hpp"
 #include "platform/secrets.hpp"
 
@@ -18,12 +20,26 @@ base::Result<std::string> protect_secret(std::string_view plain) {
   return std::string(mark) + base::base64_encode(*sealed);
 }
 
-std::string unprotect_secret(std::string_view stored) {
+namespace {
+
+std::optional<std::string> turned_back(std::string_view stored) {
   if (!is_protected_secret(stored)) return std::string(stored);
   const auto sealed = base::base64_decode(stored.substr(mark.size()));
-  if (!sealed) return {};
+  if (!sealed) return std::nullopt;
   auto plain = platform::unprotect(*sealed);
-  return plain ? *plain : std::string();
+  if (!plain) return std::nullopt;
+  return std::move(*plain);
+}
+
+}  // namespace
+
+std::string unprotect_secret(std::string_view stored) { return turned_back(stored).value_or(std::string()); }
+
+base::Result<std::string> protect_secret_over(std::string_view plain, std::string_view stored) {
+  // The key store may be away for a while (a state folder not yet mounted): the value it sealed is
+  // still good once it is back, so it stays unless another was given.
+  if (plain.empty() && !stored.empty() && !turned_back(stored)) return std::string(stored);
+  return protect_secret(plain);
 }
 
 }  // namespace config

@@ -15,5 +15,8 @@ base::Result<std::string> protect_secret(std::string_view plain);
 // A value without the mark is taken as it stands; one that cannot be turned back reads as empty.
 std::string unprotect_secret(std::string_view stored);
 bool is_protected_secret(std::string_view stored);
+// What a save stores for `plain` where the record held `stored`: a value that could not be turned
+// back read as empty, so while it still reads so it is written back as it was stored, never as empty.
+base::Result<std::string> protect_secret_over(std::string_view plain, std::string_view stored);
 
 }  // namespace config

@@ -20,7 +20,10 @@ base::Result<LauncherSettings> load_unlocked(const fs::path& path) {
 
 base::Result<void> save_unlocked(const fs::path& path, LauncherSettings settings) {
   TRY_VOID(base::create_folders(path.parent_path()));
-  settings.curseforge_api_key = TRY(protect_secret(settings.curseforge_api_key));
+  // A file that cannot be read now has no key to keep; the save goes on as if there were none.
+  const auto stored = base::load_record_file<LauncherSettings>(path);
+  const auto stored_key = stored && *stored ? (*stored)->curseforge_api_key : std::string();
+  settings.curseforge_api_key = TRY(protect_secret_over(settings.curseforge_api_key, stored_key));
   return base::save_record_file<LauncherSettings>(path, base::to_pretty_text(settings));
 }
 

@@ -38,6 +38,12 @@ bool is_file_inside(const fs::path& folder, const fs::path& path) {
   return true;
 }
 
+std::string new_instance_id(std::string_view name) {
+  auto id = instance_id_from_name(name);
+  if (!base::is_plain_name(id)) id += "_";
+  return id;
+}
+
 std::string icon_path_text(const fs::path& path) {
   std::error_code error;
   const auto canonical = fs::canonical(path, error);

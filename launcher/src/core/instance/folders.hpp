@@ -20,6 +20,10 @@ std::optional<fs::path> instance_folder(std::string_view id);
 
 // An id for a new instance: the name's letters, digits, "-" and "_", with spaces as "_".
 std::string instance_id_from_name(std::string_view name);
+// The first id a new instance of that name is offered, by every road that makes one: the name's id,
+// with "_" after a device name such as CON, which letters alone make but no folder can be called on
+// Windows.
+std::string new_instance_id(std::string_view name);
 
 // True when `path` is a file inside `folder`. Links are followed, so that one inside cannot lead out.
 bool is_file_inside(const fs::path& folder, const fs::path& path);

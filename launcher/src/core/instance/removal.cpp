@@ -47,11 +47,12 @@ void run_before_delete(std::string_view id) {
 }
 
 // The game version itself, whose folder holds the client jar, and the versions its loader built on
-// it, named loader first ("fabric-0.15.7-1.20.1").
+// it, named loader first ("fabric-0.15.7-1.20.1"). A record with a field left empty says too little
+// to tell which are its own, so nothing is.
 bool belongs_to_core(std::string_view entry, const config::InstanceConfig& instance) {
-  if (instance.game_version.empty()) return false;
+  if (instance.game_version.empty() || instance.loader.empty()) return false;
   if (entry == instance.game_version) return true;
-  if (instance.loader.empty() || instance.loader == "vanilla") return false;
+  if (instance.loader == "vanilla") return false;
   return entry.starts_with(instance.loader + "-") && entry.ends_with("-" + instance.game_version);
 }
 

@@ -27,9 +27,7 @@ bool is_taken(const fs::path& folder) {
 // Claims the folder by creating it, so two creations of one name at once never share a folder.
 base::Result<fs::path> claim_instance_folder(std::string_view name) {
   TRY_VOID(base::create_folders(instances_folder()));
-  std::string base_id = instance_id_from_name(name);
-  // Device names such as CON are letters too, but no folder can be called that on Windows.
-  if (!base::is_plain_name(base_id)) base_id += "_";
+  const std::string base_id = new_instance_id(name);
   for (unsigned n = 1;; ++n) {
     const std::string id = n == 1 ? base_id : base_id + "_" + std::to_string(n);
     const fs::path folder = instances_folder() / base::to_path(id);

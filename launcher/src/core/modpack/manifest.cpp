@@ -6,6 +6,7 @@
 #include "base/record.hpp"
 #include "config/record_files.hpp"
 #include "core/instance/content_meta.hpp"
+#include "core/modpack/index.hpp"
 #include "core/modpack/new_instance.hpp"
 #include "core/mods/content.hpp"
 #include "core/updater/version.hpp"
@@ -81,7 +82,12 @@ base::Result<void> apply_pack_manifest(const fs::path& folder, std::string_view 
       }
     }
   if (const auto source = manifest.find("packSource"); source != manifest.end())
-    if (auto record = config::pack_source_from_json(*source)) TRY_VOID(config::save_pack_source(folder, *record));
+    if (auto record = config::pack_source_from_json(*source)) {
+      // A stranger's manifest: it may record only paths that an index could name.
+      std::erase_if(record->installed_files(),
+                    [&](const config::InstalledFile& file) { return !pack_target(folder, file.path); });
+      TRY_VOID(config::save_pack_source(folder, *record));
+    }
   if (const auto servers = manifest.find("servers"); servers != manifest.end())
     TRY_VOID(write_json(folder / "servers.json", *servers));
   if (const auto world = manifest.find("lastWorld"); world != manifest.end())

@@ -11,7 +11,7 @@
 namespace core::modpack {
 
 base::Result<NewInstance> NewInstance::claim(std::string_view name) {
-  const auto base_id = instance_id_from_name(name);
+  const auto base_id = new_instance_id(name);
   const auto root = instances_folder();
   TRY_VOID(base::create_folders(root));
   for (int counter = 1;; ++counter) {

@@ -17,8 +17,10 @@ namespace core::modpack {
 // A new name in this run's folder of tmp, "{prefix}{random uuid}{extension}"; the folder is created.
 base::Result<std::filesystem::path> new_temporary_path(std::string_view prefix, std::string_view extension);
 
-// Removes whatever runs that have ended left in the tmp folder, and the archives that older versions
-// downloaded into the data root itself ("temp_*.mrpack"). Failures are passed over.
+// Removes the archives that runs which have ended left in the tmp folder, and their folders once
+// empty, and the archives that older versions left in tmp itself and in the data root. Only files
+// named as this program names them go ("temp_<uuid>.mrpack" and the like, finished or not); anything
+// else there is the user's and stays. Failures are passed over.
 void sweep_temporary_files();
 
 // The file's bytes in standard base64. Errors are plain texts.

@@ -69,34 +69,26 @@ bool flag(const base::Json& index, const char* key) {
   return index.is_object() && index.contains(key) && index[key].is_boolean() && index[key].get<bool>();
 }
 
-enum class Placement { link_where_allowed, copy };
-
-// A file that is the object itself, or a copy of its size and time, is already in place.
+// A copy of the object's size and time is already in place. The object itself, linked there by an
+// older version, is not: a player's edit of it would change the store for every version using it.
 bool in_place(const fs::path& object, const fs::path& target) {
   std::error_code error;
-  if (fs::equivalent(object, target, error)) return true;
+  if (fs::equivalent(object, target, error) || error) return false;
   const auto size = fs::file_size(target, error);
   if (error || size != fs::file_size(object, error) || error) return false;
   return fs::last_write_time(target, error) == fs::last_write_time(object, error) && !error;
 }
 
+// A copy, never a link: the laid-out files are the player's to edit, as players did in those versions.
 // Put beside the target and renamed over it, so that a game never reads half a file.
-base::Result<void> place(const fs::path& object, const fs::path& target, Placement placement) {
+base::Result<void> place(const fs::path& object, const fs::path& target) {
   static std::atomic<std::uint64_t> counter = 0;
   TRY_VOID(base::create_folders(target.parent_path()));
   auto sibling = target;
   sibling += fmt::format(".{}-{}.part", platform::process_id(), counter++);
   std::error_code error;
-  bool linked = false;
-  if (placement == Placement::link_where_allowed) {
-    fs::create_hard_link(object, sibling, error);
-    linked = !error;
-  }
-  if (!linked) {
-    error.clear();
-    fs::copy_file(object, sibling, fs::copy_options::overwrite_existing, error);
-    if (!error) fs::last_write_time(sibling, fs::last_write_time(object, error), error);
-  }
+  fs::copy_file(object, sibling, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::last_write_time(sibling, fs::last_write_time(object, error), error);
   if (!error) fs::rename(sibling, target, error);
   if (error) {
     std::error_code ignored;
@@ -123,13 +115,10 @@ base::Result<std::optional<fs::path>> lay_out_assets_by_name(const std::vector<C
   if (!parsed) return std::optional<fs::path>{};
   const auto* index = &parsed->value;
   std::optional<fs::path> folder;
-  // The instance folder is the player's, who may edit a sound there: it gets copies, never the objects.
-  auto placement = Placement::copy;
   if (flag(*index, "map_to_resources")) {
     folder = instance_folder / "resources";
   } else if (flag(*index, "virtual")) {
     folder = assets / "virtual" / base::to_path(source->id);
-    placement = Placement::link_where_allowed;
   } else {
     return folder;
   }
@@ -141,7 +130,7 @@ base::Result<std::optional<fs::path>> lay_out_assets_by_name(const std::vector<C
     const auto stored = assets / "objects" / hash.substr(0, 2) / hash;
     const auto target = base::contained_join(*folder, name);
     if (!target || !base::path_exists(stored) || in_place(stored, *target)) continue;
-    if (auto placed = place(stored, *target, placement); !placed)
+    if (auto placed = place(stored, *target); !placed)
       return base::fail(
           base::Error::custom(fmt::format("Не удалось разложить ассет {}: {}", name, placed.error().display())));
   }

@@ -1,6 +1,8 @@
 #include "core/game/install/forge.hpp"
 
 #include <cstdio>
+#include <fstream>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -28,20 +30,20 @@ bool names_wrapper(const base::Json& document) {
 
 bool is_installer(const Library& entry) { return maven::classifier(entry.name) == "installer"; }
 
-// A copy that appears under its name only when whole.
+// A copy that appears under its name only when whole. Its unfinished file is named as a download's,
+// after this run, so that two installs of one version at once never write into each other's.
 base::Result<void> copy_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
   TRY_VOID(base::create_folders(to.parent_path()));
-  auto sibling = to;
-  sibling += ".part-copy";
-  std::error_code error;
-  std::filesystem::copy_file(from, sibling, std::filesystem::copy_options::overwrite_existing, error);
-  if (!error) std::filesystem::rename(sibling, to, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(sibling, ignored);
-    return base::fail(base::io_error(error, to));
+  std::ifstream source(from, std::ios::binary);
+  if (!source) return base::fail(base::io_error("cannot be opened", from));
+  auto copy = TRY(base::PendingFile::create(to));
+  std::vector<char> block(1 << 20);
+  while (source) {
+    source.read(block.data(), static_cast<std::streamsize>(block.size()));
+    if (source.gcount() > 0) TRY_VOID(copy.write({block.data(), static_cast<std::size_t>(source.gcount())}));
   }
-  return {};
+  if (source.bad()) return base::fail(base::io_error("cannot be read", from));
+  return copy.commit();
 }
 
 std::optional<std::filesystem::path> installer_file(std::string_view version_id) {
