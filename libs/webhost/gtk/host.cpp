@@ -349,13 +349,15 @@ Json Window::state(WindowState state) const {
 
 // GTK sizes and places windows in logical pixels.
 void Window::resize(const Extent& size) {
-  const double scale = size.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window)) : 1;
-  gtk_window_resize(window, static_cast<int>(size.width / scale), static_cast<int>(size.height / scale));
+  const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  gtk_window_resize(window, pixels_in(size.width, size.unit, PixelUnit::logical, scale),
+                    pixels_in(size.height, size.unit, PixelUnit::logical, scale));
 }
 
 void Window::move_to(const Point& position) {
-  const double scale = position.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window)) : 1;
-  gtk_window_move(window, static_cast<int>(position.x / scale), static_cast<int>(position.y / scale));
+  const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  gtk_window_move(window, pixels_in(position.x, position.unit, PixelUnit::logical, scale),
+                  pixels_in(position.y, position.unit, PixelUnit::logical, scale));
 }
 
 GtkHost::GtkHost(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands)
