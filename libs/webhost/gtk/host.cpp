@@ -421,9 +421,12 @@ WebKitWebView* GtkHost::new_view(Window& window) {
   g_signal_connect(manager, (std::string("script-message-received::") + message_channel).c_str(),
                    G_CALLBACK(Signals::message), &window);
 
+  // A window on the web (the sign-in) keeps its cookies, cache and storage in memory alone: what it loads
+  // carries authorization codes in its addresses, and our pages have no use for any of it afterwards.
+  const gboolean ephemeral = !window.stays_on_own_pages;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, "web-context",
                                             webkit_web_context_get_default(), "is-controlled-by-automation", automated_,
-                                            nullptr));
+                                            "is-ephemeral", ephemeral, nullptr));
   g_object_unref(manager);
 
   auto* settings = webkit_web_view_get_settings(view);
