@@ -1,6 +1,7 @@
+import { readFileSync } from 'node:fs';
 import { afterEach, expect, test } from 'vitest';
 import { bench, png, profileId, type Account, type AccountsBench } from '../support/accounts';
-import type { Headless } from '../support/headless';
+import { localPath, type Headless } from '../support/headless';
 
 let current: AccountsBench | undefined;
 afterEach(async () => {
@@ -38,6 +39,31 @@ test('a skin copied by nickname reaches the game services byte for byte, with it
   const upload = current.world.uploads[0]!;
   expect(upload).toMatchObject({ playerId: steve.id, variant: 'slim', fileName: 'skin.png', contentType: 'image/png' });
   expect(upload.bytes.equals(alexSkin)).toBe(true);
+});
+
+test('a texture of a known host is kept under its digest for the pages, and no other address is fetched', async () => {
+  const skin = png(64, 64, 0x3a86ffff);
+  const alex = { id: profileId(), name: 'Alex', skin: { png: skin, slim: false } };
+  current = await bench({ players: [alex] });
+  const launcher = current.start();
+  const found = await launcher.invoke<{ url: string }>('resolve_skin_texture_by_username', { username: 'Alex' });
+  const file = await launcher.invoke<string>('fetch_texture', { url: found.url });
+  expect(readFileSync(localPath(file)).equals(skin)).toBe(true);
+  expect(await launcher.invoke('fetch_texture', { url: `${found.url}?_qvav=2` })).toBe(file);
+
+  const elsewhere = current.doubles.scenario({
+    '*': { contentType: 'image/png', bodyBase64: skin.toString('base64') },
+  });
+  const root = found.url.slice(0, found.url.lastIndexOf('/'));
+  for (const url of [
+    elsewhere.url('/skin.png'),
+    // Only what lies under a host's root, not a neighbour whose name begins the same.
+    `${root}-elsewhere/x.png`,
+    `${root}`,
+    'file:///etc/passwd',
+  ])
+    expect(await launcher.error('fetch_texture', { url })).toBe('Custom: Текстура не с известного сервера скинов');
+  expect(elsewhere.log).toEqual([]);
 });
 
 test('an uploaded image arrives as sent, and the refusals name their reason', async () => {

@@ -240,7 +240,10 @@ test('without a network every page says so calmly', async () => {
   await expect.poll(() => bridge.calls.some((call) => call.command === 'search_modrinth')).toBe(true);
   await page.getByRole('status', { name: 'Поиск' }).waitFor({ state: 'detached' });
   expect(await page.getByRole('list', { name: 'Результаты' }).getByRole('listitem').count()).toBe(0);
-  await page.getByRole('alert').filter({ hasText: 'Поиск не удался' }).waitFor();
+  const failure = page.getByRole('alert').filter({ hasText: 'Поиск не удался' });
+  await failure.waitFor();
+  // The transport's own words are for the log.
+  expect(await failure.innerText()).not.toMatch(/error|connect|127\.0\.0\.1/i);
   const searches = bridge.calls.filter((call) => call.command === 'search_modrinth').length;
   await page.getByRole('button', { name: 'Повторить' }).click();
   await expect.poll(() => bridge.calls.filter((call) => call.command === 'search_modrinth').length).toBe(searches + 1);

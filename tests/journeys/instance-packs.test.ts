@@ -141,8 +141,31 @@ test('a modpack moves to the version chosen on its settings tab, files and recor
   expect(namesIn(path.join(folder, 'mods'))).toEqual(['mod-2.0.jar']);
 });
 
+/** Where the lines of an element's text begin, as offsets into the text, and whether any is cut off. */
+const titleLines = (title: Element) => {
+  const node = Array.from(title.childNodes).find(
+    (child) => child.nodeType === Node.TEXT_NODE && child.textContent?.trim(),
+  );
+  const text = node?.textContent ?? '';
+  const range = document.createRange();
+  const starts: number[] = [];
+  let top = Number.NaN;
+  for (let offset = 0; node && offset < text.length; offset++) {
+    range.setStart(node, offset);
+    range.setEnd(node, offset + 1);
+    const box = range.getBoundingClientRect();
+    if (box.width === 0 || box.top === top) continue;
+    top = box.top;
+    starts.push(offset);
+  }
+  return { text, starts, cut: title.scrollHeight > title.clientHeight };
+};
+
 test('the header finds the newer pack version and updates to it', async () => {
-  const { launcher, folder } = await installedTwoVersionPack();
+  const { launcher, folder, installed } = await installedTwoVersionPack();
+  const name =
+    'Паковая Невероятнейшие Приключенческие Путешествия Сквозь Бесконечные Подземелья и Заброшенные Шахты Древних Королей';
+  await launcher.invoke('rename_instance', { id: installed.id, newName: name });
   const page = await pages.show(launcher);
   await page.getByRole('tablist', { name: 'Разделы' }).getByRole('tab', { name: 'Сборки' }).click();
   await page.getByRole('button', { name: /^Паковая/ }).click();
@@ -151,6 +174,12 @@ test('the header finds the newer pack version and updates to it', async () => {
     .getByRole('status')
     .filter({ hasText: /Доступна новая версия: .*2\.0/ })
     .waitFor();
+  // With the update button, at the first window size, a long title breaks between words only and
+  // ends its second line cut off.
+  const lines = await page.getByTestId('instance-title').evaluate(titleLines);
+  expect(lines.starts.length).toBeGreaterThan(1);
+  for (const start of lines.starts.slice(1)) expect(lines.text[start - 1], lines.text.slice(start)).toBe(' ');
+  expect(lines.cut).toBe(true);
   await page.getByRole('button', { name: /^Обновить$/ }).click();
   await page.getByRole('status').filter({ hasText: 'Сборка обновлена!' }).waitFor();
   await expect.poll(() => namesIn(path.join(folder, 'mods'))).toEqual(['mod-2.0.jar']);

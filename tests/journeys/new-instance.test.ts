@@ -9,7 +9,7 @@ import { expect, test } from 'vitest';
 import { offlineServices } from '../support/bridge';
 import { loaderWorld } from '../support/doubles/loaders';
 import { startDoubles } from '../support/doubles/server';
-import { backendPath, Headless } from '../support/headless';
+import { backendPath, Headless, joinBackend, localPath } from '../support/headless';
 import { journeyPages } from '../support/journey-pages';
 
 const pages = journeyPages();
@@ -66,4 +66,27 @@ test('the dialog lists what the chosen loader offers, and the loader version goe
     await page.getByRole('option', { name: loader, exact: true }).click();
     await expect.poll(() => card.count()).toBe(cards);
   }
+});
+
+test('a list that cannot be read says so in a line of its own and loads on retry', async () => {
+  const folder = mkdtempSync(path.join(tmpdir(), 'pellisar-services-'));
+  pages.afterwards(async () => rmSync(folder, { recursive: true, force: true }));
+  const services = path.join(folder, 'services.json');
+  writeFileSync(services, JSON.stringify(await offlineServices()));
+  const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(services) } });
+  // A file where the instances folder belongs: the list cannot be made until it goes.
+  const blocker = localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'instances'));
+  rmSync(blocker, { recursive: true, force: true });
+  writeFileSync(blocker, '');
+  const page = await pages.show(launcher);
+  await page.getByRole('tab', { name: 'Сборки' }).click();
+  const alert = page.getByRole('alert').filter({ hasText: 'Не удалось загрузить список сборок.' });
+  await alert.waitFor();
+  // The system's own words are for the log.
+  expect(await alert.innerText()).not.toMatch(/error|directory|каталог/i);
+
+  rmSync(blocker);
+  await alert.getByRole('button', { name: 'Повторить' }).click();
+  await page.getByText('Сборок пока нет').waitFor();
+  expect(await alert.count()).toBe(0);
 });

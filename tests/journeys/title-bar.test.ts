@@ -19,6 +19,10 @@ test('moves, minimises, maximises and closes the window through the back end', a
   const header = page.locator('header').first();
   await expect.poll(() => header.textContent()).toContain('Pellisar');
   expect(await header.textContent()).toContain('1.0.9-beta.7');
+  // In the order of the system's own title bars: the page's button, then minimise, maximise, close.
+  expect(
+    await header.getByRole('button').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('title'))),
+  ).toEqual(['Оверлей выключен в настройках', 'Свернуть', 'Развернуть', 'Закрыть']);
 
   // A press on the bar drags; a press on one of its buttons does not.
   await header.getByText('Pellisar').click();

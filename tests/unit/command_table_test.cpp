@@ -38,6 +38,7 @@ const std::set<std::string> asynchronous = {
     "extract_natives",
     "fetch_custom_packs",
     "fetch_launcher_news",
+    "fetch_texture",
     "fetch_vanilla_versions",
     "get_backgrounds",
     "get_curseforge_file_details",

@@ -101,6 +101,21 @@ TEST(WindowOptions, SizesAndPositionsComeInEveryShape) {
   EXPECT_EQ(point->unit, PixelUnit::physical);
 }
 
+TEST(WindowOptions, APhysicalRectangleSentAsLogicalPixelsComesBackToThePixel) {
+  using webhost::PixelUnit;
+  // At 150 %, the overlay's page divides the game's physical rectangle by the scale for its create
+  // options, and the host that places windows in physical pixels multiplies it back.
+  constexpr double scale = 1.5;
+  for (const int physical : {0, 1, 7, 1366, 1920, -1366, 2561}) {
+    const double logical = physical / scale;
+    EXPECT_EQ(webhost::pixels_in(logical, PixelUnit::logical, PixelUnit::physical, scale), physical) << physical;
+    EXPECT_EQ(webhost::pixels_in(physical, PixelUnit::physical, PixelUnit::physical, scale), physical) << physical;
+  }
+  // A host that places windows in logical pixels takes the page's physical ones divided.
+  EXPECT_EQ(webhost::pixels_in(1365, PixelUnit::physical, PixelUnit::logical, scale), 910);
+  EXPECT_EQ(webhost::pixels_in(910, PixelUnit::logical, PixelUnit::logical, scale), 910);
+}
+
 TEST(WindowOptions, AddressesAreOurPagesOrTheWeb) {
   const std::string origin = "pellisar://localhost";
   const auto own = webhost::resolve_page_address("index.html?overlay=1", origin);

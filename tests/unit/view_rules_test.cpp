@@ -29,6 +29,12 @@ class ViewRequests : public testing_support::TempHome {
     std::ofstream(picture) << "png";
   }
 
+  static bool readable_by_our_pages(const webhost::WebResponse& answer) {
+    const auto block = webhost::header_block(answer);
+    return block.find("Access-Control-Allow-Origin: " + webhost::own_origin() + "\r\n") != std::string::npos &&
+           block.find("Vary: Origin") != std::string::npos;
+  }
+
   std::string asset_url(const std::filesystem::path& path) const {
     return webhost::asset_base() + base::percent_encode(base::to_text(path));
   }
@@ -75,11 +81,14 @@ TEST_F(ViewRequests, LocalFilesOnlyForOurPagesAndOnlyWhatExists) {
       {webhost::asset_base() + base::percent_encode("relative/скин 1.png"), true, 404},
       {asset_url(picture) + "%00", true, 404},
   };
+  EXPECT_TRUE(readable_by_our_pages(*served));
   for (const auto& [url, own, status] : refused) {
     const auto answer = webhost::answer_request(config, url, own);
     ASSERT_TRUE(answer) << url;
     EXPECT_EQ(answer->status, status) << url;
     EXPECT_TRUE(answer->file.empty()) << url;
+    // The page that asked learns of the refusal instead of a failed cross-origin read.
+    EXPECT_TRUE(readable_by_our_pages(*answer)) << url;
   }
 
   config.asset_scope = {"/nowhere/*"};
@@ -90,6 +99,20 @@ TEST_F(ViewRequests, OtherAddressesAreLeftToTheView) {
   for (const auto& url : {std::string("https://example.invalid/"), webhost::own_origin() + ".example.invalid/x",
                           webhost::asset_origin() + "s.example.invalid/"})
     EXPECT_FALSE(webhost::answer_request(config, url, true)) << url;
+}
+
+TEST_F(ViewRequests, ADevelopmentServerAnswersItsOwnRequests) {
+  const auto embedded = webhost::own_origin();
+  webhost::serve_pages_from("http://localhost:1420");
+  EXPECT_FALSE(webhost::answer_request(config, "http://localhost:1420/index.html", true));
+  EXPECT_EQ(webhost::answered_origins(), (std::vector<std::string>{embedded, webhost::asset_origin()}));
+  // Its pages still read local pictures, as pages of their own origin.
+  const auto served = webhost::answer_request(config, asset_url(picture), true);
+  webhost::serve_pages_from("");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->status, 200);
+  EXPECT_NE(webhost::header_block(*served).find("Access-Control-Allow-Origin: http://localhost:1420"),
+            std::string::npos);
 }
 
 TEST(ViewMessages, OnlyTheSealedTopFrameOfOurPagesIsHeard) {

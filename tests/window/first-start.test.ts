@@ -5,13 +5,22 @@
 // The pages are driven through WebKitWebDriver; the pointer moves through the X server.
 
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { offlineServices } from '../support/bridge';
 import { gameWorld } from '../support/doubles/game-files';
-import { startDoubles, type Doubles } from '../support/doubles/server';
+import { startDoubles, type Doubles, type Scenario } from '../support/doubles/server';
 import { standInJar, testJava } from '../support/stand-in-game';
 import { automationEnvironment, endProcess, waitFor, WebDriver, type Session } from '../support/webdriver';
 import { windowPage } from '../support/window-pages';
@@ -33,6 +42,9 @@ const standIn = standInJar(
 );
 
 let doubles: Doubles;
+let signInScenario: Scenario;
+// What the sign-in page says, which a cache on disk would keep.
+const signInMarker = `sign-in-page-${process.pid}-${Date.now()}`;
 let driver: WebDriver;
 let session: Session;
 let dragSource: ChildProcess | undefined;
@@ -72,6 +84,26 @@ async function dragPointer(
 
 const { press, text, addOfflineAccount, createInstance } = windowPage(() => session);
 
+/** Whether `bytes` hold `text`, in UTF-8 or as the view's storage keeps its values, in UTF-16. */
+const holdsText = (bytes: Buffer, text: string) =>
+  bytes.includes(Buffer.from(text, 'utf8')) || bytes.includes(Buffer.from(text, 'utf16le'));
+
+/** The processes that `pid` started. */
+function childrenOf(pid: number): number[] {
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .filter((name) => {
+      try {
+        // The parent follows the command name, which is in brackets and may hold blanks.
+        const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+        return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid;
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+}
+
 /** Files under `folder`, as paths relative to it. */
 function filesUnder(folder: string): string[] {
   if (!existsSync(folder)) return [];
@@ -82,6 +114,14 @@ beforeAll(async () => {
   doubles = await startDoubles();
   const world = gameWorld({ '1.20.1': standIn });
   const scenario = doubles.scenario(world.routes);
+  // A page as cacheable as the real service's, so that a view that keeps website data would keep it.
+  signInScenario = doubles.scenario({
+    '/consumers/oauth2/v2.0/authorize': {
+      contentType: 'text/html; charset=utf-8',
+      headers: { 'Cache-Control': 'public, max-age=86400' },
+      body: `<!doctype html><title>Вход</title><p>${signInMarker}</p><script>localStorage.setItem('seen', '${signInMarker}')</script>`,
+    },
+  });
   const services = path.join(home, 'services.json');
   writeFileSync(
     services,
@@ -89,7 +129,7 @@ beforeAll(async () => {
       ...(await offlineServices()),
       ...world.services(scenario.base),
       // The sign-in window only has to open; what it shows is the doubles' business.
-      microsoft_login: scenario.base,
+      microsoft_login: signInScenario.base,
       microsoft_client_id: 'window-test',
     }),
   );
@@ -113,7 +153,13 @@ beforeAll(async () => {
 
 afterAll(async () => {
   dragSource?.kill();
-  const pid = launcherWindow ? Number(x('xdotool', 'getwindowpid', launcherWindow).trim()) : 0;
+  // The last test ends the program itself; after a failure before it, it may still run.
+  let pid = 0;
+  try {
+    pid = launcherWindow ? Number(x('xdotool', 'getwindowpid', launcherWindow).trim()) : 0;
+  } catch {
+    // Its window is gone.
+  }
   await session?.end();
   driver?.stop();
   if (pid) await endProcess(pid);
@@ -217,5 +263,22 @@ describe.sequential('the first start in the real window', () => {
     await waitFor(async () => windowsNamed('Вход Microsoft / Xbox').length === 1, 'the sign-in window');
     expect(await session.handles()).toHaveLength(2);
     expect(launcherWindows()).toEqual([launcherWindow]);
+    await signInScenario.waitForRequests(1);
+  });
+
+  test('nothing of the sign-in window stays on disk once the launcher has ended', async () => {
+    const pid = Number(x('xdotool', 'getwindowpid', launcherWindow).trim());
+    const helpers = childrenOf(pid);
+    // Ending the session closes the windows, and the program ends by itself; the view has written what
+    // it keeps once its helper processes have ended too.
+    await session.end();
+    for (const each of [pid, ...helpers])
+      await waitFor(async () => !existsSync(`/proc/${each}`), `process ${each} ended`);
+    const kept = ['cache', 'data', 'config', 'state'].flatMap((folder) =>
+      filesUnder(path.join(home, folder))
+        .map((name) => path.join(home, folder, name))
+        .filter((file) => statSync(file).isFile() && holdsText(readFileSync(file), signInMarker)),
+    );
+    expect(kept).toEqual([]);
   });
 });

@@ -12,6 +12,7 @@ run_window_tests() {
   done
   run_overlay_window_test || status=1
   run_first_start_window_test || status=1
+  run_pictures_window_test || status=1
   run_demo_window_test || status=1
   return $status
 }
@@ -19,6 +20,10 @@ run_window_tests() {
 # A first start in the real launcher window, with its moving, resizing, dropping and sign-in window:
 # on the plain build, whose pages are the built ones.
 run_first_start_window_test() { run_window_script "the first start" tests/window/first-start.sh; }
+
+# Pictures the pages draw on canvases, read across origins in the real view: a background for the
+# theme that follows it, and skins of the texture services.
+run_pictures_window_test() { run_window_script "the pictures" tests/window/pictures.sh; }
 
 # The demo world through the real window: a modded game fetched, played and stopped, and a modpack, with
 # every connection traced.

@@ -57,6 +57,7 @@ void add_account_commands(webhost::CommandTable& table) {
   table.async("login_elyby", auth::login_elyby, "email", "password");
   table.async("resolve_skin_texture_by_username", auth::resolve_skin_texture_by_username, "username");
   table.async("resolve_session_skin", auth::resolve_session_skin, "uuid", "accountType", "username");
+  table.async("fetch_texture", auth::fetch_texture, "url");
   table.async("upload_skin_mojang_for_account", auth::upload_skin_mojang_for_account, "accountId", "pngBase64", "slim");
   table.async("upload_skin_from_remote_username_for_account", auth::upload_skin_from_remote_username_for_account,
               "accountId", "username", "slim");

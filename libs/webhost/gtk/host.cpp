@@ -349,13 +349,15 @@ Json Window::state(WindowState state) const {
 
 // GTK sizes and places windows in logical pixels.
 void Window::resize(const Extent& size) {
-  const double scale = size.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window)) : 1;
-  gtk_window_resize(window, static_cast<int>(size.width / scale), static_cast<int>(size.height / scale));
+  const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  gtk_window_resize(window, pixels_in(size.width, size.unit, PixelUnit::logical, scale),
+                    pixels_in(size.height, size.unit, PixelUnit::logical, scale));
 }
 
 void Window::move_to(const Point& position) {
-  const double scale = position.unit == PixelUnit::physical ? gtk_widget_get_scale_factor(GTK_WIDGET(window)) : 1;
-  gtk_window_move(window, static_cast<int>(position.x / scale), static_cast<int>(position.y / scale));
+  const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+  gtk_window_move(window, pixels_in(position.x, position.unit, PixelUnit::logical, scale),
+                  pixels_in(position.y, position.unit, PixelUnit::logical, scale));
 }
 
 GtkHost::GtkHost(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands)
@@ -419,9 +421,12 @@ WebKitWebView* GtkHost::new_view(Window& window) {
   g_signal_connect(manager, (std::string("script-message-received::") + message_channel).c_str(),
                    G_CALLBACK(Signals::message), &window);
 
+  // A window on the web (the sign-in) keeps its cookies, cache and storage in memory alone: what it loads
+  // carries authorization codes in its addresses, and our pages have no use for any of it afterwards.
+  const gboolean ephemeral = !window.stays_on_own_pages;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, "web-context",
                                             webkit_web_context_get_default(), "is-controlled-by-automation", automated_,
-                                            nullptr));
+                                            "is-ephemeral", ephemeral, nullptr));
   g_object_unref(manager);
 
   auto* settings = webkit_web_view_get_settings(view);

@@ -47,11 +47,13 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   auto& host = *static_cast<GtkHost*>(data);
   const auto answer =
       answer_request(host.config(), webkit_uri_scheme_request_get_uri(request), asked_by_own_page(host, request));
-  if (!answer || answer->status != 200) return fail_request(request, answer ? answer->reason : "not ours");
+  if (!answer) return fail_request(request, "not ours");
   gint64 size = 0;
   auto* body = body_of(*answer, size);
   if (!body) return fail_request(request, "unreadable file");
   auto* response = webkit_uri_scheme_response_new(body, size);
+  // A refusal is an answer with its status and headers, so that the page that asked can read it.
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer->status), answer->reason.c_str());
   auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer->headers) {
     if (name == "Content-Type")
@@ -76,6 +78,8 @@ void register_schemes(WebKitWebContext* context, GtkHost& host) {
   webkit_security_manager_register_uri_scheme_as_secure(security, pages.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, assets.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, pages.c_str());
+  // The pages read pictures of the asset scheme with `crossOrigin`, which only a CORS-enabled scheme answers.
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, assets.c_str());
 }
 
 }  // namespace webhost::gtk

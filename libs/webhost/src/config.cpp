@@ -107,8 +107,9 @@ void serve_pages_from(std::string origin) { development_origin() = std::move(ori
 
 std::string own_origin() {
   if (!development_origin().empty()) return development_origin();
-  return origin_of(page_scheme);
+  return embedded_origin();
 }
+std::string embedded_origin() { return origin_of(page_scheme); }
 std::string asset_origin() { return origin_of(asset_scheme); }
 std::string asset_base() {
   static const std::string key = platform::random_uuid();

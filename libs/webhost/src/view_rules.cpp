@@ -66,16 +66,30 @@ WebResponse local_file(const AppConfig& config, std::string_view encoded) {
   return out;
 }
 
-}  // namespace
+// Our pages come from another origin than the files, and read pictures with `crossOrigin` to draw them
+// on a canvas: every answer of the asset origin, a refusal too, names the pages' origin as its reader.
+WebResponse readable_by_own_pages(WebResponse response) {
+  response.headers.emplace_back("Access-Control-Allow-Origin", own_origin());
+  response.headers.emplace_back("Vary", "Origin");
+  return response;
+}
 
-std::optional<WebResponse> answer_request(const AppConfig& config, std::string_view url, bool from_own_page) {
-  if (starts_with_origin(url, own_origin())) return page_file(config, path_after(url, own_origin()));
-  if (!starts_with_origin(url, asset_origin())) return std::nullopt;
+WebResponse asset_answer(const AppConfig& config, std::string_view url, bool from_own_page) {
   // Only the top frame of our own pages may read local files: it alone knows the asset base with its
   // key, and the view must show one of our pages. A remote page, framed or not, gets nothing.
   const auto base = asset_base();
   if (!from_own_page || !url.starts_with(base)) return refusal(403, "Forbidden");
   return local_file(config, url.substr(base.size()));
+}
+
+}  // namespace
+
+std::vector<std::string> answered_origins() { return {embedded_origin(), asset_origin()}; }
+
+std::optional<WebResponse> answer_request(const AppConfig& config, std::string_view url, bool from_own_page) {
+  if (starts_with_origin(url, embedded_origin())) return page_file(config, path_after(url, embedded_origin()));
+  if (!starts_with_origin(url, asset_origin())) return std::nullopt;
+  return readable_by_own_pages(asset_answer(config, url, from_own_page));
 }
 
 std::string header_block(const WebResponse& response) {

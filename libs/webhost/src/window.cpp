@@ -1,5 +1,7 @@
 #include "webhost/window.hpp"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 namespace webhost {
@@ -112,6 +114,11 @@ base::Result<Point> read_point(const Json& value) {
   const auto x = TRY(number(*members, "x", "position"));
   const auto y = TRY(number(*members, "y", "position"));
   return Point{x, y, unit};
+}
+
+int pixels_in(double value, PixelUnit given, PixelUnit wanted, double scale) {
+  if (given == wanted || !(scale > 0)) return static_cast<int>(std::lround(value));
+  return static_cast<int>(std::lround(wanted == PixelUnit::physical ? value * scale : value / scale));
 }
 
 bool is_own_page(std::string_view url, std::string_view own_origin) {

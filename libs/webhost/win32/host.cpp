@@ -376,7 +376,7 @@ base::Result<void> Win32Host::open_window(const WindowOptions& options) {
   const auto send = std::string("((channel) => (text) => channel.postMessage(text))(window.chrome.webview)");
   setup.bridge_script =
       bridge_script({window->secret, send, asset_base(), window->label, own_origin(), config_.page_addresses});
-  setup.answered_origins = {own_origin(), asset_origin()};
+  setup.answered_origins = answered_origins();
   setup.data_folder = view_data_folder(
       platform::local_data_folder().value_or(platform::executable_path().parent_path()), config_.identifier);
   setup.transparent = options.transparent;

@@ -169,6 +169,7 @@ export class AccountWorld {
       elyby_auth: `${this.base}/elyby`,
       elyby_skins: `${this.base}/elyby-skins`,
       elyby_account: `${this.base}/elyby-account`,
+      game_textures: `${this.base}/textures`,
     };
   }
 
@@ -217,7 +218,8 @@ export async function accountsHandler(routed: Routed): Promise<void> {
   const path = '/' + rest.join('/');
   world.noteRequest(`${routed.request.method ?? 'GET'} /${family}${path}`);
   if (family === 'textures') {
-    const png = textures.get(rest[0] ?? '');
+    // The pages' reload marker rides in the query, which the real service ignores too.
+    const png = textures.get((rest[0] ?? '').split('?')[0]!);
     if (!png) sendText(routed.response, 404, 'no such texture');
     else routed.response.writeHead(200, { 'content-type': 'image/png', 'content-length': png.length }).end(png);
     return;

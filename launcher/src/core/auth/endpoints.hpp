@@ -24,6 +24,8 @@ inline constexpr std::string_view game_session = "game_session";
 inline constexpr std::string_view elyby_auth = "elyby_auth";
 inline constexpr std::string_view elyby_skins = "elyby_skins";
 inline constexpr std::string_view elyby_account = "elyby_account";
+inline constexpr std::string_view game_textures = "game_textures";
+inline constexpr std::string_view avatar_service = "avatar_service";
 
 // The service's base address followed by `path`.
 std::string address(std::string_view service, std::string_view path);

@@ -1,11 +1,14 @@
 #include "core/auth/skins.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
 
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "base/text.hpp"
+#include "config/data_root.hpp"
 #include "config/record_files.hpp"
 #include "config/secrets.hpp"
 #include "core/api/client.hpp"
@@ -144,7 +147,39 @@ std::string multipart_body(std::string_view boundary, SkinModel model, std::stri
 
 SkinModel model_of(bool slim) { return slim ? SkinModel::slim : SkinModel::classic; }
 
+// The address to fetch a texture from, or none when `url` lies on no known texture host. The game's
+// profiles name its texture service in plain HTTP, and Ely.by its public roots; both answer in HTTPS.
+std::optional<std::string> known_texture_address(std::string_view url) {
+  const std::string roots[] = {address(game_textures, ""), address(elyby_skins, ""),
+                               std::string(secure_roots[0].second), address(avatar_service, "")};
+  const auto under_root = [&](std::string_view address) {
+    return std::ranges::any_of(roots, [&](const std::string& root) {
+      return !root.empty() && address.size() > root.size() + 1 && address.starts_with(root) &&
+             address[root.size()] == '/';
+    });
+  };
+  if (under_root(url)) return std::string(url);
+  constexpr std::string_view plain = "http://";
+  if (url.starts_with(plain))
+    if (const auto secure = "https://" + std::string(url.substr(plain.size())); under_root(secure)) return secure;
+  return std::nullopt;
+}
+
 }  // namespace
+
+base::Result<std::string> fetch_texture(const std::string& url) {
+  const auto address = known_texture_address(base::trim(url));
+  if (!address) return base::fail(base::Error::custom("Текстура не с известного сервера скинов"));
+  const auto image = TRY(download_skin(*address));
+  // Named by its digest: a changed skin is a new file, and the same skin is kept once.
+  const auto file = config::data_root_dir() / "cache" / "textures" /
+                    (platform::digest_hex(platform::DigestKind::sha256, image) + ".png");
+  if (!base::path_exists(file)) {
+    TRY_VOID(base::create_folders(file.parent_path()));
+    TRY_VOID(base::replace_file(file, image));
+  }
+  return base::to_text(file);
+}
 
 std::string elyby_account_page() { return address(elyby_account, "/profile"); }
 

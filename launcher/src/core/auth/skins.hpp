@@ -47,6 +47,12 @@ base::Result<std::optional<ResolvedSkin>> resolve_skin_texture_by_username(const
 base::Result<std::optional<ResolvedSkin>> resolve_session_skin(const std::string& uuid, const std::string& account_type,
                                                                const std::string& username);
 
+// A skin, cape or head picture of a known texture host (the game's texture service, Ely.by's, the
+// avatar service), kept under its digest in the data folder's texture cache; the answer is the file's
+// path, which the pages show from the asset origin. The game's texture service allows no cross-origin
+// reads, so a page cannot draw its pictures on a canvas by itself. Any other address is refused unasked.
+base::Result<std::string> fetch_texture(const std::string& url);
+
 base::Result<void> upload_minecraft_skin(const std::string& token, std::string_view image, SkinModel model);
 base::Result<void> upload_skin_mojang_for_account(const std::string& account_id, const std::string& png_base64,
                                                   bool slim);

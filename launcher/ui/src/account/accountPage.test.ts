@@ -168,7 +168,8 @@ test('pictures: a local skin needs no lookup, a signed-in account with a full uu
   await vi.waitFor(() =>
     expect(page.pictures).toEqual({
       'ms-local': { src: 'data:image/png;base64,AAAA', texture: true },
-      'ms-short': { src: '', texture: false },
+      // Without a skin, the head image of the avatar service the build names by default.
+      'ms-short': { src: expect.stringMatching(/^https:\/\/minotar\.net\/helm\/[^/]+\/48\.png$/), texture: false },
       'elyby-2': { src: 'https://skins.example/kuzya.png', texture: true },
     }),
   );

@@ -1,7 +1,6 @@
 // The search of the content browser: what is asked, of which platform, and the page of hits shown.
 
 import { invoke } from '../lib/bridge';
-import { errorText } from '../lib/toast';
 import type { InstanceConfig, SearchHit, SearchRequest } from '../lib/types';
 import { loaderFree, pageCount, type ContentType, type Provider } from './catalog';
 
@@ -38,8 +37,8 @@ export class DiscoverSearch {
   total = $state(0);
   searching = $state(false);
   keyProblem = $state<KeyProblem | null>(null);
-  /** Why the last search failed; empty after one that answered. */
-  failure = $state('');
+  /** Whether the last search failed; its reason goes to the log alone. */
+  failed = $state(false);
   /** Whether any search has ended yet, so that "nothing found" is not said before the first. */
   ended = $state(false);
 
@@ -168,12 +167,12 @@ export class DiscoverSearch {
       }
       this.hits = hits;
       this.total = total;
-      this.failure = '';
+      this.failed = false;
       this.keyProblem =
         answer.error === 'curseforge_no_api_key' || answer.error === 'curseforge_forbidden' ? answer.error : null;
     } catch (error) {
       console.warn('[discover] search', error);
-      if (ticket === this.#newest) this.failure = errorText(error);
+      if (ticket === this.#newest) this.failed = true;
     } finally {
       if (ticket === this.#newest) {
         this.searching = false;

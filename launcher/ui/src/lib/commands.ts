@@ -73,6 +73,8 @@ export interface Commands {
     args: { uuid: string; accountType: string; username: string };
     result: { url: string } | null;
   };
+  /** A texture of a known skin host, kept by the back end: the path to show through the asset origin. */
+  fetch_texture: { args: { url: string }; result: string };
   upload_skin_mojang_for_account: { args: { accountId: string; pngBase64: string; slim: boolean }; result: null };
   upload_skin_from_remote_username_for_account: {
     args: { accountId: string; username: string; slim: boolean };

@@ -7,11 +7,16 @@ export const ownGameServer: string = (import.meta.env.VITE_PELLISAR_GAME_SERVER 
 /** Where a player gets a CurseForge API key of their own. */
 export const curseforgeConsole = 'https://console.curseforge.com';
 
+/** The public avatar service the pages name unless the build names another. */
+export const defaultAvatarService = 'https://minotar.net';
+
 /**
  * A public service of players' head images (`/helm/{name}/{size}.png`) and skin textures (`/skin/{name}.png`), named by VITE_PELLISAR_AVATAR_SERVICE
- * at page build time. Without it an account without a skin of its own shows its initial.
+ * at page build time. Set empty, it leaves an account without a skin of its own with its initial.
  */
-export const avatarService: string = (import.meta.env.VITE_PELLISAR_AVATAR_SERVICE ?? '').trim().replace(/\/+$/, '');
+export const avatarService: string = (import.meta.env.VITE_PELLISAR_AVATAR_SERVICE ?? defaultAvatarService)
+  .trim()
+  .replace(/\/+$/, '');
 
 /** The head image of a player by name ("Steve" for none), or '' when no avatar service is set. */
 export function helmImage(username: string, size: number): string {

@@ -26,10 +26,24 @@ async function existingOverlay(): Promise<{ window: WebviewWindow; visible: bool
   }
 }
 
-const overlayOptions = (rect: Rect): WebviewWindowOptions => ({
+/** The scale of this page's window: the host takes create options in its logical pixels. */
+async function scaleFactor(): Promise<number> {
+  const scale = await invoke<number>('plugin:window|scale_factor').catch(() => 1);
+  return typeof scale === 'number' && Number.isFinite(scale) && scale > 0 ? scale : 1;
+}
+
+/** The game's rectangle, in physical pixels, as create options in logical ones. */
+export const inLogicalPixels = (rect: Rect, scale: number): Rect => ({
+  x: rect.x / scale,
+  y: rect.y / scale,
+  width: rect.width / scale,
+  height: rect.height / scale,
+});
+
+const overlayOptions = (rect: Rect, scale: number): WebviewWindowOptions => ({
   url: overlayUrl(globalThis.location.href),
   title: 'Pellisar оверлей',
-  ...rect,
+  ...inLogicalPixels(rect, scale),
   decorations: false,
   transparent: true,
   alwaysOnTop: true,
@@ -53,7 +67,7 @@ async function createOverlay(rect: Rect): Promise<void> {
     overlay.once('created', () => settle()),
     overlay.once('error', (notice) => settle(notice.error ?? '')),
   ]);
-  new WebviewWindow(overlayLabel, overlayOptions(rect));
+  new WebviewWindow(overlayLabel, overlayOptions(rect, await scaleFactor()));
   await settled;
   stops.forEach((stop) => stop());
 }

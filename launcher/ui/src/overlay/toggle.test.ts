@@ -12,16 +12,18 @@ const answer = (command: string, value: unknown, ok = true) => host.answerNext(c
 const commandsOf = (from: number) => host.posted.slice(from).map((call) => call.command);
 
 test('the first toggle creates the overlay over the game, the next hide and show it again', async () => {
-  const game = { x: 100, y: 50, width: 200, height: 900, source: 'game' };
+  const game = { x: 150, y: 60, width: 200, height: 900, source: 'game' };
 
   let toggling = toggleIngameOverlay();
   await answer('get_overlay_target_rect', game);
   await answer('plugin:window|get_all_windows', ['main']);
+  // At 150 %, the game's physical rectangle is asked for in the logical pixels of create options.
+  await answer('plugin:window|scale_factor', 1.5);
   await answer('plugin:webview|create_webview_window', null);
   host.event('pellisar://window-created', { label: 'qv-overlay' });
   await toggling;
   const options = host.last('plugin:webview|create_webview_window').args.options;
-  expect(options).toMatchObject({ label: 'qv-overlay', x: 100, y: 50, width: 320, height: 900 });
+  expect(options).toMatchObject({ label: 'qv-overlay', x: 100, y: 40, width: 320 / 1.5, height: 600 });
   expect(options).toMatchObject({ transparent: true, alwaysOnTop: true });
   expect(options).toMatchObject({ decorations: false, skipTaskbar: true, resizable: false, focus: true });
   expect(String((options as { url: string }).url)).toMatch(/[?&]overlay=1$/);
@@ -48,7 +50,7 @@ test('the first toggle creates the overlay over the game, the next hide and show
   await toggling;
   expect(host.last('plugin:window|set_position').args).toEqual({
     label: 'qv-overlay',
-    value: { Physical: { x: 400, y: 50 } },
+    value: { Physical: { x: 400, y: 60 } },
   });
   expect(host.last('plugin:window|set_size').args).toEqual({
     label: 'qv-overlay',
@@ -63,6 +65,7 @@ test('an overlay that cannot say whether it shows is closed and made anew; a fai
   await answer('plugin:window|get_all_windows', ['main', 'qv-overlay']);
   await answer('plugin:window|is_visible', 'gone', false);
   await answer('plugin:window|close', null);
+  await answer('plugin:window|scale_factor', 'no scale', false);
   await answer('plugin:webview|create_webview_window', null);
   host.event('pellisar://window-error', { label: 'qv-overlay', error: 'no display' });
   await toggling;

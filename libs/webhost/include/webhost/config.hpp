@@ -64,6 +64,9 @@ inline constexpr std::string_view asset_scheme = "asset";
 // the pages' own origin.
 std::string own_origin();
 void serve_pages_from(std::string origin);
+// Where the embedded files are answered, whichever origin the pages come from: a development build's
+// server answers its own requests, and the browser view reaches it as any web address.
+std::string embedded_origin();
 std::string asset_origin();
 // The prefix that turns a percent-encoded absolute path into an asset URL. It holds a key drawn once
 // per run, which only our pages' top frames learn (from the bridge script): a browser view cannot

@@ -23,10 +23,14 @@ struct WebResponse {
   std::filesystem::path file;                                // a local file to stream instead
 };
 
-// The answer to a request for our pages (under own_origin()) or for a local file (under asset_base()),
-// or nullopt when the address is neither and the view should treat it as any web address.
-// `from_own_page` is whether the top frame of one of our pages asked.
+// The answer to a request for the embedded pages (under embedded_origin()) or for a local file (under
+// asset_base()), or nullopt when the address is neither and the view should treat it as any web address,
+// a development build's page server among them. `from_own_page` is whether the top frame of one of our
+// pages asked. Every answer of the asset origin may be read by our pages' origin.
 std::optional<WebResponse> answer_request(const AppConfig& config, std::string_view url, bool from_own_page);
+
+// The origins whose requests a view hands to answer_request.
+std::vector<std::string> answered_origins();
 
 // The headers as one block of "Name: value" lines joined by CR LF, as views that take them as text want.
 std::string header_block(const WebResponse& response);

@@ -54,6 +54,11 @@ struct Point {
   PixelUnit unit = PixelUnit::logical;
 };
 
+// A length in the unit a window system wants, from one in the unit the page or the create options gave
+// (create options are logical): the window's scale turns logical pixels into physical ones. Rounded,
+// not cut, so that a rectangle the page divided by the scale comes back to the same pixel.
+int pixels_in(double value, PixelUnit given, PixelUnit wanted, double scale);
+
 // A size or position the page sends: {"Physical": {...}} or {"Logical": {...}}, also wrapped in
 // {"type": "Physical", ...}, or the plain members (logical).
 base::Result<Extent> read_extent(const Json& value);
