@@ -804,12 +804,16 @@ struct Environment final : Com<ICoreWebView2Environment, &IID_ICoreWebView2Envir
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    // The failures are logged apart, so that the log's "CreateCoreWebView2Controller" lines count the views made.
     if (!IsWindow(parent)) {
-      record("CreateCoreWebView2Controller on a window that is gone");
+      record("a controller was asked for a window that is gone");
       return E_INVALIDARG;
     }
+    if (state->ended) {
+      record("a controller was asked of an environment whose browser process has ended");
+      return closed_state();
+    }
     record("CreateCoreWebView2Controller");
-    if (state->ended) return closed_state();
     if (!handler) return E_POINTER;
     auto browser = std::make_shared<Browser>();
     browsers.push_back(browser);
