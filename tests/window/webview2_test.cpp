@@ -14,6 +14,7 @@
 #include "host.hpp"
 #include "page_scripts.hpp"
 #include "view_standin/standin.hpp"
+#include "view_test_pages.hpp"
 #include "webhost/config.hpp"
 #include "wide.hpp"
 
@@ -96,6 +97,7 @@ webhost::AppConfig test_config() {
   main.label = "main";
   main.title = platform::windows::to_utf8(main_title);
   config.windows = {main};
+  config.assets = &embedded::view_test_pages();
   webhost::grant(config.permissions, "window", {"create", "close"}, {"main"});
   return config;
 }
@@ -144,6 +146,12 @@ TEST_F(WebView2, APageMessageReachesTheCommandsAndItsAnswerComesBack) {
   bool answered = false;
   steps.message = [&](HWND parent, const Json& message) {
     if (is_loaded(message)) {
+      // The page's own files come from the program, through a stream the view reads to its end.
+      const auto page = Json::parse(standin_request(parent, "http://pellisar.localhost/index.html"));
+      EXPECT_EQ(page.value("status", 0), 200) << page.dump();
+      EXPECT_EQ(page.value("length", 0), TEST_PAGE_SIZE) << page.dump();
+      EXPECT_NE(page.value("headers", "").find("text/html"), std::string::npos) << page.dump();
+      EXPECT_EQ(standin_request(parent, "https://example.invalid/"), std::string("null"));
       invoke(parent, 1, "echo", {{"text", "привет"}});
     } else if (is_reply(message, 1)) {
       answered = true;
