@@ -243,6 +243,7 @@ struct Browser {
   std::function<void(HRESULT)> creation;  // the controller's completion, until it has run
   bool made = false;
   bool closed = false;
+  bool in_private = false;
 
   RECT bounds{};
   BOOL visible = TRUE;
@@ -799,11 +800,45 @@ COREWEBVIEW2_COLOR initial_background() {
 
 // ---- The environment
 
-struct Environment final : Com<ICoreWebView2Environment, &IID_ICoreWebView2Environment> {
+// A view in private mode keeps no data of its own on disk; the stand-in only notes that it was asked for.
+class ControllerOptions final : public Com<ICoreWebView2ControllerOptions, &IID_ICoreWebView2ControllerOptions> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_ProfileName(LPWSTR* name) override { return hand_out(profile_, name); }
+  HRESULT STDMETHODCALLTYPE put_ProfileName(LPCWSTR name) override { return profile_ = name ? name : L"", S_OK; }
+  HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) override { return *value = in_private_, S_OK; }
+  HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) override { return in_private_ = value, S_OK; }
+
+ private:
+  std::wstring profile_;
+  BOOL in_private_ = FALSE;
+};
+
+struct Environment final
+    : Com<ICoreWebView2Environment10, &IID_ICoreWebView2Environment, &IID_ICoreWebView2Environment2,
+          &IID_ICoreWebView2Environment3, &IID_ICoreWebView2Environment4, &IID_ICoreWebView2Environment5,
+          &IID_ICoreWebView2Environment6, &IID_ICoreWebView2Environment7, &IID_ICoreWebView2Environment8,
+          &IID_ICoreWebView2Environment9, &IID_ICoreWebView2Environment10> {
   std::shared_ptr<EnvironmentState> state = std::make_shared<EnvironmentState>();
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    return make_controller(parent, false, handler);
+  }
+  HRESULT STDMETHODCALLTYPE
+  CreateCoreWebView2ControllerWithOptions(HWND parent, ICoreWebView2ControllerOptions* options,
+                                          ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    BOOL in_private = FALSE;
+    if (options) options->get_IsInPrivateModeEnabled(&in_private);
+    return make_controller(parent, in_private != FALSE, handler);
+  }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override {
+    if (!options) return E_POINTER;
+    *options = new ControllerOptions;
+    return S_OK;
+  }
+
+  HRESULT make_controller(HWND parent, bool in_private,
+                          ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     // The failures are logged apart, so that the log's "CreateCoreWebView2Controller" lines count the views made.
     if (!IsWindow(parent)) {
       record("a controller was asked for a window that is gone");
@@ -813,11 +848,12 @@ struct Environment final : Com<ICoreWebView2Environment, &IID_ICoreWebView2Envir
       record("a controller was asked of an environment whose browser process has ended");
       return closed_state();
     }
-    record("CreateCoreWebView2Controller");
+    record(in_private ? "CreateCoreWebView2Controller, in private" : "CreateCoreWebView2Controller");
     if (!handler) return E_POINTER;
     auto browser = std::make_shared<Browser>();
     browsers.push_back(browser);
     browser->parent = parent;
+    browser->in_private = in_private;
     browser->environment = state;
     browser->environment_object = Ref<Environment>::share(this);
     browser->background = initial_background();
@@ -853,6 +889,30 @@ struct Environment final : Com<ICoreWebView2Environment, &IID_ICoreWebView2Envir
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(LPCWSTR, LPCWSTR, IStream*, LPCWSTR,
+                                                     ICoreWebView2WebResourceRequest**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(
+      HWND, ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2PointerInfo(ICoreWebView2PointerInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(HWND, IUnknown**) override { return E_NOTIMPL; }
+  NOT_USED_EVENT(BrowserProcessExited, ICoreWebView2BrowserProcessExitedEventHandler)
+  HRESULT STDMETHODCALLTYPE CreatePrintSettings(ICoreWebView2PrintSettings**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_UserDataFolder(LPWSTR*) override { return E_NOTIMPL; }
+  NOT_USED_EVENT(ProcessInfosChanged, ICoreWebView2ProcessInfosChangedEventHandler)
+  HRESULT STDMETHODCALLTYPE GetProcessInfos(ICoreWebView2ProcessInfoCollection**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateContextMenuItem(LPCWSTR, IStream*, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND,
+                                                  ICoreWebView2ContextMenuItem**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionControllerWithOptions(
+      HWND, ICoreWebView2ControllerOptions*,
+      ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
 };
 
 // ---- Dragged files, as the shell offers them
@@ -964,6 +1024,7 @@ STANDIN_API const char* standin_state(HWND parent) {
   const auto& color = browser->background;
   text = Json{{"made", browser->made},
               {"closed", browser->closed},
+              {"inPrivate", browser->in_private},
               {"visible", browser->visible != FALSE},
               {"background", {color.R, color.G, color.B, color.A}},
               {"externalDrop", browser->external_drop != FALSE},

@@ -33,7 +33,7 @@ STANDIN_API int standin_release(const char* call);
 // Every call so far, one a line.
 STANDIN_API const char* standin_calls();
 // The newest view in `parent` as JSON ("null" when there is none): its controller's state, its settings,
-// its address and the bridge its document got. The text lasts until the next call of this function.
+// its address, the bridge its document got and whether it is private. The text lasts until the next call.
 STANDIN_API const char* standin_state(HWND parent);
 
 // The page of the newest view in `parent` posts a message, as window.chrome.webview.postMessage does.
