@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "host.hpp"
+#include "page_scripts.hpp"
 #include "webhost/config.hpp"
 #include "wide.hpp"
 
 namespace {
 
+using page_scripts::literal_after;
 using webhost::Json;
 using namespace webhost::win32;
 
@@ -31,16 +33,6 @@ void check(bool ok, const std::string& name, const std::string& why = "") {
   else
     std::printf("not ok - %s: %s\n", name.c_str(), why.c_str());
   std::fflush(stdout);
-}
-
-// The JSON string literal that follows `marker` in a script of the host's.
-std::string literal_after(const std::string& script, std::string_view marker) {
-  const auto at = script.find(marker);
-  if (at == std::string::npos) return {};
-  const auto start = at + marker.size();
-  std::size_t end = start + 1;
-  while (end < script.size() && script[end] != '"') end += script[end] == '\\' ? 2 : 1;
-  return Json::parse(script.substr(start, end - start + 1)).get<std::string>();
 }
 
 class StandInView;
@@ -66,11 +58,7 @@ class StandInView final : public BrowserView {
     queue_on_main([this] { events.loaded(); });
   }
   // The host delivers each message as a script that hands one string literal to the page.
-  void run_script(const std::string& script) override {
-    const auto open = script.find("?.(");
-    const auto text = Json::parse(script.substr(open + 3, script.rfind(')') - open - 3)).get<std::string>();
-    on_delivery(*this, Json::parse(text));
-  }
+  void run_script(const std::string& script) override { on_delivery(*this, page_scripts::delivered_message(script)); }
   std::string current_url() override { return url; }
   void set_bounds(const RECT& rect) override { bounds = rect; }
   void focus() override {}

@@ -85,6 +85,10 @@ using ViewFactory =
 
 // The system's browser view, or the failure that says this build has none.
 base::Result<std::unique_ptr<BrowserView>> create_browser_view(HWND parent, const ViewSetup& setup, ViewEvents& events);
+// The same through a loader already loaded. The tests give theirs, a stand-in runtime; the programs have no
+// way to name another, so no stray environment can make them load a library of someone else's.
+base::Result<std::unique_ptr<BrowserView>> create_browser_view_with(HMODULE loader, HWND parent, const ViewSetup& setup,
+                                                                    ViewEvents& events);
 
 // The window program with a view of the caller's making; run_window_app passes the system's.
 int run_app(const AppConfig& config, const CommandTable& table, const SetupHook& setup,

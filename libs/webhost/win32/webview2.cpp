@@ -570,7 +570,11 @@ class HeldView final : public BrowserView {
 
 base::Result<std::unique_ptr<BrowserView>> create_browser_view(HWND parent, const ViewSetup& setup,
                                                                ViewEvents& events) {
-  const auto loader = TRY(load_view_loader(setup.data_folder));
+  return create_browser_view_with(TRY(load_view_loader(setup.data_folder)), parent, setup, events);
+}
+
+base::Result<std::unique_ptr<BrowserView>> create_browser_view_with(HMODULE loader, HWND parent, const ViewSetup& setup,
+                                                                    ViewEvents& events) {
   // GetProcAddress gives every entry point one type; the way to the real one goes through a plain function pointer.
   const auto create = reinterpret_cast<CreateEnvironment>(
       reinterpret_cast<void (*)()>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
