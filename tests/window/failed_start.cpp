@@ -2,7 +2,8 @@
 //   failed_start --stderr PROGRAM   with its standard error sent to a file, as a script would start it
 //   failed_start --box PROGRAM      with no standard handles at all, as the desktop starts it; the reason
 //                                   then comes in a message box, which this program reads and closes
-// Prints each line the program wrote ("stderr: ...") or the box's text ("box: ..."), then "exit: CODE".
+// Prints each line the program wrote ("stderr: ...") or the box's text ("box: ...", and "box asks: yes or
+// no" for a box that asks, which is answered no), then "exit: CODE".
 
 #include <windows.h>
 
@@ -103,7 +104,10 @@ int without_standard_error(const std::string& program) {
     wchar_t text[4096] = {};
     GetDlgItemTextW(search.box, 0xFFFF, text, 4096);
     std::printf("box: %s\n", to_utf8(text).c_str());
-    PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    // A box that asks has a "No", which answers it as the user who only reads would.
+    const bool asks = GetDlgItem(search.box, IDNO) != nullptr;
+    if (asks) std::printf("box asks: yes or no\n");
+    PostMessageW(search.box, WM_COMMAND, asks ? IDNO : IDOK, 0);
   } else {
     std::printf("no message box\n");
   }

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "host.hpp"
+#include "page_scripts.hpp"
 #include "webhost/config.hpp"
 #include "wide.hpp"
 
 namespace {
 
+using page_scripts::literal_after;
 using webhost::Json;
 using namespace webhost::win32;
 
@@ -31,16 +33,6 @@ void check(bool ok, const std::string& name, const std::string& why = "") {
   else
     std::printf("not ok - %s: %s\n", name.c_str(), why.c_str());
   std::fflush(stdout);
-}
-
-// The JSON string literal that follows `marker` in a script of the host's.
-std::string literal_after(const std::string& script, std::string_view marker) {
-  const auto at = script.find(marker);
-  if (at == std::string::npos) return {};
-  const auto start = at + marker.size();
-  std::size_t end = start + 1;
-  while (end < script.size() && script[end] != '"') end += script[end] == '\\' ? 2 : 1;
-  return Json::parse(script.substr(start, end - start + 1)).get<std::string>();
 }
 
 class StandInView;
@@ -66,14 +58,13 @@ class StandInView final : public BrowserView {
     queue_on_main([this] { events.loaded(); });
   }
   // The host delivers each message as a script that hands one string literal to the page.
-  void run_script(const std::string& script) override {
-    const auto open = script.find("?.(");
-    const auto text = Json::parse(script.substr(open + 3, script.rfind(')') - open - 3)).get<std::string>();
-    on_delivery(*this, Json::parse(text));
-  }
+  void run_script(const std::string& script) override { on_delivery(*this, page_scripts::delivered_message(script)); }
   std::string current_url() override { return url; }
   void set_bounds(const RECT& rect) override { bounds = rect; }
   void focus() override {}
+  void set_visible(bool shown) override { visible = shown; }
+  void parent_moved() override {}
+  void close() override {}
 
   void post(const Json& message, bool sealed = true, std::string from = "") {
     const auto text = (sealed ? secret : std::string()) + message.dump();
@@ -90,6 +81,7 @@ class StandInView final : public BrowserView {
   std::string label;
   std::string url;
   RECT bounds{};
+  bool visible = true;
 };
 
 std::string echo(std::string text) { return text; }
@@ -112,7 +104,8 @@ webhost::AppConfig test_config() {
   main.title = "Окно проверки";
   main.decorations = false;
   config.windows = {main};
-  webhost::grant(config.permissions, "window", {"create", "hide"}, {"main"});
+  config.page_background = 0x0b110b;
+  webhost::grant(config.permissions, "window", {"create", "hide", "close"}, {"main"});
   webhost::grant(config.permissions, "global-shortcut", {"register", "is_registered"}, {"main"});
   return config;
 }
@@ -196,6 +189,28 @@ void check_frame(const StandInView& main) {
   check(platform::windows::to_utf8(title) == "Окно проверки", "its title is the configured one");
   check(main.setup.data_folder.string().find("com.vindral.pellisar-window-test") != std::string::npos,
         "the view keeps its profile in the user's data folder");
+  check(main.setup.background == 0x0b110b && !main.setup.keeps_no_data,
+        "the view shows the pages' background before they paint, and keeps the data of our own pages");
+  // What the window paints where the view is not, the resize band above it among that.
+  const HDC screen = GetDC(hwnd);
+  const HDC canvas = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  const auto previous = SelectObject(canvas, bitmap);
+  SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas), 0);
+  const COLORREF band = GetPixel(canvas, client.right / 2, 1);
+  SelectObject(canvas, previous);
+  DeleteObject(bitmap);
+  DeleteDC(canvas);
+  ReleaseDC(hwnd, screen);
+  check(band == RGB(0x0b, 0x11, 0x0b), "the resize band has the pages' background", std::to_string(band));
+  // A maximised window leaves a strip on each edge where a taskbar that hides itself comes up.
+  const RECT screen_area{0, 0, 1920, 1080};
+  const RECT left_free = leave_hidden_bars(screen_area, {.left = true});
+  const RECT bottom_free = leave_hidden_bars(screen_area, {.bottom = true});
+  const RECT all_kept = leave_hidden_bars(screen_area, {});
+  check(left_free.left == 2 && left_free.right == 1920 && bottom_free.bottom == 1078 && bottom_free.top == 0 &&
+            EqualRect(&all_kept, &screen_area),
+        "a maximised window leaves room for a taskbar that hides itself");
 }
 
 // The steps, in order; each runs when a delivery it waits for arrives.
@@ -241,16 +256,26 @@ void on_message(Run& run, StandInView& view, const Json& message) {
                     {"focus", false},
                     {"width", 300},
                     {"height", 200}}}});
-  } else if (kind == "event" && event == "pellisar://window-created" && &view == main) {
+  } else if (kind == "event" && event == "pellisar://window-created" && &view == main &&
+             message["payload"]["label"] == "qv-overlay") {
     auto* overlay = views.back();
     const auto extended = static_cast<DWORD>(GetWindowLongW(overlay->parent, GWL_EXSTYLE));
     const DWORD wanted = WS_EX_TOPMOST | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW;
     check(overlay->label == "qv-overlay" && (extended & wanted) == wanted,
           "the overlay is topmost, see-through, click-through and off the taskbar", std::to_string(extended));
+    check(!overlay->setup.keeps_no_data, "a window of our own pages keeps its data");
     overlay->events.navigation_starting("https://example.invalid/elsewhere");
   } else if (kind == "event" && event == "pellisar://navigation-refused") {
     check(&view == views.back() && message["payload"]["url"] == "https://example.invalid/elsewhere",
           "a page window is kept on our pages", message.dump());
+    main->invoke(12, "plugin:window|create",
+                 {{"options", {{"label", "sign-in"}, {"url", "https://example.invalid/sign-in"}, {"focus", false}}}});
+  } else if (kind == "reply" && message["id"] == 12) {
+    auto* outside = views.back();
+    check(outside->label == "sign-in" && outside->setup.keeps_no_data,
+          "a window on an outside page keeps no data on disk", message.dump());
+    main->invoke(13, "plugin:window|close", {{"label", "sign-in"}});
+  } else if (kind == "reply" && message["id"] == 13) {
     main->invoke(6, "plugin:global-shortcut|register", {{"shortcuts", {"Alt+Backquote"}}});
   } else if (kind == "reply" && message["id"] == 6) {
     check(message["ok"] == true, "a global shortcut is registered", message.dump());
@@ -277,6 +302,7 @@ void on_message(Run& run, StandInView& view, const Json& message) {
     // A hidden overlay does not keep the program alive once the main window has closed.
     main->invoke(8, "plugin:window|hide", {{"label", "qv-overlay"}});
   } else if (kind == "reply" && message["id"] == 8) {
+    check(!views.back()->visible && main->visible, "a hidden window's view stops showing, and only its own");
     main->invoke(9, "close");
   }
 }
@@ -308,7 +334,7 @@ int main() {
   };
   const int code = run_app(config, table, {}, {}, made);
   check(code == 0, "closing the main window ends the program with 0", std::to_string(code));
-  check(passed == 20, "every step ran", std::to_string(passed) + " passed");
+  check(passed == 26, "every step ran", std::to_string(passed) + " passed");
   std::filesystem::remove(run.dropped);
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;

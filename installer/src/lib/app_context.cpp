@@ -48,6 +48,8 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
       "default-src 'self' 'unsafe-inline' 'unsafe-eval'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'";
   out.permissions = permissions();
   out.assets = &assets;
+  // The first theme's background, which the pages show until a theme applies.
+  out.page_background = 0x0b110b;
   out.run_failure = "error while running installer";
   return out;
 }

@@ -64,6 +64,8 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
   out.asset_scope = {"**/*"};
   out.permissions = permissions();
   out.assets = &assets;
+  // The first theme's background, which the pages show until a theme applies.
+  out.page_background = 0x0b110b;
   // The home page asks Modrinth for popular modpacks itself.
   out.page_addresses = base::Json{{"modrinth_api", config::service("modrinth_api")}}.dump();
 #ifdef PELLISAR_PAGES_DEV_SERVER

@@ -59,8 +59,24 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       apply_frame(hwnd, options);
       break;
     case WM_SIZE:
-      if (window->view) window->view->set_bounds(view_bounds(hwnd, options));
+      if (window->view) {
+        window->view->set_bounds(view_bounds(hwnd, options));
+        // A view inside a minimised window hears of it from nobody else.
+        window->view->set_visible(wparam != SIZE_MINIMIZED && IsWindowVisible(hwnd));
+      }
       return 0;
+    case WM_MOVE:
+      if (window->view) window->view->parent_moved();
+      return 0;
+    case WM_ERASEBKGND:
+      // The pages' background, so that no band of another colour shows before or above the view.
+      if (!options.transparent) {
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, window->host->background());
+        return 1;
+      }
+      break;
     case WM_DPICHANGED: {
       // The system suggests the rectangle that keeps the window's logical size on the new monitor.
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
@@ -75,11 +91,17 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       window->host->on_files_dropped(*window, reinterpret_cast<HDROP>(wparam));
       return 0;
     case WM_SHOWWINDOW:
+      if (window->view) window->view->set_visible(wparam && !IsIconic(hwnd));
       if (!wparam) queue_on_main([host = window->host] { host->end_when_no_window_shows(); });
       break;
     case WM_CLOSE:
+      // The view first, while the window it lives in still stands.
+      if (window->view) window->view->close();
       DestroyWindow(hwnd);
       return 0;
+    case WM_DESTROY:
+      if (window->view) window->view->close();
+      break;
     case WM_NCDESTROY: {
       auto* host = window->host;
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -143,7 +165,7 @@ void queue_on_main(std::function<void()> work) {
   if (!PostMessageW(queue_window, run_work, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
 }
 
-bool Window::shows_own_page() const { return view_ready_ && is_own_page(view->current_url(), own_origin()); }
+bool Window::shows_own_page() const { return view_ready_ && view && is_own_page(view->current_url(), own_origin()); }
 
 void Window::run_script(const std::string& script) { view->run_script(script); }
 
@@ -248,6 +270,9 @@ void Window::move_to(const Point& position) {
 void Window::view_ready() {
   view_ready_ = true;
   view->set_bounds(view_bounds(hwnd, options));
+  view->set_visible(IsWindowVisible(hwnd) && !IsIconic(hwnd));
+  // The window took the focus before its view existed; the keys go to the page from the start.
+  if (GetForegroundWindow() == hwnd) view->focus();
   view->navigate(first_url);
 }
 
@@ -292,6 +317,10 @@ bool Window::permission(PagePermission asked) { return permission_allowed(asked,
 
 void Window::loaded() { host->emit_json(window_loaded_event, Json{{"label", label}}.dump()); }
 
+void Window::files_dropped(std::vector<std::filesystem::path> paths, POINT at) {
+  host->on_files_dropped(*this, std::move(paths), at);
+}
+
 void Window::title_changed(std::string_view title) {
   // A window given no title shows its page's.
   if (options.title.empty() && !title.empty()) SetWindowTextW(hwnd, to_wide(title).c_str());
@@ -316,6 +345,7 @@ Win32Host::~Win32Host() {
     DestroyWindow(window.hwnd);
   }
   windows_.clear();
+  if (background_) DeleteObject(background_);
 }
 
 base::Result<int> Win32Host::run(const SetupHook& setup) {
@@ -379,7 +409,9 @@ base::Result<void> Win32Host::open_window(const WindowOptions& options) {
   setup.answered_origins = answered_origins();
   setup.data_folder = view_data_folder(
       platform::local_data_folder().value_or(platform::executable_path().parent_path()), config_.identifier);
+  setup.background = config_.page_background;
   setup.transparent = options.transparent;
+  setup.keeps_no_data = !address.own_page;
   setup.devtools = GetEnvironmentVariableW(L"PELLISAR_DEVTOOLS", nullptr, 0) > 0;
   auto* raw = window.get();
   auto view = make_view_(window->hwnd, setup, *raw);
@@ -417,7 +449,7 @@ void Win32Host::forget(HWND hwnd) {
   end_when_no_window_shows();
 }
 
-void Win32Host::on_files_dropped(Window& window, HDROP drop) {
+std::vector<std::filesystem::path> dropped_paths(HDROP drop) {
   std::vector<std::filesystem::path> paths;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
@@ -425,11 +457,28 @@ void Win32Host::on_files_dropped(Window& window, HDROP drop) {
     name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
     paths.emplace_back(name);
   }
+  return paths;
+}
+
+void Win32Host::on_files_dropped(Window& window, HDROP drop) {
+  auto paths = dropped_paths(drop);
   POINT at{};
   DragQueryPoint(drop, &at);
   DragFinish(drop);
+  on_files_dropped(window, std::move(paths), at);
+}
+
+void Win32Host::on_files_dropped(Window& window, std::vector<std::filesystem::path> paths, POINT at) {
   if (!window.shows_own_page() || paths.empty()) return;
   emit_to(window.label, drag_drop_event, dropped_files_payload(paths, at.x, at.y).dump());
+}
+
+HBRUSH Win32Host::background() {
+  if (!background_) {
+    const auto colour = config_.page_background;
+    background_ = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+  }
+  return background_;
 }
 
 std::optional<std::filesystem::path> Win32Host::ask(const base::DialogRequest& request) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "view.hpp"
 #include "webhost/window_host.hpp"
@@ -48,6 +49,7 @@ struct Window final : HostWindow, ViewEvents {
   bool permission(PagePermission permission) override;
   void loaded() override;
   void title_changed(std::string_view title) override;
+  void files_dropped(std::vector<std::filesystem::path> paths, POINT at) override;
 };
 
 class Win32Host final : public WindowHost {
@@ -67,6 +69,9 @@ class Win32Host final : public WindowHost {
   // From the window procedure and the view.
   void on_message(Window& window, std::string_view text) { on_page_message(window, text); }
   void on_files_dropped(Window& window, HDROP drop);
+  void on_files_dropped(Window& window, std::vector<std::filesystem::path> paths, POINT at);
+  // What an opaque window paints where its view is not (yet): the pages' background.
+  HBRUSH background();
   void on_view_failed(Window& window, const std::string& why);
   void forget(HWND hwnd);
   using WindowHost::end_when_no_window_shows;
@@ -78,6 +83,7 @@ class Win32Host final : public WindowHost {
 
   ViewFactory make_view_;
   std::string failure_;  // a configured window's view that failed before the loop ended
+  HBRUSH background_ = nullptr;
 };
 
 // The frameless window: no caption, the system's resize borders kept where they are invisible, and
@@ -87,6 +93,12 @@ void apply_frame(HWND hwnd, const WindowOptions& options);
 bool is_frameless(const WindowOptions& options);
 // WM_NCCALCSIZE of a frameless window: the client area takes the caption's place.
 void remove_caption(HWND hwnd, NCCALCSIZE_PARAMS& sizes);
+// The screen's edges that hold a taskbar which hides itself.
+struct ScreenEdges {
+  bool left = false, top = false, right = false, bottom = false;
+};
+// A maximised frameless window's client area, less the strip on each edge where such a bar comes up.
+RECT leave_hidden_bars(RECT client, ScreenEdges bars);
 // WM_NCHITTEST of a frameless window: the resize edges along its top, where no border is left.
 LRESULT frame_hit_test(HWND hwnd, POINT screen_point, const WindowOptions& options);
 // Where the view sits in the client area: all of it, but the band along the top edge of a frameless

@@ -1,8 +1,10 @@
 #include "loader.hpp"
 
 #include <string_view>
+#include <system_error>
 
 #include "base/files.hpp"
+#include "platform/digest.hpp"
 #include "wide.hpp"
 
 namespace webhost::win32 {
@@ -18,17 +20,37 @@ base::Result<std::string_view> embedded_loader() {
   return std::string_view(bytes, SizeofResource(instance, found));
 }
 
+constexpr std::wstring_view loader_stem = L"WebView2Loader";
+
+// Loaders that other versions of ours wrote. One that a running program still has loaded stays, as
+// Windows keeps a loaded library from going.
+void remove_other_loaders(const std::filesystem::path& folder, const std::filesystem::path& kept) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const auto name = entry.path().filename().wstring();
+    if (entry.path() == kept || !name.starts_with(loader_stem) || !name.ends_with(L".dll")) continue;
+    DeleteFileW(entry.path().wstring().c_str());
+  }
+}
+
 }  // namespace
+
+base::Result<std::filesystem::path> write_view_loader(const std::filesystem::path& folder, std::string_view bytes) {
+  // Named by what it holds: a running older program may have its own loaded, which cannot be replaced,
+  // and a new one goes beside it.
+  const auto digest = platform::digest_hex(platform::DigestKind::sha256, bytes).substr(0, 16);
+  const auto target = folder / (std::wstring(loader_stem) + L"-" + platform::windows::to_wide(digest) + L".dll");
+  std::error_code error;
+  if (std::filesystem::file_size(target, error) == bytes.size() && !error) return target;
+  TRY_VOID(base::create_folders(folder));
+  TRY_VOID(base::replace_file(target, bytes));
+  remove_other_loaders(folder, target);
+  return target;
+}
 
 base::Result<HMODULE> load_view_loader(const std::filesystem::path& folder) {
   const auto bytes = TRY(embedded_loader());
-  const auto target = folder / "WebView2Loader.dll";
-  // A loader already written by this version is used as it is; another program of ours may have it loaded.
-  std::error_code error;
-  if (std::filesystem::file_size(target, error) != bytes.size() || error) {
-    TRY_VOID(base::create_folders(folder));
-    TRY_VOID(base::replace_file(target, bytes));
-  }
+  const auto target = TRY(write_view_loader(folder, bytes));
   const auto module = LoadLibraryW(target.wstring().c_str());
   if (!module)
     return base::fail(base::Error::message("the browser view's loader could not be loaded: " +

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "base/result.hpp"
 
@@ -14,5 +15,7 @@ namespace webhost::win32 {
 inline constexpr wchar_t view_loader_resource[] = L"PELLISAR_VIEW_LOADER";
 
 base::Result<HMODULE> load_view_loader(const std::filesystem::path& folder);
+// Writes `bytes` into `folder` under a name of their own, unless they are there already; gives the file.
+base::Result<std::filesystem::path> write_view_loader(const std::filesystem::path& folder, std::string_view bytes);
 
 }  // namespace webhost::win32

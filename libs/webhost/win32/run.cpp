@@ -1,4 +1,5 @@
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <optional>
@@ -28,16 +29,26 @@ void report_start_failure(std::string_view line) {
     return;
   }
   const auto caption = platform::executable_path().stem().wstring();
-  MessageBoxW(nullptr, platform::windows::to_wide(line).c_str(), caption.c_str(),
-              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  // Without the browser view's runtime nothing of ours can show, the installer included: the box offers
+  // the page that has it.
+  const auto page = win32::runtime_download_page;
+  if (line.find(page) == std::string_view::npos) {
+    MessageBoxW(nullptr, platform::windows::to_wide(line).c_str(), caption.c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    return;
+  }
+  const auto text = std::string(line) + "\n\nOpen this page to download the runtime now?";
+  if (MessageBoxW(nullptr, platform::windows::to_wide(text).c_str(), caption.c_str(),
+                  MB_YESNO | MB_ICONERROR | MB_SETFOREGROUND) == IDYES)
+    ShellExecuteW(nullptr, L"open", platform::windows::to_wide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 namespace win32 {
 
 int run_app(const AppConfig& config, const CommandTable& table, const SetupHook& setup,
             const HostCommands& host_commands, const ViewFactory& make_view) {
-  // Sizes follow each monitor's DPI, the manifest's setting being the first choice.
-  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  // Sizes follow each monitor's DPI as the manifests declare; no call sets it, since the one that
+  // could is missing before Windows 10 1703, where importing it would stop the program from starting.
   // The view, the file dialogs and dropped files all want a single-threaded apartment on this thread.
   OleInitialize(nullptr);
   int code = 101;

@@ -1,5 +1,6 @@
 // The window programs carry the browser view's loader inside them, so that each stays one file, and
-// what they carry is the SDK's own loader, byte for byte.
+// what they carry is the SDK's own loader, byte for byte. Written out, a loader goes under a name of its
+// own, so that one still loaded by a running older program never stands in a newer one's way.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "../support.hpp"
+#include "context_menu.hpp"
 #include "loader.hpp"
 #include "platform/digest.hpp"
 #include "wide.hpp"
@@ -42,6 +45,67 @@ TEST(ViewLoader, EachWindowProgramCarriesTheSdksX64Loader) {
     EXPECT_FALSE(loader);
 #endif
   }
+}
+
+class ViewLoaderFile : public testing_support::TempHome {};
+
+// Open as a loaded library is: neither written nor replaced nor deleted while it is.
+HANDLE hold(const std::filesystem::path& file) {
+  return CreateFileW(file.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+TEST_F(ViewLoaderFile, ANewLoaderGoesBesideOneThatIsStillLoaded) {
+  const auto folder = home() / "EBWebView";
+  const auto old_loader = webhost::win32::write_view_loader(folder, "old loader");
+  ASSERT_TRUE(old_loader) << old_loader.error().inner();
+  const HANDLE held = hold(*old_loader);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  const auto same = webhost::win32::write_view_loader(folder, "old loader");
+  ASSERT_TRUE(same) << same.error().inner();
+  EXPECT_EQ(*same, *old_loader);
+  const auto new_loader = webhost::win32::write_view_loader(folder, "new loader, of another size");
+  ASSERT_TRUE(new_loader) << new_loader.error().inner();
+  EXPECT_NE(*new_loader, *old_loader);
+  EXPECT_EQ(read(*new_loader), "new loader, of another size");
+  EXPECT_EQ(read(*old_loader), "old loader");
+  CloseHandle(held);
+
+  // Once no program holds it, the old one goes when the next is written.
+  const auto newer = webhost::win32::write_view_loader(folder, "newer loader");
+  ASSERT_TRUE(newer) << newer.error().inner();
+  EXPECT_FALSE(std::filesystem::exists(*old_loader));
+  EXPECT_FALSE(std::filesystem::exists(*new_loader));
+  EXPECT_EQ(read(*newer), "newer loader");
+}
+
+// The view's context menu keeps what a text field needs and nothing of a browser's.
+TEST(ViewContextMenu, KeepsTheEditItemsAndTheSeparatorsBetweenThem) {
+  using webhost::win32::MenuItem;
+  const MenuItem separator{"", true};
+  const struct {
+    std::vector<MenuItem> items;
+    std::vector<bool> kept;
+  } cases[] = {
+      {{{"back"}, {"forward"}, {"reload"}, separator, {"saveAs"}, {"print"}, separator, {"inspectElement"}},
+       {false, false, false, false, false, false, false, false}},
+      {{{"emoji"},
+        separator,
+        {"undo"},
+        {"redo"},
+        separator,
+        {"cut"},
+        {"copy"},
+        {"paste"},
+        {"pasteAndMatchStyle"},
+        separator,
+        {"selectAll"},
+        separator,
+        {"inspectElement"}},
+       {false, false, true, true, true, true, true, true, true, true, true, false, false}},
+      {{{"copy"}, separator, {"print"}, separator, {"selectAll"}}, {true, true, false, false, true}},
+  };
+  for (const auto& [items, kept] : cases) EXPECT_EQ(webhost::win32::kept_menu_items(items), kept);
 }
 
 }  // namespace

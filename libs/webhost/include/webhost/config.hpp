@@ -3,6 +3,7 @@
 // is, which windows open at start, the pages' security policy, what the asset protocol may serve,
 // the framework commands each window may call, and the embedded page files.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct AppConfig {
   std::vector<std::string> asset_scope;  // glob patterns of the local files the asset protocol serves
   Permissions permissions;
   const EmbeddedAssets* assets = nullptr;
+  // The pages' background, 0xRRGGBB: what an opaque window shows before its page paints and between pages.
+  std::uint32_t page_background = 0x000000;
   // The words before the reason when the windows cannot be opened or the loop fails.
   std::string run_failure = "running the application failed";
   // A development build's server of the pages ("http://localhost:1420"): the windows show its pages, at
