@@ -5,6 +5,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -48,14 +49,14 @@ class StandInView final : public BrowserView {
         secret(literal_after(given.bridge_script, "const secret = ")),
         label(literal_after(given.bridge_script, "label: ")) {
     views.push_back(this);
-    queue_on_main([this] { this->events.view_ready(); });
+    later([this] { this->events.view_ready(); });
   }
   ~StandInView() override { std::erase(views, this); }
 
   void navigate(const std::string& address) override {
     if (events.navigation_starting(address) == webhost::Navigation::refuse) return;
     url = address;
-    queue_on_main([this] { events.loaded(); });
+    later([this] { events.loaded(); });
   }
   // The host delivers each message as a script that hands one string literal to the page.
   void run_script(const std::string& script) override { on_delivery(*this, page_scripts::delivered_message(script)); }
@@ -72,6 +73,14 @@ class StandInView final : public BrowserView {
   }
   void invoke(int id, std::string command, Json args = Json::object()) {
     post({{"kind", "invoke"}, {"id", id}, {"command", std::move(command)}, {"args", std::move(args)}});
+  }
+
+  // What the view does at the loop's next turn, unless the host has let it go by then, as it does with a
+  // window closed at once.
+  void later(std::function<void()> work) {
+    queue_on_main([this, work = std::move(work)] {
+      if (std::ranges::find(views, this) != views.end()) work();
+    });
   }
 
   HWND parent;
