@@ -158,6 +158,19 @@ TEST_F(Installer, InstallInfoKeepsItsForm) {
             "{\n  \"install_path\": \"C:/Игры\\\\\\\"Pellisar\\\"/\",\n  \"version\": \"1.0.9-beta.7\"\n}");
 }
 
+// The record is the run's last step; the page shows its failure as the system tells it, with no path.
+TEST_F(Installer, RecordThatCannotBeWrittenFailsWithTheSystemsTextAlone) {
+  const fs::path install = folder("Pellisar Launcher");
+  write(install / ".installer_meta" / "install_info.json" / "in the way", "a folder where the record goes");
+  RecordedEvents events;
+  installer::install(events, base::to_text(install), payload_folder());
+  const auto errors = events.errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_FALSE(errors[0].empty());
+  for (const auto* part : {"install_info", "Сведения", "IO error"})
+    EXPECT_EQ(errors[0].find(part), std::string::npos) << errors[0];
+}
+
 TEST_F(Installer, ListedPathsCannotLeaveTheFolder) {
   const fs::path install = folder("install");
   write(install / ".installer_meta" / "installed_files.json",

@@ -48,6 +48,8 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
       "default-src 'self' 'unsafe-inline' 'unsafe-eval'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'";
   out.permissions = permissions();
   out.assets = &assets;
+  // Three files and no routes: any other path finds no file.
+  out.page_lookup = webhost::PageLookup::exact;
   out.run_failure = "error while running installer";
   return out;
 }

@@ -36,6 +36,7 @@ struct AppConfig {
   std::vector<std::string> asset_scope;  // glob patterns of the local files the asset protocol serves
   Permissions permissions;
   const EmbeddedAssets* assets = nullptr;
+  PageLookup page_lookup = PageLookup::routed;
   // The words before the reason when the windows cannot be opened or the loop fails.
   std::string run_failure = "running the application failed";
   // A development build's server of the pages ("http://localhost:1420"): the windows show its pages, at
