@@ -14,6 +14,7 @@
 #include "platform/disk.hpp"
 #include "platform/folders.hpp"
 #include "platform/shortcuts.hpp"
+#include "platform/system.hpp"
 #include "platform/uninstall_entries.hpp"
 
 namespace {
@@ -149,6 +150,22 @@ TEST_F(Installer, UsablePathsAreAbsoluteWithAnExistingParent) {
       {base::to_text(home().root_path()), true},
   };
   for (const auto& [path, usable] : cases) EXPECT_EQ(installer::is_usable_install_path(path), usable) << path;
+}
+
+TEST_F(Installer, DefaultFolderIsBelowLocalAppDataThenAppDataWhenAbsolute) {
+  if (platform::system_name() != "windows") GTEST_SKIP() << "the two variables are Windows' own";
+  const fs::path local = folder("Local");
+  const fs::path roaming = folder("Roaming");
+  const std::tuple<std::string, std::string, fs::path> cases[] = {
+      {base::to_text(local), base::to_text(roaming), local / "Pellisar Launcher"},
+      {"relative", base::to_text(roaming), roaming / "Pellisar Launcher"},
+      {"", "", fs::path("C:\\Program Files") / "Pellisar Launcher"},
+  };
+  for (const auto& [local_value, roaming_value, expected] : cases) {
+    testing_support::set_environment("LOCALAPPDATA", local_value);
+    testing_support::set_environment("APPDATA", roaming_value);
+    EXPECT_EQ(base::to_path(installer::default_install_path()), expected) << local_value << " " << roaming_value;
+  }
 }
 
 TEST_F(Installer, InstallInfoKeepsItsForm) {
