@@ -96,6 +96,8 @@ describe('list_data_subdir_entries', () => {
     expect(atRoot.filter((entry) => entry.is_dir)).toEqual([{ name: 'instances', is_dir: true, size: 0 }]);
   });
 
+  // Wine 8 makes neither junctions nor folder links, and shows a Linux link as the folder it leads to,
+  // so there is no link to list under it; the listing asks the platform's own test on both systems.
   test.skipIf(backendSystem() === 'windows')('lists a link to a folder among the files', async ({ launcher }) => {
     const instances = await rootWithInstances(launcher);
     symlinkSync(path.join(instances, 'alpha'), path.join(instances, 'link'));

@@ -1,4 +1,14 @@
-import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import {
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  readFileSync,
+  renameSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import path from 'node:path';
 import {
   describe,
@@ -162,6 +172,54 @@ describe('install', () => {
     await installer.invoke('launch_app', { installPath: folder });
     await installer.close();
     await expect.poll(() => existsSync(mark) && read(mark), { timeout: 20_000 }).toBe(`${downloads}\nиз установщика\n`);
+  });
+});
+
+describe('beside other runs and the user’s changes', () => {
+  test('three installs into one folder at once all finish whole', async ({ machine }) => {
+    const payload = path.join(machine.home, 'сборка');
+    write(path.join(payload, 'pellisar-launcher'), launcherScript);
+    for (let i = 0; i < 300; i++) write(path.join(payload, 'assets', `${i}.txt`), `file ${i}`);
+    const folder = path.join(machine.home, 'Pellisar Launcher');
+    const runs = await Promise.all(
+      [0, 1, 2].map(() => run(machine.start(['--payload', payload]), 'run_install', { installPath: folder })),
+    );
+    for (const outcome of runs) expectFinished(outcome);
+    for (let i = 0; i < 300; i++) expect(read(path.join(folder, 'assets', `${i}.txt`))).toBe(`file ${i}`);
+    expect(installedFiles(folder)).toHaveLength(302);
+  });
+
+  test('uninstall removes nothing through a folder the user replaced by a link', async ({ machine }) => {
+    const payload = path.join(machine.home, 'сборка');
+    write(path.join(payload, 'pellisar-launcher'), launcherScript);
+    write(path.join(payload, 'assets', 'icon.png'), 'icon');
+    const folder = path.join(machine.home, 'Pellisar Launcher');
+    expectFinished(await run(machine.start(['--payload', payload]), 'run_install', { installPath: folder }));
+    // The user moved the folder elsewhere, where the same name is now theirs, and left a link.
+    const elsewhere = path.join(machine.home, 'elsewhere');
+    renameSync(path.join(folder, 'assets'), elsewhere);
+    write(path.join(elsewhere, 'icon.png'), 'the user’s own');
+    symlinkSync(elsewhere, path.join(folder, 'assets'));
+
+    const removal = await run(machine.start(['--uninstall']), 'run_uninstall');
+    expect(removal.errors).toEqual([]);
+    expect(read(path.join(elsewhere, 'icon.png'))).toBe('the user’s own');
+    expect(lstatSync(path.join(folder, 'assets')).isSymbolicLink()).toBe(true);
+    expect(existsSync(path.join(folder, 'pellisar-launcher'))).toBe(false);
+  });
+
+  test('the menu entry of a folder whose name holds "%" and quotes starts the launcher through GLib', async ({
+    machine,
+  }) => {
+    const payload = path.join(machine.home, 'payload');
+    write(path.join(payload, 'pellisar-launcher'), markingLauncher);
+    const folder = path.join(machine.home, 'Игры 100% "лучшие" $HOME');
+    expectFinished(await run(machine.start(['--payload', payload]), 'run_install', { installPath: folder }));
+    const mark = path.join(folder, 'started-in.txt');
+    execFileSync('gio', ['launch', linuxPlaces(machine.home).menuShortcut], {
+      env: { ...process.env, PELLISAR_TEST_MARK: 'gio' },
+    });
+    await expect.poll(() => existsSync(mark) && read(mark), { timeout: 20_000 }).toBe(`${folder}\ngio\n`);
   });
 });
 

@@ -5,12 +5,12 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { userInfo } from 'node:os';
 import path from 'node:path';
 import { backendPath } from '../support/headless';
-import { describe, expect, installerCommand, run, test } from '../support/installer';
+import { describe, expect, installerSystem, run, test } from '../support/installer';
 import { readRegistryKey, readShellLink } from '../support/windows-records';
 import { writeZip } from '../support/zip';
 
 const uninstallKey = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PellisarLauncher';
-const onWindows = installerCommand().some((part) => part.toLowerCase().endsWith('.exe'));
+const onWindows = installerSystem() === 'windows';
 
 describe.runIf(onWindows)('the Windows installer', () => {
   test('writes shell links and the uninstall entry, and takes both away again', async ({ machine }) => {
@@ -32,10 +32,16 @@ describe.runIf(onWindows)('the Windows installer', () => {
       path.join(profile, 'Desktop', 'Pellisar Launcher.lnk'),
       path.join(menu, 'Pellisar Launcher', 'Pellisar Launcher.lnk'),
     ];
+    // The shell's item list of the target, its relative path and folder, and the target's size and the
+    // normal attribute in the header; no location record, arguments or icon.
     for (const link of links) {
-      expect(readShellLink(link), link).toMatchObject({
-        localBasePath: backendPath(path.join(folder, 'pellisar-launcher.exe')),
+      expect(readShellLink(link), link).toEqual({
+        flags: 0x1 | 0x8 | 0x10 | 0x80,
+        fileAttributes: 0x80,
+        fileSize: 2,
+        relativePath: './pellisar-launcher.exe',
         workingDirectory: backendPath(folder),
+        arguments: undefined,
       });
     }
     expect(readRegistryKey(uninstallKey)).toEqual({
@@ -72,5 +78,21 @@ describe.runIf(onWindows)('the Windows installer', () => {
     });
     expect((await run(machine.start(['--uninstall']), 'run_uninstall')).errors).toEqual([]);
     expect(readRegistryKey(uninstallKey)).toBeUndefined();
+  });
+
+  test('refuses archive names Windows cannot hold, naming the entry', async ({ machine }) => {
+    for (const name of ['con', 'lib/a:b', 'notes.']) {
+      const archive = path.join(machine.home, 'payload.zip');
+      writeZip(archive, [
+        { name: 'pellisar-launcher.exe', data: 'MZ' },
+        { name, data: 'x' },
+      ]);
+      const installer = machine.start(['--payload', backendPath(archive)]);
+      const outcome = await run(installer, 'run_install', {
+        installPath: backendPath(path.join(machine.home, 'target')),
+      });
+      expect(outcome.errors, name).toEqual([`Имя, недопустимое в Windows: ${name}`]);
+    }
+    expect(existsSync(path.join(machine.home, 'target', 'pellisar-launcher.exe'))).toBe(false);
   });
 });

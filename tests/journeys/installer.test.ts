@@ -34,7 +34,33 @@ test('a user picks a folder, installs and starts the launcher', async ({ machine
   await page.goto(bridge.url);
 
   await expect.poll(() => page.title()).toBe('Pellisar Launcher — Установка');
-  await page.getByRole('button', { name: 'Начать установку' }).click();
+  await page.getByRole('button', { name: 'Начать установку' }).waitFor();
+  // The window's own frame and face, and a title bar of two 32 px buttons that any mouse button drags by.
+  const frame = await page
+    .locator('#app > div')
+    .evaluate((root) => [
+      getComputedStyle(root).borderRadius,
+      getComputedStyle(root).borderTopColor,
+      getComputedStyle(root).boxShadow !== 'none',
+    ]);
+  expect(frame).toEqual(['12px', 'rgba(255, 255, 255, 0.06)', true]);
+  expect(await page.evaluate(() => getComputedStyle(document.body).fontFamily)).toMatch(/^"Segoe UI", system-ui/);
+  for (const name of ['Свернуть', 'Закрыть'])
+    expect(await page.getByRole('button', { name }).boundingBox(), name).toMatchObject({ width: 32, height: 32 });
+  for (const button of ['left', 'middle', 'right'] as const)
+    await page.getByText('PELLISAR — УСТАНОВКА').click({ button });
+  await expect.poll(() => bridge.calls.filter((call) => call.command === 'drag_window').length).toBe(3);
+
+  // The old screen slides out while the new one comes in: right after the press both are there.
+  const leaving = await page.evaluate(async () => {
+    const start = Array.from(document.querySelectorAll('button')).find((b) => b.textContent?.includes('Начать'));
+    start?.click();
+    for (let i = 0; i < 10; i++) await Promise.resolve();
+    const screens = Array.from(document.querySelectorAll('.screen'));
+    const old = screens.find((screen) => screen.textContent?.includes('Начать установку'));
+    return [screens.length, old !== undefined && old.getAnimations().length > 0];
+  });
+  expect(leaving).toEqual([2, true]);
   const field = page.getByRole('textbox', { name: 'Папка установки' });
   await expect.poll(() => field.inputValue()).toBe(path.join(linuxPlaces(machine.home).data, 'Pellisar Launcher'));
 
@@ -42,6 +68,10 @@ test('a user picks a folder, installs and starts the launcher', async ({ machine
   await field.fill(path.join(machine.home, 'нет', 'такой'));
   await page.getByText('Недопустимый путь').waitFor();
   await expect.poll(() => page.getByRole('button', { name: 'Установить' }).isDisabled()).toBe(true);
+  // Its border is the marker's red, over the launcher's own rule for text fields, focused as it is.
+  expect(
+    await field.evaluate((input) => [input === document.activeElement, getComputedStyle(input).borderTopColor]),
+  ).toEqual([true, await page.getByText('Недопустимый путь').evaluate((marker) => getComputedStyle(marker).color)]);
 
   const folder = path.join(machine.home, 'Игры');
   mkdirSync(folder);
@@ -121,6 +151,12 @@ test('an install that fails shows its error, and the uninstall screens take the 
   await page.getByRole('heading', { name: 'Удалить Pellisar?' }).waitFor();
   await expect.poll(() => page.getByText('PELLISAR — УДАЛЕНИЕ').count()).toBe(1);
   await page.getByRole('button', { name: 'Удалить', exact: true }).click();
+  // The trash can turns while the uninstall goes on, once every 1.8 s.
+  const turning = await page.waitForFunction(() => {
+    const can = document.querySelector('.lucide-trash-2');
+    return can && [getComputedStyle(can).animationDuration, getComputedStyle(can).animationIterationCount];
+  });
+  expect(await turning.jsonValue()).toEqual(['1.8s', 'infinite']);
   await page.getByRole('heading', { name: 'Удаление завершено' }).waitFor();
   expect(existsSync(path.join(folder, 'pellisar-launcher'))).toBe(false);
   expect(existsSync(linuxPlaces(machine.home).uninstallEntry)).toBe(false);

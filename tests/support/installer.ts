@@ -11,6 +11,11 @@ export function installerCommand(): string[] {
   return commandFrom('PELLISAR_INSTALLER_HEADLESS', 'build/linux/bin/pellisar-installer-headless');
 }
 
+/** The system the installer under test was built for. */
+export function installerSystem(): 'linux' | 'windows' {
+  return installerCommand().some((part) => part.toLowerCase().endsWith('.exe')) ? 'windows' : 'linux';
+}
+
 export function startInstaller(home: string, args: string[] = [], options: StartOptions = {}): Headless {
   return Headless.start({ ...options, home, command: [...installerCommand(), ...args] });
 }

@@ -7,8 +7,14 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 export interface ShellLink {
+  /** The link flags of the header. */
+  flags: number;
+  /** The target's attributes and size as the header records them. */
+  fileAttributes: number;
+  fileSize: number;
   /** The target as the link's location record gives it, in the system's code page. */
   localBasePath?: string;
+  relativePath?: string;
   workingDirectory?: string;
   arguments?: string;
 }
@@ -40,7 +46,7 @@ export function readShellLink(file: string): ShellLink {
   const flags = bytes.readUInt32LE(0x14);
   let at = bytes.readUInt32LE(0);
   if (flags & hasTargetIdList) at += 2 + bytes.readUInt16LE(at);
-  const link: ShellLink = {};
+  const link: ShellLink = { flags, fileAttributes: bytes.readUInt32LE(0x18), fileSize: bytes.readUInt32LE(0x34) };
   if (flags & hasLinkInfo) {
     const headerSize = bytes.readUInt32LE(at + 4);
     // A header of 0x24 bytes or more also gives the path in UTF-16.
@@ -60,7 +66,12 @@ export function readShellLink(file: string): ShellLink {
       .replace(/\0$/, '');
     at += 2 + size;
   }
-  return { ...link, workingDirectory: strings.workingDirectory, arguments: strings.arguments };
+  return {
+    ...link,
+    relativePath: strings.relativePath,
+    workingDirectory: strings.workingDirectory,
+    arguments: strings.arguments,
+  };
 }
 
 /** The values of a registry key of the current user, or undefined when there is no such key. */

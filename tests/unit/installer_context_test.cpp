@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/app_context.hpp"
+#include "page_support.hpp"
+#include "webhost/view_rules.hpp"
 
 namespace {
 
@@ -65,6 +67,26 @@ TEST(InstallerContext, PageMayQueryButNotChangeItsWindow) {
               "Command plugin:dialog|open not allowed by ACL");
   EXPECT_TRUE(permissions.opener_allows("https://pellisar.example/news"));
   EXPECT_FALSE(permissions.opener_allows("file:///etc/passwd"));
+}
+
+// The page build writes three files and the page routes nothing: any other path finds no file,
+// where the launcher's pages would be answered with their start page.
+TEST(InstallerContext, ServesOnlyTheFilesOfThePageBuild) {
+  const std::string page = testing_support::brotli("<!doctype html><div id=app></div>");
+  const std::string script = testing_support::brotli("console.log('installer');");
+  const webhost::EmbeddedFile files[] = {{"/assets/index-1a2b.js", script}, {"/index.html", page}};
+  const webhost::EmbeddedAssets assets{files, {}, {}};
+  const auto context = installer::build_application_context(assets);
+  ASSERT_TRUE(context);
+  const std::pair<std::string_view, int> cases[] = {
+      {"/index.html", 200}, {"/assets/index-1a2b.js", 200}, {"/index.html?x=1", 200}, {"/no/such/page", 404},
+      {"/index", 404},      {"/assets/other.js", 404},
+  };
+  for (const auto& [path, status] : cases) {
+    const auto answer = webhost::answer_request(*context, webhost::own_origin() + std::string(path), true);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, status) << path;
+  }
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ TEST_F(InstallerPlatform, DesktopEntryQuotesTheProgramWhateverItsFolderHolds) {
   ASSERT_TRUE(platform::write_shortcut(file, {folder / "pellisar-launcher", "Pellisar\nLauncher"}));
   const std::string text = read(file);
   // Inside the quotes ", $ and \ take a backslash and % doubles; then every backslash doubles again.
+  // With a "%" in the path the program starts through `env`, as GLib looks it up undoubled.
   const std::string exec =
-      R"(Exec=")" + base::to_text(home()) + R"(/Игры \\"лучшие\\" \\$HOME 100%% \\\\ok/pellisar-launcher")";
+      R"(Exec=env ")" + base::to_text(home()) + R"(/Игры \\"лучшие\\" \\$HOME 100%% \\\\ok/pellisar-launcher")";
   EXPECT_NE(text.find("\n" + exec + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nName=Pellisar\\nLauncher\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("Icon="), std::string::npos) << "no picture was given: " << text;

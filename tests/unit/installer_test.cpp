@@ -14,6 +14,7 @@
 #include "platform/disk.hpp"
 #include "platform/folders.hpp"
 #include "platform/shortcuts.hpp"
+#include "platform/system.hpp"
 #include "platform/uninstall_entries.hpp"
 
 namespace {
@@ -151,11 +152,40 @@ TEST_F(Installer, UsablePathsAreAbsoluteWithAnExistingParent) {
   for (const auto& [path, usable] : cases) EXPECT_EQ(installer::is_usable_install_path(path), usable) << path;
 }
 
+TEST_F(Installer, DefaultFolderIsBelowLocalAppDataThenAppDataWhenAbsolute) {
+  if (platform::system_name() != "windows") GTEST_SKIP() << "the two variables are Windows' own";
+  const fs::path local = folder("Local");
+  const fs::path roaming = folder("Roaming");
+  const std::tuple<std::string, std::string, fs::path> cases[] = {
+      {base::to_text(local), base::to_text(roaming), local / "Pellisar Launcher"},
+      {"relative", base::to_text(roaming), roaming / "Pellisar Launcher"},
+      {"", "", fs::path("C:\\Program Files") / "Pellisar Launcher"},
+  };
+  for (const auto& [local_value, roaming_value, expected] : cases) {
+    testing_support::set_environment("LOCALAPPDATA", local_value);
+    testing_support::set_environment("APPDATA", roaming_value);
+    EXPECT_EQ(base::to_path(installer::default_install_path()), expected) << local_value << " " << roaming_value;
+  }
+}
+
 TEST_F(Installer, InstallInfoKeepsItsForm) {
   const fs::path install = folder("Лаунчер");
   ASSERT_TRUE(installer::write_install_info(install, "C:/Игры\\\"Pellisar\"/"));
   EXPECT_EQ(read(install / ".installer_meta" / "install_info.json"),
             "{\n  \"install_path\": \"C:/Игры\\\\\\\"Pellisar\\\"/\",\n  \"version\": \"1.0.9-beta.7\"\n}");
+}
+
+// The record is the run's last step; the page shows its failure as the system tells it, with no path.
+TEST_F(Installer, RecordThatCannotBeWrittenFailsWithTheSystemsTextAlone) {
+  const fs::path install = folder("Pellisar Launcher");
+  write(install / ".installer_meta" / "install_info.json" / "in the way", "a folder where the record goes");
+  RecordedEvents events;
+  installer::install(events, base::to_text(install), payload_folder());
+  const auto errors = events.errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_FALSE(errors[0].empty());
+  for (const auto* part : {"install_info", "Сведения", "IO error"})
+    EXPECT_EQ(errors[0].find(part), std::string::npos) << errors[0];
 }
 
 TEST_F(Installer, ListedPathsCannotLeaveTheFolder) {

@@ -27,7 +27,7 @@ LINUX_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libcurl4-openssl-dev libarchive-dev libbrotli-dev libssl-dev libzstd-dev libbz2-dev zlib1g-dev
   nlohmann-json3-dev libfmt-dev libgtest-dev libwebkit2gtk-4.1-dev libx11-dev
-  clang-format clang-tidy zip unzip
+  clang-format clang-tidy zip unzip libglib2.0-bin
 )
 
 install_linux_tools() {

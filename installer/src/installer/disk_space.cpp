@@ -37,8 +37,7 @@ std::optional<fs::path> default_install_folder(const std::vector<std::optional<f
 }
 
 std::string default_install_path() {
-  const auto folder =
-      default_install_folder({platform::local_data_folder(), platform::roaming_data_folder(), platform::home_folder()});
+  const auto folder = default_install_folder(platform::program_folder_bases());
   std::error_code error;
   return base::to_text(folder.value_or(fs::absolute(base::to_path(display_name), error)));
 }

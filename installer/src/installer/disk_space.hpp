@@ -38,7 +38,7 @@ DiskSpaceInfo check_disk_space(std::string_view install_path, const std::optiona
 // "Pellisar Launcher" in the first of `bases` that is an absolute folder.
 std::optional<fs::path> default_install_folder(const std::vector<std::optional<fs::path>>& bases);
 
-// The user's local application data folder, then the roaming one, then the home folder.
+// "Pellisar Launcher" below the first absolute base the system proposes for a program of one user.
 std::string default_install_path();
 
 // Whether the page may offer the path: absolute, not a file, and its parent folder exists.

@@ -2,9 +2,13 @@
 
 #include <set>
 
+#include <fmt/format.h>
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "installer/names.hpp"
+#include "platform/digest.hpp"
+#include "platform/files.hpp"
 
 namespace installer {
 
@@ -29,9 +33,26 @@ std::vector<std::string_view> components(std::string_view path) {
 }  // namespace
 
 base::Result<void> write_install_info(const fs::path& folder, std::string_view install_path) {
-  TRY_VOID(base::create_folders(folder / base::to_path(meta_folder)));
+  // Either failure is told with the system's text alone: the page shows it as the run's last step.
+  const auto failure = [](const std::error_code& error) {
+    return base::fail(base::Error::message(platform::describe_error(error)));
+  };
+  std::error_code error;
+  fs::create_directories(folder / base::to_path(meta_folder), error);
+  if (error) return failure(error);
   const InstallInfo info{std::string(install_path), std::string(installer_version)};
-  return base::replace_file(meta_file(folder, install_info_file), base::to_pretty_text(info));
+  const fs::path file = meta_file(folder, install_info_file);
+  fs::path sibling = file;
+  sibling += fmt::format(".part-{}-{}", platform::process_id(), platform::random_uuid().substr(0, 8));
+  if (!platform::write_and_flush(sibling, base::to_pretty_text(info)))
+    if (!(error = platform::last_error())) error = std::make_error_code(std::errc::io_error);
+  if (!error) error = platform::move_replacing(sibling, file);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(sibling, ignored);
+    return failure(error);
+  }
+  return {};
 }
 
 bool holds_install_of(const fs::path& folder) {

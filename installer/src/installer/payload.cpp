@@ -1,6 +1,7 @@
 #include "installer/payload.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 
@@ -52,6 +53,10 @@ base::Result<void> extract_file(base::zip::Reader& reader, const base::zip::Entr
     if (!out) return base::fail(base::Error::message(platform::describe_error(platform::last_error())));
     return {};
   });
+  // An entry the reader cannot unpack at all is the archive's fault, not the write's; its text names
+  // the entry as the archive does, not the private folder it would have gone to.
+  if (!written && reader.entry_unreadable())
+    return base::fail(extraction_error("Ошибка архива: " + written.error().inner()));
   if (written) out.close();
   if (!written || !out)
     return base::fail(extraction_error(
@@ -62,6 +67,26 @@ base::Result<void> extract_file(base::zip::Reader& reader, const base::zip::Entr
   return {};
 }
 
+// An entry's name with its roots, drive prefixes, "." and ".." taken out: an archive made with
+// climbing or absolute names still unpacks inside the folder, at the plain path that remains.
+std::string plain_entry_name(std::string_view stored) {
+  const std::string separated = base::replace_all(stored, "\\", "/");
+  std::string out;
+  for (auto component : base::split(separated, '/')) {
+    if (out.empty() && component.size() >= 2 && component[1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(component[0])))
+      component.remove_prefix(2);
+    if (component.empty() || component == "." || component == "..") continue;
+    if (!out.empty()) out += '/';
+    out += component;
+  }
+  return out;
+}
+
+base::Error unholdable_name(std::string_view name) {
+  return extraction_error(fmt::format("Имя, недопустимое в Windows: {}", name));
+}
+
 }  // namespace
 
 base::Result<void> extract_payload(const fs::path& archive, const fs::path& folder) {
@@ -70,18 +95,23 @@ base::Result<void> extract_payload(const fs::path& archive, const fs::path& fold
     return base::fail(extraction_error(fmt::format(
         "{}: {}", reader.error().kind() == base::ErrorKind::Io ? "Не удалось открыть архив" : "Невалидный архив",
         reader.error().inner())));
-  std::uint64_t passed_over = 0;
+  std::uint64_t links = 0;
   for (;;) {
     const auto entry = reader->next();
     if (!entry) return base::fail(extraction_error("Ошибка архива: " + entry.error().inner()));
     if (!*entry) break;
     const auto type = (*entry)->type;
-    const auto target = base::contained_join(folder, (*entry)->name);
-    // Links and names that would leave the folder are never part of a sound payload.
-    if (type == base::zip::EntryType::link || !target) {
-      ++passed_over;
+    // Archives never create links.
+    if (type == base::zip::EntryType::link) {
+      ++links;
       continue;
     }
+    const std::string name = plain_entry_name((*entry)->name);
+    if (name.empty() && type == base::zip::EntryType::folder) continue;
+    // A name Windows cannot hold ("con", "a:b", "name.") would be dropped or become another file
+    // there, so it fails the install on every system, naming the entry.
+    const auto target = base::contained_join(folder, name);
+    if (!target || name.empty()) return base::fail(unholdable_name((*entry)->name));
     if (type == base::zip::EntryType::folder) {
       std::error_code ignored;
       fs::create_directories(*target, ignored);
@@ -89,24 +119,46 @@ base::Result<void> extract_payload(const fs::path& archive, const fs::path& fold
     }
     TRY_VOID(extract_file(*reader, **entry, *target));
   }
-  if (passed_over > 0)
-    std::fprintf(stderr, "[installer] %llu archive entries skipped: links or names outside the folder\n",
-                 static_cast<unsigned long long>(passed_over));
+  if (links > 0)
+    std::fprintf(stderr, "[installer] %llu links in the archive not unpacked\n",
+                 static_cast<unsigned long long>(links));
   return {};
 }
+
+namespace {
+
+// Links to folders are followed, as a payload may be put together from links. One that leads back
+// into a folder being walked would repeat it without end, so it fails the walk at once.
+base::Result<void> collect_below(const fs::path& folder, std::vector<fs::path>& walked, std::vector<fs::path>& files) {
+  std::vector<fs::path> entries;
+  std::error_code error;
+  for (fs::directory_iterator listing(folder, error), end; !error && listing != end; listing.increment(error))
+    entries.push_back(listing->path());
+  if (error) return base::fail(base::io_error(error, folder));
+  std::sort(entries.begin(), entries.end());
+  for (const auto& entry : entries) {
+    if (!fs::is_directory(entry, error)) {
+      files.push_back(entry);
+      continue;
+    }
+    for (const auto& above : walked)
+      if (fs::equivalent(entry, above, error))
+        return base::fail(base::io_error(std::make_error_code(std::errc::too_many_symbolic_link_levels), entry));
+    walked.push_back(entry);
+    TRY_VOID(collect_below(entry, walked, files));
+    walked.pop_back();
+  }
+  return {};
+}
+
+}  // namespace
 
 base::Result<std::vector<fs::path>> collect_files(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code error;
   if (!fs::is_directory(folder, error)) return files;
-  fs::recursive_directory_iterator walk(folder, fs::directory_options::follow_directory_symlink, error);
-  if (error) return base::fail(base::io_error(error, folder));
-  for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
-    if (error) return base::fail(base::io_error(error, folder));
-    if (!walk->is_directory(error)) files.push_back(walk->path());
-  }
-  if (error) return base::fail(base::io_error(error, folder));
-  std::sort(files.begin(), files.end());
+  std::vector<fs::path> walked{folder};
+  TRY_VOID(collect_below(folder, walked, files));
   return files;
 }
 
@@ -116,13 +168,12 @@ bool same_file(const fs::path& a, const fs::path& b) {
 }
 
 base::Result<void> copy_over(const fs::path& from, const fs::path& to) {
+  // A sibling of this run's own, so that two installs into one folder at once never share one.
   fs::path sibling = to;
-  sibling += ".part";
+  sibling += fmt::format(".part-{}-{}", platform::process_id(), platform::random_uuid().substr(0, 8));
   std::error_code error;
-  // Copying over an existing file is not something every system's library does, renaming is.
-  fs::remove(sibling, error);
   fs::copy_file(from, sibling, error);
-  if (!error) fs::rename(sibling, to, error);
+  if (!error) error = platform::move_replacing(sibling, to);
   if (error) {
     std::error_code ignored;
     fs::remove(sibling, ignored);

@@ -39,7 +39,8 @@ class PrivateFolder {
 // names the step and the entry.
 base::Result<void> extract_payload(const fs::path& archive, const fs::path& folder);
 
-// Every file below `folder`, in a stable order; folders themselves are not listed.
+// Every file below `folder`, in a stable order and through links to folders; folders themselves are
+// not listed. A link back into a folder above fails the listing.
 base::Result<std::vector<fs::path>> collect_files(const fs::path& folder);
 
 // True when both name one existing file, through whatever links or spellings.

@@ -50,6 +50,8 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
   out.assets = &assets;
   // The first theme's background, which the pages show until a theme applies.
   out.page_background = 0x0b110b;
+  // Three files and no routes: any other path finds no file.
+  out.page_lookup = webhost::PageLookup::exact;
   out.run_failure = "error while running installer";
   return out;
 }

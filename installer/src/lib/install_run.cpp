@@ -58,6 +58,18 @@ std::vector<fs::path> payload_files(const fs::path& source, std::vector<fs::path
   return files;
 }
 
+// A folder made on Linux may hold names that Windows cannot ("con", "a:b", "name."); the install
+// fails naming the first, on either system, rather than drop the file or write another in its place.
+base::Result<void> check_names(const fs::path& source, const std::vector<fs::path>& files) {
+  for (const auto& file : files) {
+    const fs::path relative = file.lexically_relative(source);
+    for (const auto& component : relative)
+      if (!base::is_plain_name(base::to_text(component)))
+        return base::fail(message(fmt::format("Имя, недопустимое в Windows: {}", listed_name(relative))));
+  }
+  return {};
+}
+
 // Places the payload's files and lists every one that landed, also when a later file failed, so
 // that an uninstall can take off whatever a broken install left.
 base::Result<void> install_payload(base::Events& events, const fs::path& payload, const fs::path& folder) {
@@ -74,6 +86,7 @@ base::Result<void> install_payload(base::Events& events, const fs::path& payload
   emit_progress(events, 5, "Копирование файлов...");
   emit_progress(events, 0, "Подготовка...");
   const auto files = payload_files(source, TRY(step("Ошибка чтения", collect_files(source))));
+  TRY_VOID(check_names(source, files));
   if (files.empty()) return base::fail(message(fmt::format("В payload нет файлов: {}", base::to_text(payload))));
 
   std::vector<std::string> placed;
@@ -89,8 +102,10 @@ base::Result<void> install_payload(base::Events& events, const fs::path& payload
 }
 
 base::Result<void> copy_uninstaller(const fs::path& folder) {
-  const fs::path running = platform::executable_path();
-  if (running.empty()) return base::fail(message("Не удалось определить путь к exe"));
+  std::error_code error;
+  const fs::path running = platform::executable_path(error);
+  if (running.empty())
+    return base::fail(message(fmt::format("Не удалось определить путь к exe: {}", platform::describe_error(error))));
   const fs::path target = folder / base::to_path(uninstaller_file());
   // Started from the install folder, the uninstaller is already in place.
   if (same_file(running, target)) return {};
@@ -130,7 +145,7 @@ base::Result<void> run_steps(base::Events& events, const std::string& install_pa
   emit_progress(events, 95, "Регистрация в системе...");
   TRY_VOID(register_uninstall(install_path));
 
-  TRY_VOID(step("Сведения об установке", write_install_info(folder, install_path)));
+  TRY_VOID(write_install_info(folder, install_path));
   emit_progress(events, 100, "Установка завершена!");
   return {};
 }

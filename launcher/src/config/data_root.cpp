@@ -150,7 +150,8 @@ base::Result<std::vector<FolderEntry>> list_data_subdir_entries(std::string_view
     std::string name = base::to_text(entry.path().filename());
     if (name.starts_with('.')) continue;
     // A link, even one to a folder, counts as a file: the listing's own type is used, not its target's.
-    const bool is_dir = entry.is_directory(error) && !entry.is_symlink(error);
+    // The standard library takes a Windows junction for a folder, so the platform's test decides.
+    const bool is_dir = entry.is_directory(error) && !platform::is_link(entry.path());
     const std::uint64_t size = is_dir ? 0 : (entry.is_regular_file(error) ? entry.file_size(error) : 0);
     entries.push_back({std::move(name), is_dir, size});
   }

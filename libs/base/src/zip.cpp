@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -211,6 +212,8 @@ struct Reader::State {
   archive* handle = nullptr;
   std::string current;
   std::size_t index = 0;  // of the current entry, from 1
+  bool entry_encrypted = false;
+  bool entry_unreadable = false;
 
   ~State() {
     if (handle) archive_read_free(handle);
@@ -278,6 +281,8 @@ Result<std::optional<Entry>> Reader::next() {
   const wchar_t* wide = utf8 ? nullptr : archive_entry_pathname_w(entry);
   const char* raw = archive_entry_pathname(entry);
   ++state_->index;
+  state_->entry_unreadable = false;
+  state_->entry_encrypted = archive_entry_is_encrypted(entry) != 0;
   // Only a name flagged as UTF-8 that is not can fail to convert; passing it by would lose a file.
   if (!utf8 && !wide && !raw)
     return fail(archive_error(state_->handle, fmt::format("entry {}: its name cannot be read", state_->index)));
@@ -318,13 +323,21 @@ Result<std::string> Reader::read(std::size_t limit) {
 
 Result<void> Reader::read_blocks(const std::function<Result<void>(std::string_view block)>& sink) {
   std::array<char, 64 * 1024> block{};
-  for (;;) {
+  for (bool first = true;; first = false) {
     const la_ssize_t count = archive_read_data(state_->handle, block.data(), block.size());
-    if (count < 0) return fail(archive_error(state_->handle, fmt::format("cannot read {}", state_->current)));
+    if (count < 0) {
+      // No passphrase is ever given, and libarchive tells a method it lacks by its format error (EILSEQ
+      // where the system has it, as on both of ours) before the first byte; damaged data and a wrong
+      // checksum are failures of another kind.
+      state_->entry_unreadable = first && (state_->entry_encrypted || archive_errno(state_->handle) == EILSEQ);
+      return fail(archive_error(state_->handle, fmt::format("cannot read {}", state_->current)));
+    }
     if (count == 0) return {};
     TRY_VOID(sink(std::string_view(block.data(), static_cast<std::size_t>(count))));
   }
 }
+
+bool Reader::entry_unreadable() const { return state_->entry_unreadable; }
 
 Result<void> Reader::read_to_file(const fs::path& target) {
   const fs::path sibling = sibling_of(target);

@@ -47,6 +47,10 @@ std::optional<std::filesystem::path> state_folder() {
 
 std::optional<std::filesystem::path> desktop_folder() { return below_home("Desktop"); }
 
+std::vector<std::optional<std::filesystem::path>> program_folder_bases() {
+  return {local_data_folder(), roaming_data_folder(), home_folder()};
+}
+
 std::filesystem::path executable_path(std::error_code& error) {
   return std::filesystem::read_symlink("/proc/self/exe", error);
 }

@@ -9,4 +9,6 @@ bool is_link(const std::filesystem::path& path) {
   return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
 }
 
+bool is_alias(const std::filesystem::path&) { return false; }
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/digest.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 
@@ -52,7 +53,10 @@ std::string exec_argument(std::string_view argument) {
 std::string desktop_entry(const Shortcut& shortcut) {
   std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   entry += "Name=" + entry_string(shortcut.name) + "\n";
-  entry += "Exec=" + exec_argument(shortcut.target.string()) + "\n";
+  // GLib looks the program up before it turns "%%" back into "%", so it finds no program in a folder
+  // whose name holds a "%" and loads no entry at all; `env`, which it does find, starts it there.
+  const bool percent = shortcut.target.string().find('%') != std::string::npos;
+  entry += "Exec=" + std::string(percent ? "env " : "") + exec_argument(shortcut.target.string()) + "\n";
   entry += "Path=" + entry_string(shortcut.target.parent_path().string()) + "\n";
   if (!shortcut.icon.empty()) entry += "Icon=" + entry_string(shortcut.icon.string()) + "\n";
   entry += "Terminal=false\nCategories=Game;\n";
@@ -70,8 +74,9 @@ std::optional<std::filesystem::path> program_menu_folder() {
 }
 
 base::Result<void> write_shortcut(const std::filesystem::path& file, const Shortcut& shortcut) {
+  // A sibling of this writer's own: two installs at once write the same entry.
   std::filesystem::path sibling = file;
-  sibling += ".part";
+  sibling += ".part-" + std::to_string(process_id()) + "-" + random_uuid().substr(0, 8);
   TRY_VOID(write_and_flush(sibling, desktop_entry(shortcut)));
   // Desktops start only entries that are marked executable, as they would a program.
   if (::chmod(sibling.c_str(), 0755) != 0) {
@@ -80,9 +85,7 @@ base::Result<void> write_shortcut(const std::filesystem::path& file, const Short
     std::filesystem::remove(sibling, ignored);
     return base::fail(base::Error::io(message + " (" + sibling.string() + ")"));
   }
-  std::error_code error;
-  std::filesystem::rename(sibling, file, error);
-  if (error) {
+  if (const auto error = move_replacing(sibling, file)) {
     std::error_code ignored;
     std::filesystem::remove(sibling, ignored);
     return base::fail(base::Error::io(describe_error(error) + " (" + file.string() + ")"));

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/digest.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 
@@ -46,13 +47,16 @@ struct UninstallEntry::State {
   std::filesystem::path file;
   Json values = Json::object();
 
+  // Through a sibling of this writer's own, as two installs at once write the same record.
   base::Result<void> save() {
     std::filesystem::path sibling = file;
-    sibling += ".part";
+    sibling += ".part-" + std::to_string(process_id()) + "-" + random_uuid().substr(0, 8);
     TRY_VOID(write_and_flush(sibling, values.dump(2)));
-    std::error_code error;
-    std::filesystem::rename(sibling, file, error);
-    if (error) return base::fail(io_failure(error, file));
+    if (const auto error = move_replacing(sibling, file)) {
+      std::error_code ignored;
+      std::filesystem::remove(sibling, ignored);
+      return base::fail(io_failure(error, file));
+    }
     return {};
   }
 };

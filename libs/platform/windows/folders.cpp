@@ -6,6 +6,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "platform/system.hpp"
 #include "wide.hpp"
 
 namespace platform {
@@ -32,6 +33,16 @@ std::optional<std::filesystem::path> roaming_data_folder() { return known_folder
 std::optional<std::filesystem::path> home_folder() { return known_folder(FOLDERID_Profile); }
 std::optional<std::filesystem::path> state_folder() { return known_folder(FOLDERID_LocalAppData); }
 std::optional<std::filesystem::path> desktop_folder() { return known_folder(FOLDERID_Desktop); }
+
+std::vector<std::optional<std::filesystem::path>> program_folder_bases() {
+  std::vector<std::optional<std::filesystem::path>> out;
+  for (const std::string_view name : {"LOCALAPPDATA", "APPDATA"}) {
+    const auto value = environment(name);
+    out.push_back(value ? std::optional(std::filesystem::path(windows::to_wide(*value))) : std::nullopt);
+  }
+  out.emplace_back(L"C:\\Program Files");
+  return out;
+}
 
 std::filesystem::path executable_path(std::error_code& error) {
   error.clear();

@@ -16,4 +16,12 @@ bool is_link(const std::filesystem::path& path) {
   return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
+bool is_alias(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW data{};
+  const HANDLE search = FindFirstFileW(path.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return path.filename().native() != data.cFileName;
+}
+
 }  // namespace platform

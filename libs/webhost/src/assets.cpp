@@ -23,9 +23,10 @@ const EmbeddedFile* EmbeddedAssets::find(std::string_view key) const {
   return &*found;
 }
 
-const EmbeddedFile* EmbeddedAssets::lookup(std::string_view request_path) const {
+const EmbeddedFile* EmbeddedAssets::lookup(std::string_view request_path, PageLookup rule) const {
   std::string key(without_query(request_path));
   if (key.empty() || key.front() != '/') key.insert(key.begin(), '/');
+  if (rule == PageLookup::exact) return find(key);
   if (key == "/") return find(start_page);
   for (const std::string_view suffix : {"", ".html", "/index.html"}) {
     std::string candidate = key;

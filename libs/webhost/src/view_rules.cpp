@@ -32,7 +32,7 @@ bool starts_with_origin(std::string_view url, std::string_view origin) {
 }
 
 WebResponse page_file(const AppConfig& config, std::string_view path) {
-  const auto* file = config.assets ? config.assets->lookup(path) : nullptr;
+  const auto* file = config.assets ? config.assets->lookup(path, config.page_lookup) : nullptr;
   if (!file) return refusal(404, "Not Found");
   auto bytes = decompress(*file);
   if (!bytes) return refusal(500, "Internal Server Error");

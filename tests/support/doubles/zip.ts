@@ -24,6 +24,10 @@ export interface ZipEntry {
   storedName?: Buffer;
   /** Whether the name is flagged as UTF-8 (the default); older Windows zipping writes code page 437 without it. */
   utf8?: boolean;
+  /** General purpose bits set beside the UTF-8 one (1: the entry is encrypted). */
+  flags?: number;
+  /** The method number stored in place of the method's own, for one no reader knows; the bytes stay stored. */
+  methodCode?: number;
 }
 
 const methodCodes: Record<Method, number> = { store: 0, deflate: 8, bzip2: 12, zstd: 93 };
@@ -63,8 +67,8 @@ export function zipBytes(entries: ZipEntry[]): Buffer {
     // Version 6.3 is the one that knows Zstandard; bit 11 says the name is UTF-8.
     const fields = (header: Buffer, at: number) => {
       header.writeUInt16LE(63, at);
-      header.writeUInt16LE(entry.utf8 === false ? 0 : 0x0800, at + 2);
-      header.writeUInt16LE(methodCodes[method], at + 4);
+      header.writeUInt16LE((entry.utf8 === false ? 0 : 0x0800) | (entry.flags ?? 0), at + 2);
+      header.writeUInt16LE(entry.methodCode ?? methodCodes[method], at + 4);
       header.writeUInt16LE(0, at + 6);
       header.writeUInt16LE(0x21, at + 8);
       header.writeUInt32LE(crc, at + 10);

@@ -11,7 +11,10 @@ fs::path instances_folder() { return config::data_root_dir() / "instances"; }
 
 std::optional<fs::path> instance_folder(std::string_view id) {
   if (!base::is_plain_name(id)) return std::nullopt;
-  return instances_folder() / base::to_path(id);
+  auto folder = instances_folder() / base::to_path(id);
+  // Windows would also take a folder's short name or another letter case for it.
+  if (platform::is_alias(folder)) return std::nullopt;
+  return folder;
 }
 
 std::string instance_id_from_name(std::string_view name) {

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 fs::path instances_folder();
 
 // The folder of instance `id`, whether or not it exists. An id that is not one plain name (empty,
-// dots, a separator, a colon, a device name) names no instance and gives nullopt.
+// dots, a separator, a colon, a device name) names no instance and gives nullopt, and so does another
+// spelling of an existing folder's name (a Windows short name, another letter case).
 std::optional<fs::path> instance_folder(std::string_view id);
 
 // An id for a new instance: the name's letters, digits, "-" and "_", with spaces as "_".

@@ -217,7 +217,8 @@ base::Result<void> toggle_content_file(std::string_view instance_id, std::string
   const auto current = directory / base::to_path(filename);
   const auto renamed = directory / base::to_path(new_name);
   std::error_code error;
-  if (!fs::exists(current, error) || current == renamed) return {};
+  // A Windows short name of the file would rename it to that name: it is no file of the folder.
+  if (!fs::exists(current, error) || platform::is_alias(current) || current == renamed) return {};
   // Renaming over an entry of the new name would destroy another file the player keeps.
   if (fs::exists(fs::symlink_status(renamed, error)))
     return base::fail(base::Error::custom(fmt::format("Файл {} уже существует", new_name)));
@@ -233,7 +234,7 @@ base::Result<void> delete_content_file(std::string_view instance_id, std::string
   auto removed = base::blocking([&]() -> base::Result<void> {
     std::error_code error;
     const auto status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found) return {};
+    if (status.type() == fs::file_type::not_found || platform::is_alias(path)) return {};
     if (error) return base::fail(base::io_error(error, path));
     if (fs::is_directory(status)) return base::remove_tree(path);
     if (!fs::remove(path, error) && error) return base::fail(base::io_error(error, path));

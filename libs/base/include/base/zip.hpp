@@ -74,6 +74,9 @@ class Reader {
   Result<void> read_to_file(const fs::path& target);
   // Hands the current entry's bytes to `sink` block by block; the first failure of either side ends it.
   Result<void> read_blocks(const std::function<Result<void>(std::string_view block)>& sink);
+  // Whether the last read failed because this reader cannot unpack the entry at all (it is encrypted
+  // or uses a method the reader lacks), rather than because its bytes are damaged.
+  bool entry_unreadable() const;
 
  private:
   struct State;

@@ -25,6 +25,11 @@ bool process_running(unsigned long id);
 // name-surrogate reparse point. Such an entry is never walked into, nor deleted through.
 bool is_link(const std::filesystem::path& path);
 
+// True when `path` reaches an existing entry that its folder holds under another name than the
+// path's last component: Windows also finds an entry by its 8.3 short name ("VERY~20B") or in
+// another letter case. Such a spelling names no entry of ours. Always false on Linux.
+bool is_alias(const std::filesystem::path& path);
+
 // Standard input and output carry bytes unchanged. (The Windows C runtime would otherwise turn each "\n" it
 // writes into "\r\n" and stop reading at a Ctrl-Z.) Call before the streams are first used.
 void use_binary_standard_streams();

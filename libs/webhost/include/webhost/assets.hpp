@@ -21,6 +21,10 @@ struct PageHashes {
   std::span<const std::string_view> hashes;  // of the page's inline scripts
 };
 
+// How a request path is matched against the keys. The launcher's pages route by path, so a page
+// name finds its file and anything else the start page; the installer's one page is matched exactly.
+enum class PageLookup { routed, exact };
+
 // Keys are sorted, so that lookups are a binary search; the generated table guarantees it.
 struct EmbeddedAssets {
   std::span<const EmbeddedFile> files;
@@ -30,8 +34,9 @@ struct EmbeddedAssets {
   const EmbeddedFile* find(std::string_view key) const;
 
   // The file that answers a request path: the exact key, then with ".html", then with "/index.html",
-  // and the start page for anything else. Query and fragment take no part.
-  const EmbeddedFile* lookup(std::string_view request_path) const;
+  // and the start page for anything else; only the exact key when `rule` is exact. Query and fragment
+  // take no part.
+  const EmbeddedFile* lookup(std::string_view request_path, PageLookup rule = PageLookup::routed) const;
 
   // The global script hashes and those of this page's inline scripts.
   std::vector<std::string_view> hashes_for(std::string_view key) const;

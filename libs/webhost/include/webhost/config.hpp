@@ -39,6 +39,7 @@ struct AppConfig {
   const EmbeddedAssets* assets = nullptr;
   // The pages' background, 0xRRGGBB: what an opaque window shows before its page paints and between pages.
   std::uint32_t page_background = 0x000000;
+  PageLookup page_lookup = PageLookup::routed;
   // The words before the reason when the windows cannot be opened or the loop fails.
   std::string run_failure = "running the application failed";
   // A development build's server of the pages ("http://localhost:1420"): the windows show its pages, at

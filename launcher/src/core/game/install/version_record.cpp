@@ -16,7 +16,9 @@ base::Result<Library> library_from_json(const base::Json& value) { return base::
 
 std::optional<std::filesystem::path> version_folder(std::string_view id) {
   if (!base::is_plain_name(id)) return std::nullopt;
-  return config::data_root_dir() / "versions" / base::to_path(id);
+  auto folder = config::data_root_dir() / "versions" / base::to_path(id);
+  if (platform::is_alias(folder)) return std::nullopt;
+  return folder;
 }
 
 std::optional<std::filesystem::path> version_json_path(std::string_view id) {
