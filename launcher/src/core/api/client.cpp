@@ -208,27 +208,25 @@ class CurlClient final : public HttpClient {
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::string_view piece(data, size * count);
-    return transfer.guarded([&] {
+    const bool taken = transfer.guarded([&] {
       if (transfer.response->final_url.empty()) {
         char* final_url = nullptr;
         curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &final_url);
         transfer.response->final_url = final_url ? final_url : "";
       }
       return transfer.take(piece);
-    })
-               ? piece.size()
-               : 0;
+    });
+    return taken ? piece.size() : 0;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
-    return transfer.guarded([&] {
+    const bool taken = transfer.guarded([&] {
       read_header_line(*transfer.response, line);
       return true;
-    })
-               ? line.size()
-               : 0;
+    });
+    return taken ? line.size() : 0;
   }
 
   static void read_header_line(HttpResponse& response, std::string_view line) {
