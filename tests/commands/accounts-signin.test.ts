@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { bench, profileId, type Account, type AccountsBench } from '../support/accounts';
-import type { Headless } from '../support/headless';
+import { headlessUnderMemoryLimit, type Headless } from '../support/headless';
 
 let current: AccountsBench | undefined;
 afterEach(async () => {
@@ -76,6 +76,26 @@ describe('offline and Ely.by accounts', () => {
     expect(await place.start({ elyby_auth: closed }).error('login_elyby', credentials)).toMatch(
       /^Custom: Ely\.by: сеть \(.+\)$/,
     );
+  });
+
+  test('an Ely.by answer of any size is given up at its limit, and the next sign-in works', async () => {
+    const place = await open();
+    const good = JSON.stringify({ accessToken: 'b'.repeat(64), selectedProfile: steve() });
+    const oversized = place.doubles.scenario({
+      '/auth/authenticate': [
+        { body: '\0'.repeat(1 << 20), repeat: 8192, gzip: true },
+        { body: '{"accessToken":"', endless: true },
+        { body: 'a'.repeat(1 << 20), repeat: 200 },
+        { body: good, contentType: 'application/json' },
+      ],
+    });
+    const launcher = place.start({ elyby_auth: oversized.base }, headlessUnderMemoryLimit(1536 * 1024 * 1024));
+    const credentials = { email: 'kuzya@example.org', password: 'пароль' };
+    for (const shape of ['a gzip bomb', 'an endless body', 'a huge token'])
+      expect(await launcher.error('login_elyby', credentials), shape).toMatch(
+        /^Custom: Ely\.by: тело ответа \(request or response body error for url \(.+\): answer longer than 16777216 bytes\)$/,
+      );
+    expect(await launcher.invoke<Account>('login_elyby', credentials)).toMatchObject({ token: 'b'.repeat(64) });
   });
 });
 

@@ -199,3 +199,49 @@ function partSize(session: GameSession, file: string): number {
 async function until(condition: () => boolean): Promise<void> {
   while (!condition()) await new Promise((resolve) => setImmediate(resolve));
 }
+
+// The doubles speak no TLS, so an https address of theirs, reached through the proxy's tunnel, fails
+// after the proxy's "200 Connection established": that status is the proxy's, not the answer's.
+describe('behind a proxy, a TLS failure inside the tunnel', () => {
+  async function useProxy(session: GameSession): Promise<void> {
+    const settings = await session.launcher.invoke<Record<string, unknown>>('load_settings');
+    await session.launcher.invoke('save_settings', { settings: { ...settings, download_proxy_url: doubles.proxy } });
+  }
+  const tunnels = () => doubles.proxied.filter((record) => record.method === 'CONNECT').length;
+
+  test("is a manifest request that could not be sent, in the client's own words", async () => {
+    const world = gameWorld();
+    const services = world.services;
+    world.services = (base) => ({ ...services(base), game_meta: base.replace(/^http:/, 'https:') });
+    const session = await startGameSession(doubles, world);
+    try {
+      await useProxy(session);
+      expect(await session.launcher.error('fetch_vanilla_versions')).toMatch(
+        /^error sending request for url \(https:\/\/127\.0\.0\.1:\d+\/s\/[^/]+\/mc\/game\/version_manifest_v2\.json\): ./,
+      );
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test('is a game file tried three times', async () => {
+    const world = gameWorld();
+    const session = await startGameSession(doubles, world);
+    try {
+      await installVersion(session);
+      const record = readVersion(session, version) as {
+        libraries: { downloads: { artifact: { url: string } } }[];
+      };
+      const library = record.libraries.find((entry) => entry.downloads.artifact.url.endsWith(libraryRoute));
+      library!.downloads.artifact.url = library!.downloads.artifact.url.replace(/^http:/, 'https:');
+      writeFileSync(dataFile(session, 'versions', version, `${version}.json`), JSON.stringify(record));
+      await useProxy(session);
+      const before = tunnels();
+      const text = await session.launcher.error('download_game_files', { versionId: version, instanceId: 'inst' });
+      expect(text).toContain(`Custom: Не удалось скачать ${backendFile(session, ...libraryFile)}: Request error: `);
+      expect(tunnels() - before).toBe(3);
+    } finally {
+      await session.dispose();
+    }
+  });
+});

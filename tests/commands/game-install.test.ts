@@ -1,9 +1,20 @@
-import { readFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { gameWorld, nativeFileName } from '../support/doubles/game-files.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
-import { dataFile, fileRequests, filesBelow, installGame, readVersion, startGameSession } from '../support/game';
-import { backendSystem, type ReceivedEvent } from '../support/headless';
+import {
+  dataFile,
+  downloadGameFiles,
+  fileRequests,
+  filesBelow,
+  installGame,
+  readVersion,
+  startGameSession,
+} from '../support/game';
+import { backendSystem, headlessCommand, type ReceivedEvent } from '../support/headless';
 
 let doubles: Doubles;
 beforeAll(async () => (doubles = await startDoubles()));
@@ -66,6 +77,50 @@ describe('installing vanilla versions', () => {
       expect(filesBelow(dataFile(session, 'versions', version, 'natives'))).toEqual(natives);
     } finally {
       await session.dispose();
+    }
+  });
+
+  // A batch takes its client, and the settings that make it, once: not for each file it fetches.
+  test.skipIf(system === 'windows')('an install reads the settings once a batch, not once a file', async () => {
+    const world = gameWorld();
+    const extra = Array.from({ length: 40 }, (_, i) => ({
+      name: `extra:x${i}:1`,
+      path: `extra/x${i}/1/x${i}-1.jar`,
+      bytes: Buffer.from(`extra library ${i}`),
+    }));
+    for (const library of extra) world.file(`/libraries/${library.path}`, library.bytes);
+    const traceFolder = mkdtempSync(path.join(tmpdir(), 'pellisar-trace-'));
+    const trace = path.join(traceFolder, 'opened');
+    const command = ['strace', '-f', '-qq', '-e', 'trace=openat', '-o', trace, ...headlessCommand()];
+    const session = await startGameSession(doubles, world, undefined, { command });
+    try {
+      const { launcher } = session;
+      await launcher.invoke('save_settings', { settings: await launcher.invoke('load_settings') });
+      await launcher.invoke('install_version', { versionId: '1.20.1', url: '' });
+      const record = readVersion(session, '1.20.1') as { libraries: unknown[] };
+      record.libraries.push(
+        ...extra.map(({ name, path: file, bytes }) => ({
+          name,
+          downloads: {
+            artifact: {
+              path: file,
+              url: `${session.scenario.base}/libraries/${file}`,
+              sha1: createHash('sha1').update(bytes).digest('hex'),
+              size: bytes.length,
+            },
+          },
+        })),
+      );
+      writeFileSync(dataFile(session, 'versions', '1.20.1', '1.20.1.json'), JSON.stringify(record));
+      await downloadGameFiles(launcher, '1.20.1');
+      const reads = readFileSync(trace, 'utf8')
+        .split('\n')
+        .filter((line) => line.includes('settings.json"')).length;
+      expect(fileRequests(session).length).toBeGreaterThan(extra.length);
+      expect(reads).toBeLessThan(extra.length / 4);
+    } finally {
+      await session.dispose();
+      rmSync(traceFolder, { recursive: true, force: true });
     }
   });
 

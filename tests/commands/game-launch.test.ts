@@ -429,7 +429,7 @@ describe('launching a game', () => {
     });
   }
 
-  test('an Ely.by account runs with the agent from bin, checked against its release, and with its stored token', async () => {
+  test('an Ely.by account runs with the agent from bin, checked against its release and kept for the next launch, and with its stored token', async () => {
     const agent = agentJar();
     const world = elybyWorld({
       download_url: '{{base}}/authlib/agent.jar',
@@ -456,6 +456,13 @@ describe('launching a game', () => {
       expect(output).toContain(`AGENT:${session.scenario.base}/elyby/api/authlib-injector`);
       expect(output[output.indexOf('ARG:--accessToken') + 1]).toBe(`ARG:${stored}`);
       expect(readFileSync(dataFile(session, 'bin', 'authlib-injector.jar'))).toEqual(agent);
+
+      // The kept agent serves the next launch: its release is asked for again, the jar is not.
+      const again = launcher.nextEvent(`exit_${instanceId}`);
+      await launcher.invoke('launch_game', launchArgs(prepared, { accType: 'elyby', uuid }));
+      await again;
+      expect(session.scenario.requests('/authlib/artifact/latest.json')).toHaveLength(2);
+      expect(session.scenario.requests('/authlib/agent.jar')).toHaveLength(1);
     } finally {
       await session.dispose();
     }

@@ -8,8 +8,8 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { gameWorld } from '../support/doubles/game-files.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
-import { installGame, readVersion, startGameSession } from '../support/game';
-import { backendSystem } from '../support/headless';
+import { installGame, readVersion, startGameSession, type SessionOptions } from '../support/game';
+import { backendSystem, headlessUnderMemoryLimit } from '../support/headless';
 import { installStandIn, useTestJava } from '../support/stand-in-game';
 
 let doubles: Doubles;
@@ -60,11 +60,12 @@ function presenceListener(socketPath: string) {
 
 // A session whose program looks for the chat program in `runtime`, with one vanilla instance whose
 // stand-in game runs `game`; `launch` starts it and answers the launch's own answer.
-async function gameWithPresence(runtime: string, name: string, game: string) {
+async function gameWithPresence(runtime: string, name: string, game: string, options: SessionOptions = {}) {
   const world = gameWorld();
   const session = await startGameSession(doubles, world, world.routes, {
     services: { discord_application_id: '123456789' },
     env: { XDG_RUNTIME_DIR: runtime },
+    ...options,
   });
   const { launcher } = session;
   const instanceId = await launcher.invoke<string>('create_instance', {
@@ -119,6 +120,36 @@ describe.skipIf(backendSystem() === 'windows')('presence while a game runs', () 
     } finally {
       await game.session.dispose();
       await listener.close();
+      rmSync(runtime, { recursive: true, force: true });
+    }
+  });
+
+  test('a peer that announces a frame of gigabytes loses its connection, and the game runs on', async () => {
+    const runtime = mkdtempSync(path.join(tmpdir(), 'pellisar-runtime-'));
+    let dropped!: () => void;
+    const ended = new Promise<void>((resolve) => (dropped = resolve));
+    const boastful = createServer((socket) => {
+      socket.on('error', () => {});
+      socket.on('close', () => dropped());
+      socket.once('data', () => {
+        const header = Buffer.alloc(8);
+        header.writeUInt32LE(1, 0);
+        header.writeUInt32LE(0xffff_fff0, 4);
+        socket.write(header);
+      });
+    });
+    await new Promise<void>((resolve) => boastful.listen(path.join(runtime, 'discord-ipc-0'), resolve));
+    const game = await gameWithPresence(runtime, 'Хвастун', 'System.out.println("READY");', {
+      command: headlessUnderMemoryLimit(1536 * 1024 * 1024),
+    });
+    try {
+      const exited = game.launcher.nextEvent(`exit_${game.instanceId}`);
+      await game.launch();
+      await Promise.all([ended, exited]);
+      expect(await game.launcher.invoke('is_game_session_running')).toBe(false);
+    } finally {
+      await game.session.dispose();
+      await new Promise<void>((resolve) => boastful.close(() => resolve()));
       rmSync(runtime, { recursive: true, force: true });
     }
   });

@@ -6,7 +6,7 @@ import { javaProviderRoutes, runtimeArchive } from '../support/doubles/java';
 import type { PublishedRuntime, RuntimeArchive } from '../support/doubles/java';
 import { startDoubles } from '../support/doubles/server';
 import type { Doubles, Routes, Scenario } from '../support/doubles/server';
-import { backendSystem, Headless, localPath, repositoryRoot } from '../support/headless';
+import { backendSystem, Headless, headlessUnderMemoryLimit, localPath, repositoryRoot } from '../support/headless';
 
 const system = backendSystem();
 // Under Wine there may be no tar to unpack with; the Windows providers pack ZIP archives anyway.
@@ -330,6 +330,39 @@ describe('the per-major default', () => {
           'command set_java_default_for_major missing required key major',
       );
       expect(await launcher.invoke('set_java_default_for_major', { major: 8 })).toBe(null);
+    } finally {
+      await launcher.dispose();
+    }
+  });
+});
+
+// A process that has ended and been reaped, or is only waiting to be.
+function gone(pid: number): boolean {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.startsWith('Z') ?? true;
+  } catch {
+    return true;
+  }
+}
+
+// A script stands in for the wrong program, so the case is Linux's alone.
+describe.skipIf(system === 'windows')('a global Java that is not one', () => {
+  test('floods its output and starts a child: it is passed over within a small memory, and its child ends too', async () => {
+    const folder = mkdtempSync(path.join(scratch, 'flood-'));
+    const program = path.join(folder, 'java');
+    const childPid = path.join(folder, 'child.pid');
+    writeFileSync(
+      program,
+      `#!/bin/sh\nsleep 600 >/dev/null 2>&1 </dev/null &\necho $! > '${childPid}'\nexec yes 'openjdk versio' >&2\n`,
+      { mode: 0o755 },
+    );
+    const launcher = Headless.start({ command: headlessUnderMemoryLimit(1536 * 1024 * 1024) });
+    try {
+      const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
+      await launcher.invoke('save_settings', { settings: { ...settings, custom_java_path: program } });
+      expect(await launcher.invoke('list_detected_java_runtimes')).toEqual([]);
+      const pid = Number(readFileSync(childPid, 'utf8'));
+      await expect.poll(() => gone(pid)).toBe(true);
     } finally {
       await launcher.dispose();
     }

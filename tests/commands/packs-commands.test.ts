@@ -59,9 +59,13 @@ test('a pack from the custom list installs with its source, and the list decides
     update_url: packUrl,
   });
 
-  // A refusal is an error and keeps the list that was had, in memory and on disk.
-  world.failFile('packs.json', ['missing']);
-  expect(await launcher.error('refresh_custom_packs')).toContain('404');
+  // An answer that is no JSON, a refusal's page among them, is the client's decoding failure and keeps
+  // the list that was had, in memory and on disk.
+  world.failFile('packs.json', ['missing', 'wrong']);
+  for (let answer = 0; answer < 2; answer++)
+    expect(await launcher.error('refresh_custom_packs')).toMatch(
+      /^Request error: error decoding response body for url \(.*packs\.json\): /,
+    );
   expect(await launcher.invoke('get_custom_packs')).toEqual([{ ...entry, sha1: 'ab'.repeat(20) }]);
   expect(JSON.parse(readFileSync(path.join(root, 'custom_packs_cache.json'), 'utf8'))[0].sha1).toBe('ab'.repeat(20));
   expect(await launcher.invoke('fetch_custom_packs', { url: '   ' })).toEqual([]);
@@ -294,7 +298,13 @@ test('an address install takes the pack source from the ids, and refuses what it
     ok: false,
     error: 'Custom: Некорректный CurseForge project id для сборки',
   });
-  expect(await install({ url: world.fileUrl('missing.mrpack') })).toMatchObject({ ok: false });
+  // The archive comes as the pack's files do, past the launcher's proxy (this one refuses every
+  // connection), and whatever the status: a refusal's page is no archive.
+  const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
+  await launcher.invoke('save_settings', { settings: { ...settings, download_proxy_url: 'http://127.0.0.1:1' } });
+  expect(await install({ url })).toEqual({ ok: true, value: 'Сборка успешно установлена!' });
+  const missing = await install({ url: world.fileUrl('missing.mrpack') });
+  expect(!missing.ok && missing.error).toMatch(/^Zip error: /);
   expect(readdirSync(root).filter((name) => name.startsWith('temp_'))).toEqual([]);
-  expect(readdirSync(path.join(root, 'instances')).sort()).toEqual(['Пак', 'Пак_2']);
+  expect(readdirSync(path.join(root, 'instances')).sort()).toEqual(['Пак', 'Пак_2', 'Пак_3']);
 });

@@ -29,7 +29,8 @@ export class AccountsBench {
   ) {}
 
   // A launcher on the bench's home; a second call is the same user's next start.
-  start(services: Record<string, string> = {}): Headless {
+  // `command` runs another program in place of the default one (for example under a memory limit).
+  start(services: Record<string, string> = {}, command?: string[]): Headless {
     const file = this.world.servicesFile(this.home);
     const env: NodeJS.ProcessEnv = { PELLISAR_SERVICES: backendPath(file) };
     if (Object.keys(services).length > 0) {
@@ -37,7 +38,7 @@ export class AccountsBench {
       writeFileSync(overridden, JSON.stringify({ ...this.world.services(), ...services }));
       env.PELLISAR_SERVICES = backendPath(overridden);
     }
-    const launcher = Headless.start({ home: this.home, env });
+    const launcher = Headless.start({ home: this.home, env, command });
     this.launchers.push(launcher);
     return launcher;
   }

@@ -32,6 +32,8 @@ export interface SessionOptions {
   env?: NodeJS.ProcessEnv;
   // Every other outside address refuses, as it must for pages, which reach out by themselves.
   offline?: boolean;
+  // The program to run in place of the default one (for example under a memory limit).
+  command?: string[];
 }
 
 export async function startGameSession(
@@ -45,7 +47,12 @@ export async function startGameSession(
   const servicesFile = path.join(home, 'services.json');
   const elsewhere = options.offline ? await offlineServices() : {};
   writeFileSync(servicesFile, JSON.stringify({ ...elsewhere, ...world.services(scenario.base), ...options.services }));
-  const start = () => Headless.start({ home, env: { ...options.env, PELLISAR_SERVICES: backendPath(servicesFile) } });
+  const start = () =>
+    Headless.start({
+      home,
+      env: { ...options.env, PELLISAR_SERVICES: backendPath(servicesFile) },
+      command: options.command,
+    });
   const session: GameSession = {
     launcher: start(),
     scenario,

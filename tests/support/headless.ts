@@ -28,6 +28,16 @@ export function headlessCommand(): string[] {
   return commandFrom('PELLISAR_HEADLESS', 'build/linux/bin/pellisar-launcher-headless');
 }
 
+/**
+ * The headless program with its address space held to `bytes`, so that an answer it holds whole
+ * fails the test rather than the machine. Under Wine, whose own reservations a limit would break,
+ * the program runs as it is.
+ */
+export function headlessUnderMemoryLimit(bytes: number): string[] {
+  if (backendSystem() === 'windows') return headlessCommand();
+  return ['prlimit', `--as=${bytes}`, '--', ...headlessCommand()];
+}
+
 /** The system the back end under test was built for, as `runtime_os` names it. */
 export function backendSystem(): 'linux' | 'windows' {
   return headlessCommand().some((part) => part.toLowerCase().endsWith('.exe')) ? 'windows' : 'linux';

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,19 @@ Result<std::optional<std::string>> read_text_if_exists(const fs::path& path) {
   auto bytes = TRY(read_file(path));
   if (!is_valid_utf8(bytes)) return fail(Error::io("stream did not contain valid UTF-8"));
   return std::optional<std::string>(std::move(bytes));
+}
+
+Result<std::string> file_digest_hex(platform::DigestKind kind, const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(io_error("cannot open", path));
+  platform::Hasher hasher(kind);
+  std::string buffer(256 * 1024, '\0');
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  if (in.bad()) return fail(io_error("cannot read", path));
+  return hasher.finish_hex();
 }
 
 namespace {

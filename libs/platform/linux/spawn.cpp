@@ -36,7 +36,12 @@ base::Result<pid_t> spawn(const std::filesystem::path& program, const std::vecto
   route(2, options.errors);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  if (options.own_session) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  if (options.own_session) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  } else if (options.own_group) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
 
   pid_t pid = 0;
   const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), options.environment);

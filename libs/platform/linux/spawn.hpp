@@ -57,6 +57,8 @@ struct SpawnOptions {
   int errors = inherited;
   // A session of its own: it neither hears our terminal's hang-up nor ends with our group.
   bool own_session = false;
+  // A process group of its own, led by the program, so that what it starts can be ended with it.
+  bool own_group = false;
   char* const* environment = environ;
 };
 

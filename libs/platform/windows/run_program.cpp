@@ -1,6 +1,7 @@
 #include <windows.h>
 // windows.h first: the other system headers need its types.
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,16 +32,32 @@ class Handle {
   HANDLE handle_ = nullptr;
 };
 
-void read_all(HANDLE pipe, std::string& sink) {
+// Reads until the program closes the stream or `kept_bytes` have come; then the stream is closed.
+void read_kept(Handle& pipe, std::string& sink, std::size_t kept_bytes) {
   char block[16 * 1024];
   DWORD count = 0;
-  while (::ReadFile(pipe, block, sizeof(block), &count, nullptr) && count > 0) sink.append(block, count);
+  while (sink.size() < kept_bytes) {
+    const auto wanted = static_cast<DWORD>(std::min(sizeof(block), kept_bytes - sink.size()));
+    if (!::ReadFile(pipe.get(), block, wanted, &count, nullptr) || count == 0) break;
+    sink.append(block, count);
+  }
+  pipe.reset();
+}
+
+// A job that ends every process in it once its last handle is closed: the program and all it starts.
+HANDLE job_ending_all() {
+  HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+  return job;
 }
 
 }  // namespace
 
 base::Result<Finished> run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                                   std::optional<std::chrono::milliseconds> time_limit) {
+                                   std::optional<std::chrono::milliseconds> time_limit, std::size_t kept_bytes) {
   Handle output_read, output_write, errors_read, errors_write, input;
   if (!windows::make_pipe(*output_read.out(), *output_write.out()) ||
       !windows::make_pipe(*errors_read.out(), *errors_write.out()))
@@ -49,8 +66,13 @@ base::Result<Finished> run_program(const std::filesystem::path& program, const s
   if (own_input != nullptr && own_input != INVALID_HANDLE_VALUE)
     ::DuplicateHandle(::GetCurrentProcess(), own_input, ::GetCurrentProcess(), input.out(), 0, TRUE,
                       DUPLICATE_SAME_ACCESS);
+  // Started suspended, so that it is in the job before it can start anything of its own.
   const auto process = TRY(windows::spawn(
-      program, arguments, {.input = input.get(), .output = output_write.get(), .errors = errors_write.get()}));
+      program, arguments,
+      {.input = input.get(), .output = output_write.get(), .errors = errors_write.get(), .flags = CREATE_SUSPENDED}));
+  const Handle job(job_ending_all());
+  if (job.get() != nullptr) ::AssignProcessToJobObject(job.get(), process.hProcess);
+  ::ResumeThread(process.hThread);
   ::CloseHandle(process.hThread);
   const Handle child(process.hProcess);
   // Our copies of the write ends must go, or the readers would never see the end of the streams.
@@ -59,14 +81,16 @@ base::Result<Finished> run_program(const std::filesystem::path& program, const s
   input.reset();
 
   Finished finished;
-  std::thread output_reader([&] { read_all(output_read.get(), finished.output); });
-  std::thread errors_reader([&] { read_all(errors_read.get(), finished.errors); });
+  std::thread output_reader([&] { read_kept(output_read, finished.output, kept_bytes); });
+  std::thread errors_reader([&] { read_kept(errors_read, finished.errors, kept_bytes); });
   const DWORD wait = time_limit ? static_cast<DWORD>(time_limit->count()) : INFINITE;
   if (::WaitForSingleObject(child.get(), wait) == WAIT_TIMEOUT) {
     ::TerminateProcess(child.get(), 1);
     ::WaitForSingleObject(child.get(), INFINITE);
     finished.timed_out = true;
   }
+  // What the program started goes with it; until then it could hold the streams open for ever.
+  if (job.get() != nullptr) ::TerminateJobObject(job.get(), 1);
   output_reader.join();
   errors_reader.join();
   DWORD code = 0;

@@ -2,7 +2,8 @@
 // setting is used: every forwarded request reaches its scenario marked as proxied.
 
 import { createServer, request as forward } from 'node:http';
-import type { Server } from 'node:http';
+import type { IncomingMessage, Server } from 'node:http';
+import { connect, type Socket } from 'node:net';
 import { sendText } from './router.js';
 import { proxyMark } from './scenarios.js';
 
@@ -14,7 +15,7 @@ export interface ProxyRecord {
 }
 
 export function createProxy(forwarded: ProxyRecord[]): Server {
-  return createServer((incoming, outgoing) => {
+  const server = createServer((incoming, outgoing) => {
     let target: URL;
     try {
       target = new URL(incoming.url ?? '');
@@ -50,4 +51,23 @@ export function createProxy(forwarded: ProxyRecord[]): Server {
     incoming.pipe(upstream);
     outgoing.on('close', () => upstream.destroy());
   });
+  // A tunnel, as for an https address: to the doubles themselves it carries bytes that no TLS client
+  // takes for an answer, which is how a failure inside a tunnel is seen.
+  server.on('connect', (incoming: IncomingMessage, client: Socket) => {
+    const [host = '', port = ''] = (incoming.url ?? '').split(/:(?=\d+$)/);
+    client.on('error', () => client.destroy());
+    if (!loopbackHosts.has(host)) {
+      client.end('HTTP/1.1 502 Bad Gateway\r\n\r\n');
+      return;
+    }
+    forwarded.push({ method: 'CONNECT', url: incoming.url ?? '' });
+    const upstream = connect(Number(port), host.replace(/^\[|\]$/g, ''), () => {
+      client.write('HTTP/1.1 200 Connection established\r\n\r\n');
+      upstream.pipe(client);
+      client.pipe(upstream);
+    });
+    upstream.on('error', () => client.destroy());
+    client.on('close', () => upstream.destroy());
+  });
+  return server;
 }

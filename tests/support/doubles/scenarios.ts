@@ -5,6 +5,8 @@ import { randomBytes } from 'node:crypto';
 import { EventEmitter } from 'node:events';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import type { Socket } from 'node:net';
+import { Readable, pipeline } from 'node:stream';
+import { createGzip } from 'node:zlib';
 import type { Routed } from './router.js';
 import { sendText } from './router.js';
 
@@ -26,6 +28,12 @@ export interface Answer {
   bodyBase64?: string;
   fault?: Fault;
   faultAt?: number; // a byte offset; half the body when left out
+  // Answers of any size from a small route: the body sent `repeat` times over, or again and again
+  // for as long as the client reads (`endless`), and gzip-compressed as it goes (`gzip`, with its
+  // Content-Encoding and no length). Faults do not apply to such an answer.
+  repeat?: number;
+  endless?: boolean;
+  gzip?: boolean;
 }
 
 // Keys are paths below the scenario's base ("/file.bin"), optionally led by a method
@@ -154,6 +162,11 @@ function play(
   const headers: Record<string, string | number> = { 'content-length': body.length };
   if (answer.contentType !== undefined) headers['content-type'] = answer.contentType;
   for (const [name, value] of Object.entries(answer.headers ?? {})) headers[name.toLowerCase()] = substitute(value);
+
+  if (answer.repeat !== undefined || answer.endless === true || answer.gzip === true) {
+    playGenerated(answer, body, headers, response);
+    return;
+  }
   response.writeHead(answer.status ?? 200, headers);
 
   const at = Math.max(0, Math.min(body.length, answer.faultAt ?? Math.floor(body.length / 2)));
@@ -177,6 +190,32 @@ function play(
     default:
       response.end(body);
   }
+}
+
+// The body again and again, made only as fast as the client takes it.
+function playGenerated(
+  answer: Answer,
+  body: Buffer,
+  headers: Record<string, string | number>,
+  response: ServerResponse,
+): void {
+  const times = answer.endless === true ? Infinity : (answer.repeat ?? 1);
+  const unit = body.length > 0 ? body : Buffer.from(' ');
+  // Copies joined into blocks of about 64 KiB, so a one-byte body is not sent a byte at a time.
+  const block = Buffer.concat(new Array<Buffer>(Math.max(1, Math.floor(65536 / unit.length))).fill(unit));
+  const perBlock = block.length / unit.length;
+  async function* copies(): AsyncGenerator<Buffer> {
+    for (let sent = 0; sent < times; sent += perBlock)
+      yield times - sent >= perBlock ? block : block.subarray(0, (times - sent) * unit.length);
+  }
+  if (answer.gzip === true || answer.endless === true) delete headers['content-length'];
+  else headers['content-length'] = unit.length * times;
+  if (answer.gzip === true) headers['content-encoding'] = 'gzip';
+  response.writeHead(answer.status ?? 200, headers);
+  const source = Readable.from(copies(), { objectMode: false });
+  const ignore = (): void => {};
+  if (answer.gzip === true) pipeline(source, createGzip({ level: 1 }), response, ignore);
+  else pipeline(source, response, ignore);
 }
 
 export class Scenarios {

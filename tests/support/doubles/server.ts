@@ -23,6 +23,9 @@
 //                "reset": the connection is reset when the request arrives
 //                "corrupt": the byte at `faultAt` is changed; length and headers stay right
 //   faultAt      a byte offset into the body, half of it when left out
+//   repeat       the body sent this many times over (any size from a short route)
+//   endless      the body sent again and again, for as long as the client reads
+//   gzip         compressed as it goes, with Content-Encoding gzip and no length
 // A request the scenario has no route for gets 404 and is logged all the same.
 //
 // The request log of a scenario lists every request in order of arrival:
@@ -44,7 +47,8 @@
 // they are, streamed from disk, for measurements with more data than a scenario should hold.
 //
 // The proxy, at the "proxy" origin, is a plain HTTP proxy that forwards requests for http URLs on this
-// machine (and nothing else) and marks them, so the target scenario logs them with viaProxy true.
+// machine (and nothing else) and marks them, so the target scenario logs them with viaProxy true; it
+// also opens tunnels (CONNECT) to this machine, counted in `proxied` with the method CONNECT.
 
 import { createServer } from 'node:http';
 import type { Server } from 'node:http';

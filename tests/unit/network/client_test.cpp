@@ -1,4 +1,5 @@
 #include <chrono>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -205,6 +206,72 @@ TEST_F(Client, FailuresAreWordedByHowFarTheRequestGot) {
     EXPECT_TRUE(text.starts_with(failure.words + " for url (" + url + "): ")) << text;
     EXPECT_GT(text.size(), failure.words.size() + url.size() + 12) << "no cause in " << text;
   }
+}
+
+// The doubles speak no TLS: through the proxy's tunnel an https address of theirs fails after the
+// proxy's "200 Connection established", which is no answer of the server's.
+TEST_F(Client, AFailureInsideAProxysTunnelGotNoAnswer) {
+  const Scenario scenario({{"/file", {{"body", "x"}}}});
+  std::string url = scenario.url("/file");
+  url.replace(0, std::string_view("http").size(), "https");
+  const auto response = core::make_http_client(scenario.proxy())->send({.url = url});
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().stage, FailureStage::sending);
+  EXPECT_FALSE(response.error().answered());
+  EXPECT_TRUE(response.error().error.inner().starts_with("error sending request for url (" + url + "): "))
+      << response.error().error.inner();
+}
+
+// Answers longer than their limit end where they pass it, counted unpacked, and leave the client as
+// good as before: the next request on it is answered.
+TEST_F(Client, AnswersEndAtTheirLimitAndTheNextRequestWorks) {
+  const Scenario scenario({
+      {"/bomb", {{"body", std::string(1 << 20, '\0')}, {"repeat", 64}, {"gzip", true}}},
+      {"/endless", {{"body", "endless"}, {"endless", true}}},
+      {"/record", {{"body", std::string(1000, 'r')}}},
+      {"/small", {{"body", "small"}}},
+  });
+  const auto client = core::api_client();
+  const std::string words = " for url (";
+  for (const auto* path : {"/bomb", "/endless"}) {
+    const auto url = scenario.url(path);
+    const auto held = client->send({.url = url});
+    ASSERT_FALSE(held) << path;
+    EXPECT_EQ(held.error().stage, FailureStage::reading_body);
+    EXPECT_EQ(held.error().error.inner(),
+              "request or response body error" + words + url + "): answer longer than 16777216 bytes");
+    const auto small = client->send({.url = scenario.url("/small")});
+    ASSERT_TRUE(small) << path << ": " << small.error().error.display();
+    EXPECT_EQ(small->body, "small");
+  }
+  // A stream takes any length unless told its own limit, as a record's size tells it.
+  std::uint64_t streamed = 0;
+  const auto count = [&](const core::HttpResponse&, std::string_view chunk) {
+    streamed += chunk.size();
+    return base::Result<void>{};
+  };
+  ASSERT_TRUE(client->stream({.url = scenario.url("/bomb")}, count));
+  EXPECT_EQ(streamed, 64u << 20);
+  const auto longer = client->stream({.url = scenario.url("/record"), .body_limit = 999}, count);
+  ASSERT_FALSE(longer);
+  EXPECT_TRUE(longer.error().error.inner().ends_with("): answer longer than 999 bytes"));
+  EXPECT_TRUE(client->stream({.url = scenario.url("/record"), .body_limit = 1000}, count));
+}
+
+// A sink that throws ends its transfer in the client's own words; nothing passes through curl.
+TEST_F(Client, ASinkThatThrowsFailsItsRequestAlone) {
+  const Scenario scenario({{"/a", {{"body", "a"}}}});
+  const auto client = core::api_client();
+  const auto thrown = client->stream({.url = scenario.url("/a")}, [](const core::HttpResponse&, std::string_view) {
+    throw std::bad_alloc();
+    return base::Result<void>{};
+  });
+  ASSERT_FALSE(thrown);
+  EXPECT_TRUE(thrown.error().error.inner().ends_with("): not enough memory for the answer"))
+      << thrown.error().error.inner();
+  const auto next = client->send({.url = scenario.url("/a")});
+  ASSERT_TRUE(next) << next.error().error.display();
+  EXPECT_EQ(next->body, "a");
 }
 
 TEST_F(Client, RefusedConnectionAndBadAddressesFailBeforeSending) {

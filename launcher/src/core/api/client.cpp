@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include <curl/curl.h>
@@ -32,6 +35,7 @@ constexpr long receive_buffer_bytes = 512 * 1024;
 // curl hands a read over in pieces of CURL_MAX_WRITE_SIZE; joined up again, a file of the usual size
 // is hashed and written in one go rather than in many 16 KiB steps.
 constexpr std::size_t joined_body_bytes = 256 * 1024;
+constexpr std::uint64_t no_body_limit = std::numeric_limits<std::uint64_t>::max();
 
 // The address curl is to use for `text`, or nullopt when the text names no proxy it can use.
 std::optional<std::string> usable_proxy(std::string_view text) {
@@ -112,10 +116,12 @@ class CurlClient final : public HttpClient {
   HttpResult<HttpResponse> send(const HttpRequest& request) override {
     HttpResponse response;
     std::string body;
-    auto result = perform(request, response, [&](const HttpResponse&, std::string_view chunk) -> base::Result<void> {
+    const auto limit = request.body_limit.value_or(document_limit_bytes);
+    const auto hold = [&](const HttpResponse&, std::string_view chunk) -> base::Result<void> {
       body.append(chunk);
       return {};
-    });
+    };
+    auto result = perform(request, response, hold, limit);
     if (!result) return std::unexpected(std::move(result).error());
     response.body = std::move(body);
     return response;
@@ -123,7 +129,7 @@ class CurlClient final : public HttpClient {
 
   HttpResult<HttpResponse> stream(const HttpRequest& request, const BodySink& sink) override {
     HttpResponse response;
-    auto result = perform(request, response, sink);
+    auto result = perform(request, response, sink, request.body_limit.value_or(no_body_limit));
     if (!result) return std::unexpected(std::move(result).error());
     return response;
   }
@@ -148,7 +154,10 @@ class CurlClient final : public HttpClient {
     CURL* curl;
     HttpResponse* response;
     const BodySink* sink;
-    std::optional<base::Error> refused;  // the sink's failure, which stopped the transfer
+    std::string_view url;
+    std::uint64_t limit;                 // the most body bytes taken
+    std::uint64_t received = 0;          // body bytes so far, after unpacking
+    std::optional<base::Error> refused;  // what stopped the transfer from our side
     std::string joined;                  // pieces not yet handed to the sink
 
     bool hand_over(std::string_view chunk) {
@@ -163,49 +172,84 @@ class CurlClient final : public HttpClient {
       joined.clear();
       return accepted;
     }
+
+    bool take(std::string_view piece) {
+      // Counted as it arrives, unpacked: a small compressed answer may stand for any amount.
+      if (piece.size() > limit - received) {
+        refused = failure(FailureStage::reading_body, url, fmt::format("answer longer than {} bytes", limit)).error;
+        return false;
+      }
+      received += piece.size();
+      // A short piece ends what was read at once: what has arrived goes on before curl waits for more,
+      // so a stalled download has all it received on the disk.
+      const bool read_ended = piece.size() < CURL_MAX_WRITE_SIZE;
+      if (joined.empty() && read_ended) return hand_over(piece);
+      if (joined.capacity() < joined_body_bytes) joined.reserve(joined_body_bytes);
+      joined.append(piece);
+      if (!read_ended && joined.size() < joined_body_bytes) return true;
+      return hand_over_joined();
+    }
+
+    // An exception must not pass through curl, which would be left in the middle of a transfer: it
+    // ends the transfer as a refusal of ours, in words of our own.
+    template <typename Step>
+    bool guarded(Step&& step) noexcept {
+      try {
+        return step();
+      } catch (const std::bad_alloc&) {
+        refused = failure(FailureStage::reading_body, url, "not enough memory for the answer").error;
+      } catch (...) {
+        refused = failure(FailureStage::reading_body, url, "the answer could not be taken").error;
+      }
+      return false;
+    }
   };
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (transfer.response->final_url.empty()) {
-      char* final_url = nullptr;
-      curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &final_url);
-      transfer.response->final_url = final_url ? final_url : "";
-    }
     const std::string_view piece(data, size * count);
-    // A short piece ends what was read at once: what has arrived goes on before curl waits for more,
-    // so a stalled download has all it received on the disk.
-    const bool read_ended = piece.size() < CURL_MAX_WRITE_SIZE;
-    if (transfer.joined.empty() && read_ended) return transfer.hand_over(piece) ? piece.size() : 0;
-    if (transfer.joined.capacity() < joined_body_bytes) transfer.joined.reserve(joined_body_bytes);
-    transfer.joined.append(piece);
-    if (!read_ended && transfer.joined.size() < joined_body_bytes) return piece.size();
-    return transfer.hand_over_joined() ? piece.size() : 0;
+    const bool taken = transfer.guarded([&] {
+      if (transfer.response->final_url.empty()) {
+        char* final_url = nullptr;
+        curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &final_url);
+        transfer.response->final_url = final_url ? final_url : "";
+      }
+      return transfer.take(piece);
+    });
+    return taken ? piece.size() : 0;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
-    auto& response = *static_cast<Transfer*>(user)->response;
+    auto& transfer = *static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
+    const bool taken = transfer.guarded([&] {
+      read_header_line(*transfer.response, line);
+      return true;
+    });
+    return taken ? line.size() : 0;
+  }
+
+  static void read_header_line(HttpResponse& response, std::string_view line) {
     if (line.starts_with("HTTP/")) {
       // A new response: after a redirect, or after "100 Continue".
       response.headers.clear();
       const auto space = line.find(' ');
       response.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
-      return size * count;
+      return;
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
       const std::string name = base::ascii_lower(base::trim(line.substr(0, colon)));
       response.headers[name] = std::string(base::trim(line.substr(colon + 1)));
     }
-    return size * count;
   }
 
-  HttpResult<void> perform(const HttpRequest& request, HttpResponse& response, const BodySink& sink) {
-    const HandleLease lease;
+  HttpResult<void> perform(const HttpRequest& request, HttpResponse& response, const BodySink& sink,
+                           std::uint64_t body_limit) {
+    HandleLease lease;
     CURL* curl = lease.get();
     if (curl == nullptr) return std::unexpected(failure(FailureStage::building, request.url, "curl did not start"));
-    Transfer transfer{curl, &response, &sink, std::nullopt};
+    Transfer transfer{curl, &response, &sink, request.url, body_limit};
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
@@ -227,7 +271,7 @@ class CurlClient final : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
 
     CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK && !transfer.hand_over_joined()) code = CURLE_WRITE_ERROR;
+    if (code == CURLE_OK && !transfer.guarded([&] { return transfer.hand_over_joined(); })) code = CURLE_WRITE_ERROR;
     char* final_url = nullptr;
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url);
     response.final_url = final_url ? final_url : request.url;
@@ -235,7 +279,10 @@ class CurlClient final : public HttpClient {
     // Detached from this client's share, the handle may outlive the client on its thread.
     curl_easy_setopt(curl, CURLOPT_SHARE, nullptr);
 
-    if (code == CURLE_OK) return {};
+    if (code == CURLE_OK) {
+      lease.keep();
+      return {};
+    }
     if (transfer.refused) return std::unexpected(HttpFailure{FailureStage::reading_body, std::move(*transfer.refused)});
     const FailureStage stage = stage_of(code, response.status);
     const std::string_view cause = error_text[0] != 0 ? error_text : curl_easy_strerror(code);
@@ -258,11 +305,18 @@ class CurlClient final : public HttpClient {
       else
         curl_ = curl_easy_init();
     }
+    // Only a handle whose transfer ended cleanly goes back: one stopped midway may still hold that
+    // transfer's state, and would fail every request it was lent for after.
     ~HandleLease() {
       if (!curl_) return;
+      if (!kept_) {
+        curl_easy_cleanup(curl_);
+        return;
+      }
       std::lock_guard guard(pool_lock());
       pool().push_back(curl_);
     }
+    void keep() { kept_ = true; }
     HandleLease(const HandleLease&) = delete;
     HandleLease& operator=(const HandleLease&) = delete;
     CURL* get() const { return curl_; }
@@ -277,6 +331,7 @@ class CurlClient final : public HttpClient {
       return *handles;
     }
     CURL* curl_ = nullptr;
+    bool kept_ = false;
   };
 
   void configure(CURL* curl, const HttpRequest& request) const {
@@ -303,6 +358,9 @@ class CurlClient final : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // The settings are the one place that names a proxy: none from the environment, and no exceptions.
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy_.c_str());
+    // The proxy's "200 Connection established" opens a tunnel and is not the answer: kept out of the
+    // headers, a failure inside the tunnel stays a request that got no answer.
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);

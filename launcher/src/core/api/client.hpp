@@ -3,6 +3,7 @@
 // agent and time limits. Connections are reused across requests and threads.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
@@ -26,7 +27,14 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> timeout;
   // Ends a transfer when nothing has arrived for this long, for long downloads without an overall limit.
   std::optional<std::chrono::seconds> stall_limit;
+  // The most body bytes taken, counted after unpacking; a longer answer fails at the byte that passes
+  // it. Unset, `send` holds a document of up to `document_limit_bytes` and `stream` takes any length.
+  std::optional<std::uint64_t> body_limit;
 };
+
+// Far above any document a service answers (the largest, an asset index, is under half a megabyte),
+// and far below what would strain the memory of the machine.
+inline constexpr std::uint64_t document_limit_bytes = 16 * 1024 * 1024;
 
 struct HttpResponse {
   long status = 0;

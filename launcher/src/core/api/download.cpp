@@ -96,12 +96,14 @@ base::Result<std::string> download_with_retry(std::string_view url, std::optiona
   return body;
 }
 
-base::Result<void> download_with_retry(std::string_view url, std::optional<std::string_view> expected_sha1,
-                                       const std::filesystem::path& target, base::Flush flush) {
+base::Result<void> download_with_retry(HttpClient& client, std::string_view url,
+                                       std::optional<std::string_view> expected_sha1,
+                                       const std::filesystem::path& target, base::Flush flush,
+                                       std::optional<std::uint64_t> size) {
   std::optional<ExpectedDigest> digest;
   if (expected_sha1) digest = ExpectedDigest{platform::DigestKind::sha1, std::string(*expected_sha1)};
   return with_retries([&]() -> std::expected<void, Failure> {
-    auto outcome = download_to_file_in_stages(url, target, digest, {}, flush);
+    auto outcome = download_to_file_in_stages(client, url, target, digest, {}, flush, size);
     if (outcome) return {};
     auto& [stage, error] = outcome.error();
     switch (stage) {

@@ -9,6 +9,7 @@
 
 #include "base/files.hpp"
 #include "base/result.hpp"
+#include "core/api/client.hpp"
 
 namespace core {
 
@@ -20,11 +21,15 @@ namespace core {
 // "Неверный хэш для {url}".
 base::Result<std::string> download_with_retry(std::string_view url, std::optional<std::string_view> expected_sha1);
 
-// The same attempts with the body streamed into a sibling of `target` instead of memory, as
-// download_to_file does: renamed over it only when whole and of the expected digest, with no overall
-// time limit but given up after a minute without a byte. A file that cannot be written ends at once.
-base::Result<void> download_with_retry(std::string_view url, std::optional<std::string_view> expected_sha1,
-                                       const std::filesystem::path& target, base::Flush flush);
+// The same attempts through `client`, with the body streamed into a sibling of `target` instead of
+// memory, as download_to_file does: renamed over it only when whole and of the expected digest, with
+// no overall time limit but given up after a minute without a byte. A file that cannot be written ends
+// at once, and so does an answer longer than the `size` a record gives. A batch of many files takes its
+// client once, for all of them and all their attempts.
+base::Result<void> download_with_retry(HttpClient& client, std::string_view url,
+                                       std::optional<std::string_view> expected_sha1,
+                                       const std::filesystem::path& target, base::Flush flush,
+                                       std::optional<std::uint64_t> size = std::nullopt);
 
 // The failures both kinds of download share, as the page shows them behind "Custom: ".
 base::Error file_not_found_error();

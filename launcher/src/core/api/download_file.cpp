@@ -31,7 +31,8 @@ std::expected<void, DownloadFailure> stream_to_file(HttpClient& client, std::str
                                                     const std::filesystem::path& target,
                                                     const std::optional<ExpectedDigest>& expected,
                                                     const StatusCheck& accept_status,
-                                                    const DownloadProgressCallback& progress, base::Flush flush) {
+                                                    const DownloadProgressCallback& progress, base::Flush flush,
+                                                    std::optional<std::uint64_t> size = std::nullopt) {
   const auto failed = [](DownloadStage stage, base::Error error) {
     return std::unexpected(DownloadFailure{stage, std::move(error)});
   };
@@ -59,8 +60,10 @@ std::expected<void, DownloadFailure> stream_to_file(HttpClient& client, std::str
     if (progress) progress(downloaded, announced_size(head));
     return {};
   };
-  const HttpRequest request{
-      .url = std::string(url), .timeout = std::chrono::milliseconds::zero(), .stall_limit = stall_limit};
+  const HttpRequest request{.url = std::string(url),
+                            .timeout = std::chrono::milliseconds::zero(),
+                            .stall_limit = stall_limit,
+                            .body_limit = size};
   const auto response = client.stream(request, write_chunk);
   if (refused) return std::unexpected(std::move(*refused));
   if (!response)
@@ -104,7 +107,15 @@ std::expected<void, DownloadFailure> download_to_file_in_stages(std::string_view
                                                                 const std::optional<ExpectedDigest>& expected,
                                                                 const DownloadProgressCallback& progress,
                                                                 base::Flush flush) {
-  return stream_to_file(*api_client(), url, target, expected, refusing_error_status(url), progress, flush);
+  return download_to_file_in_stages(*api_client(), url, target, expected, progress, flush);
+}
+
+std::expected<void, DownloadFailure> download_to_file_in_stages(HttpClient& client, std::string_view url,
+                                                                const std::filesystem::path& target,
+                                                                const std::optional<ExpectedDigest>& expected,
+                                                                const DownloadProgressCallback& progress,
+                                                                base::Flush flush, std::optional<std::uint64_t> size) {
+  return stream_to_file(client, url, target, expected, refusing_error_status(url), progress, flush, size);
 }
 
 base::Result<void> download_to_file_refusing_status(std::string_view url, const std::filesystem::path& target) {

@@ -60,6 +60,13 @@ std::expected<void, DownloadFailure> download_to_file_in_stages(std::string_view
                                                                 const std::optional<ExpectedDigest>& expected,
                                                                 const DownloadProgressCallback& progress = {},
                                                                 base::Flush flush = base::Flush::to_disk);
+// Through `client`; with the `size` a record gives, an answer longer than that fails as it passes it.
+std::expected<void, DownloadFailure> download_to_file_in_stages(HttpClient& client, std::string_view url,
+                                                                const std::filesystem::path& target,
+                                                                const std::optional<ExpectedDigest>& expected,
+                                                                const DownloadProgressCallback& progress = {},
+                                                                base::Flush flush = base::Flush::to_disk,
+                                                                std::optional<std::uint64_t> size = std::nullopt);
 
 // The same, with every error status a Request error: "HTTP status client error (404 Not Found) for url (…)".
 base::Result<void> download_to_file_refusing_status(std::string_view url, const std::filesystem::path& target);

@@ -43,10 +43,11 @@ base::Result<Release> latest_release() {
   return std::move(*release);
 }
 
+// A jar is bytes, not text: it is hashed as it lies on the disk.
 bool has_digest(const std::filesystem::path& file, std::string_view sha256) {
-  const auto bytes = base::read_text_if_exists(file);
-  return bytes && *bytes &&
-         base::to_lower(platform::digest_hex(platform::DigestKind::sha256, **bytes)) == base::to_lower(sha256);
+  if (!base::path_exists(file)) return false;
+  const auto digest = base::file_digest_hex(platform::DigestKind::sha256, file);
+  return digest && *digest == base::to_lower(sha256);
 }
 
 }  // namespace

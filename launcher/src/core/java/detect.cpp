@@ -18,6 +18,9 @@ namespace {
 
 // A wrong program chosen as the global Java may never end; it then counts as no runtime.
 constexpr auto probe_time_limit = std::chrono::seconds(20);
+// "java -version" says what it is in a few short lines, after a line or two about options it picked
+// up; a program that says more is not one, and its flood is not kept.
+constexpr std::size_t probe_kept_bytes = 16 * 1024;
 
 std::optional<std::uint32_t> to_major(std::string_view digits) {
   if (digits.starts_with('+')) digits.remove_prefix(1);
@@ -69,7 +72,8 @@ std::optional<std::uint32_t> parse_java_version_output(std::string_view text) {
 }
 
 std::optional<std::uint32_t> java_major_version(const std::string& executable) {
-  const auto finished = platform::run_program(base::to_path(executable), {"-version"}, probe_time_limit);
+  const auto finished =
+      platform::run_program(base::to_path(executable), {"-version"}, probe_time_limit, probe_kept_bytes);
   if (!finished || finished->timed_out) return std::nullopt;
   if (auto major = parse_java_version_output(base::to_valid_utf8(finished->errors))) return major;
   return parse_java_version_output(base::to_valid_utf8(finished->output));

@@ -162,10 +162,14 @@ base::Result<std::string> download_and_unpack(Progress& progress, const RuntimeP
   if (!package.sha256.empty()) digest = ExpectedDigest{platform::DigestKind::sha256, package.sha256};
   // No overall time limit: a runtime of two hundred megabytes on a slow line takes longer than any
   // that would suit other requests. The download gives up only after a minute without a byte.
-  const auto downloaded =
-      download_to_file_in_stages(package.link, archive, digest, [&](std::uint64_t count, std::uint64_t announced) {
+  // No more than the package's record says it holds, where it says.
+  const auto size = package.size > 0 ? std::optional<std::uint64_t>(package.size) : std::nullopt;
+  const auto downloaded = download_to_file_in_stages(
+      *api_client(), package.link, archive, digest,
+      [&](std::uint64_t count, std::uint64_t announced) {
         progress.downloaded(count, announced > 0 ? announced : package.size, unknown_total);
-      });
+      },
+      base::Flush::to_disk, size);
   if (!downloaded) return base::fail(worded(downloaded.error(), texts.failures));
 
   progress.send(texts.unpacking, 0, 1);

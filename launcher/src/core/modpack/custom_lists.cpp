@@ -7,16 +7,14 @@
 #include "base/text.hpp"
 #include "config/data_root.hpp"
 #include "config/services.hpp"
+#include "core/api/client.hpp"
 #include "core/api/fetch_json.hpp"
-#include "core/api/json_request.hpp"
 
 namespace core::modpack {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view label = "Список сборок";
 
 struct KeptList {
   std::mutex lock;
@@ -51,6 +49,13 @@ ListSource configured_source() {
   if (const auto* packs = member(config, "packs")) return {*packs, {}};
   if (const auto* items = member(config, "items")) return {*items, {}};
   return {base::Json::array(), {}};
+}
+
+// Whatever the address answers, with any status, is the list's document when it is JSON; an answer
+// that is not is the client's decoding failure.
+base::Result<base::Json> fetch_list_document(std::string_view address) {
+  const auto response = TRY(api_client()->send({.url = std::string(address)}));
+  return json_body(response);
 }
 
 }  // namespace
@@ -91,8 +96,8 @@ base::Json get_custom_packs() {
 
 base::Result<base::Json> refresh_custom_packs_list() {
   const auto source = configured_source();
-  auto list = source.list ? extract_pack_list(*source.list)
-                          : extract_pack_list(TRY(get_json(label, source.address, ErrorStatus::refused)));
+  auto list =
+      source.list ? extract_pack_list(*source.list) : extract_pack_list(TRY(fetch_list_document(source.address)));
   TRY_VOID(base::create_folders(config::data_root_dir()));
   TRY_VOID(base::replace_file(cache_path(), base::to_pretty(list)));
   auto& kept = kept_list();
@@ -110,12 +115,9 @@ void start_custom_packs_refresh() {
 base::Result<base::Json> fetch_custom_packs(std::string_view url) {
   const auto address = base::trim(url);
   if (address.empty()) return base::Json::array();
-  // The page shows the client's own words, and a list served with an error status is a list still.
-  const auto bare = [](const base::Error& error) { return base::Error::message(error.inner()); };
-  const auto response = api_client()->send({.url = std::string(address)});
-  if (!response) return base::fail(bare(response.error().error));
-  auto document = json_body(*response);
-  if (!document) return base::fail(bare(document.error()));
+  // The page shows the client's own words.
+  auto document = fetch_list_document(address);
+  if (!document) return base::fail(base::Error::message(document.error().inner()));
   return std::move(*document);
 }
 

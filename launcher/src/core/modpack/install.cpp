@@ -156,7 +156,9 @@ base::Result<std::string> install_mrpack_from_url(base::Events& events, const Pa
   auto outcome = [&]() -> base::Result<std::string> {
     const auto url = TRY(pack_download_url(pack));
     const TemporaryFile archive(TRY(new_temporary_path("temp_", ".mrpack")));
-    TRY_VOID(download_to_file(url, archive.path(), std::nullopt, {}, base::Flush::left_to_system));
+    // The archive comes as its files do, through a client of the pack's own, whatever its status: its
+    // own reading tells whether it is one.
+    TRY_VOID(download_body_to_file(*make_plain_http_client(), url, archive.path()));
     const auto sha1 = TRY(mods::file_sha1(archive.path()));
     return install_mrpack_file(events, archive.path(), pack.name, source_of(pack, sha1));
   }();

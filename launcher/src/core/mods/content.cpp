@@ -21,7 +21,6 @@ namespace core::mods {
 namespace {
 
 constexpr std::array<std::string_view, 3> content_folders = {"mods", "resourcepacks", "shaderpacks"};
-constexpr std::size_t hash_buffer_size = 1 << 18;
 
 bool holds_packs(std::string_view folder) { return folder == "resourcepacks" || folder == "shaderpacks"; }
 
@@ -149,16 +148,7 @@ std::optional<fs::path> find_content_file(const fs::path& folder, std::string_vi
 }
 
 base::Result<std::string> file_sha1(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return base::fail(base::io_error("cannot open", file));
-  platform::Hasher hasher(platform::DigestKind::sha1);
-  std::string buffer(hash_buffer_size, '\0');
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
-  }
-  if (in.bad()) return base::fail(base::io_error("cannot read", file));
-  return hasher.finish_hex();
+  return base::file_digest_hex(platform::DigestKind::sha1, file);
 }
 
 base::Result<std::vector<ContentRow>> list_content_folder(std::string_view instance_id, std::string_view folder,

@@ -12,6 +12,7 @@
 #include "base/paths.hpp"
 #include "base/record.hpp"
 #include "base/result.hpp"
+#include "platform/digest.hpp"
 #include "platform/files.hpp"
 
 namespace base {
@@ -25,6 +26,9 @@ bool path_exists(const fs::path& path);
 Result<std::string> read_file(const fs::path& path);
 // Missing file: nullopt. Unreadable or not UTF-8: an Io error.
 Result<std::optional<std::string>> read_text_if_exists(const fs::path& path);
+
+// The digest of a file's bytes, read a block at a time, as lower-case hexadecimal.
+Result<std::string> file_digest_hex(platform::DigestKind kind, const fs::path& path);
 
 // A folder that cannot be made fails with the system's text alone ("IO error: Permission denied").
 Result<void> create_folders(const fs::path& folder);

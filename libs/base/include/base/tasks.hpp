@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -24,6 +25,8 @@ auto blocking(F&& work) -> Result<std::invoke_result_t<F>> {
     } else {
       return work();
     }
+  } catch (const std::bad_alloc&) {
+    return fail(Error::join("out of memory"));
   } catch (const std::exception& error) {
     return fail(Error::join(error.what()));
   } catch (...) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +33,12 @@ struct Finished {
 
 // Runs a program to its end with both output streams captured (both drained while it runs, so a full
 // pipe never stalls it) and standard input inherited. A program still running at `time_limit` is
-// killed. Fails only when the program cannot be started.
+// killed, and whatever it started is ended with it (its process group; on Windows, its job). Of each
+// stream the first `kept_bytes` are kept; then that stream is closed, so a program that writes on gets
+// a broken pipe, as from any reader that is done. Fails only when the program cannot be started.
 base::Result<Finished> run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                                   std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
+                                   std::optional<std::chrono::milliseconds> time_limit = std::nullopt,
+                                   std::size_t kept_bytes = std::numeric_limits<std::size_t>::max());
 
 // Opens a URL, file or folder with the user's default handler, without waiting for it.
 base::Result<void> open_with_system(const std::string& target);

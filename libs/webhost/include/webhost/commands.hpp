@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -239,6 +240,9 @@ class CommandTable {
       } else {
         call.reply->resolve(detail::to_answer(invoke()));
       }
+    } catch (const std::bad_alloc&) {
+      // The allocator's own words ("std::bad_alloc") are nothing to show a player.
+      call.reply->reject(base::Error::join("out of memory").display());
     } catch (const std::exception& error) {
       call.reply->reject(base::Error::join(error.what()).display());
     } catch (...) {

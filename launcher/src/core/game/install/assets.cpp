@@ -60,7 +60,7 @@ std::vector<DownloadJob> missing_objects(const base::Json& index, const std::fil
     const auto folder = hash.substr(0, 2);
     const auto file = objects / folder / hash;
     if (base::path_exists(file)) continue;
-    jobs.push_back({fmt::format("{}/{}/{}", base_url, folder, hash), file, hash, Need::tolerated});
+    jobs.push_back({fmt::format("{}/{}/{}", base_url, folder, hash), file, hash, Need::tolerated, size_of(object)});
   }
   return unique_by_path(std::move(jobs));
 }

@@ -68,10 +68,10 @@ void report(std::string_view format, std::string_view first, std::string_view se
   std::fprintf(stderr, "%s\n", fmt::format(fmt::runtime(format), first, second).c_str());
 }
 
-base::Result<void> fetch_job(const DownloadJob& job, base::Flush flush) {
+base::Result<void> fetch_job(HttpClient& client, const DownloadJob& job, base::Flush flush) {
   std::optional<std::string_view> sha1;
   if (job.sha1) sha1 = *job.sha1;
-  return download_with_retry(job.url, sha1, job.path, flush);
+  return download_with_retry(client, job.url, sha1, job.path, flush, job.size);
 }
 
 // A pack's file: one request through the pack's own client, whose failure is the file's.
@@ -97,7 +97,7 @@ void Progress::clear_if_shown() {
 
 base::Result<void> download_job(const DownloadJob& job) {
   remove_abandoned_siblings({job});
-  return fetch_job(job, base::Flush::to_disk);
+  return fetch_job(*api_client(), job, base::Flush::to_disk);
 }
 
 std::vector<DownloadJob> unique_by_path(std::vector<DownloadJob> jobs) {
@@ -124,9 +124,11 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
   };
   auto shared = std::make_shared<Shared>();
   shared->jobs = std::move(jobs);
-  const auto pack_client = rules.pack_files ? make_plain_http_client() : nullptr;
+  // Taken once for the whole batch, with the settings as they are now: a proxy changed meanwhile
+  // applies to the next batch.
+  const auto client = rules.pack_files ? make_plain_http_client() : api_client();
 
-  const auto work = [shared, rules, total, pack_client, &progress] {
+  const auto work = [shared, rules, total, client, &progress] {
     for (;;) {
       std::size_t index;
       {
@@ -136,8 +138,8 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
       }
       const auto& job = shared->jobs[index];
       // Thousands of files each forced to the disk on its own would take longer than fetching them.
-      auto outcome = pack_client ? fetch_pack_file(*pack_client, job, base::Flush::left_to_system)
-                                 : fetch_job(job, base::Flush::left_to_system);
+      auto outcome = rules.pack_files ? fetch_pack_file(*client, job, base::Flush::left_to_system)
+                                      : fetch_job(*client, job, base::Flush::left_to_system);
       if (!outcome) {
         const bool write_failed = outcome.error().kind() == base::ErrorKind::Io;
         report(write_failed ? rules.write_failure : rules.download_failure,

@@ -27,6 +27,8 @@ struct DownloadJob {
   std::filesystem::path path;
   std::optional<std::string> sha1;
   Need need = Need::required;
+  // What the record says the file holds, when it says: an answer longer than that is given up.
+  std::optional<std::uint64_t> size;
 };
 
 // Pack files come 32 at a time, as many as a pack's index may ask one host for at once.

@@ -48,7 +48,8 @@ std::optional<DownloadJob> main_artifact_job(const Library& library) {
   if (!file || base::path_exists(*file)) return std::nullopt;
   const auto own_url = artifact ? nonempty_text(*artifact, "url") : std::nullopt;
   return DownloadJob{own_url.value_or(repository_base(library, RepositoryRule::library) + relative), *file,
-                     artifact ? sha1_of(*artifact) : std::nullopt, Need::required};
+                     artifact ? sha1_of(*artifact) : std::nullopt, Need::required,
+                     artifact ? size_of(*artifact) : std::nullopt};
 }
 
 std::optional<DownloadJob> natives_job(const Library& library) {
@@ -60,7 +61,7 @@ std::optional<DownloadJob> natives_job(const Library& library) {
   if (!url || !url->is_string()) return std::nullopt;
   const auto file = in_libraries(native_artifact_path(library, *classifier));
   if (!file || base::path_exists(*file)) return std::nullopt;
-  return DownloadJob{url->get<std::string>(), *file, sha1_of(*entry), Need::required};
+  return DownloadJob{url->get<std::string>(), *file, sha1_of(*entry), Need::required, size_of(*entry)};
 }
 
 // Copies one archive entry into the natives folder under the last component of its name.
@@ -94,6 +95,12 @@ std::optional<std::string> nonempty_text(const base::Json& object, std::string_v
 }
 
 std::optional<std::string> sha1_of(const base::Json& artifact) { return nonempty_text(artifact, "sha1"); }
+
+std::optional<std::uint64_t> size_of(const base::Json& record) {
+  const auto* size = record.is_object() ? member(record, "size") : nullptr;
+  if (!size || !size->is_number_unsigned()) return std::nullopt;
+  return size->get<std::uint64_t>();
+}
 
 bool rules_allow(const std::optional<std::vector<base::Json>>& rules, std::string_view system) {
   if (!rules || rules->empty()) return true;

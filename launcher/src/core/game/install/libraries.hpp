@@ -45,6 +45,8 @@ base::Result<void> extract_version_natives(const std::vector<Library>& libraries
 
 // The SHA-1 an artifact record gives ({"sha1": "…"}), when it gives one.
 std::optional<std::string> sha1_of(const base::Json& artifact);
+// The size in bytes a record gives ({"size": 1234}), when it gives one.
+std::optional<std::uint64_t> size_of(const base::Json& record);
 // A text member that is present and not empty.
 std::optional<std::string> nonempty_text(const base::Json& object, std::string_view key);
 

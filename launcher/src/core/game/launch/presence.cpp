@@ -20,6 +20,9 @@ constexpr auto answer_time_limit = std::chrono::seconds(2);
 
 enum class Opcode : std::uint32_t { handshake = 0, frame = 1 };
 
+// Discord's answers are a few hundred bytes; a peer that announces more is not one to listen to.
+constexpr std::uint32_t frame_limit_bytes = 64 * 1024;
+
 // Each message is its opcode and its length, both little-endian 32-bit, then that much JSON.
 bool send(platform::LocalConnection& connection, Opcode opcode, const base::Json& message) {
   const auto body = base::to_compact(message);
@@ -36,6 +39,7 @@ bool receive(platform::LocalConnection& connection) {
   std::uint32_t length = 0;
   for (int i = 0; i < 4; ++i)
     length |= static_cast<std::uint32_t>(static_cast<unsigned char>((*header)[4 + i])) << (8 * i);
+  if (length > frame_limit_bytes) return false;
   return connection.read_exactly(length).has_value();
 }
 
