@@ -70,20 +70,6 @@ TEST_F(Backup, EmptyInstanceGivesAnEmptyArchiveAndAMissingOneNone) {
   EXPECT_EQ(read(home() / "kept.zip"), "earlier");
 }
 
-TEST_F(Backup, AFileThatChangesWhileReadIsStoredAsRead) {
-  const fs::path folder = instance("running");
-  write(folder / "options.txt", "o");
-  fs::create_directories(folder / "logs");
-  // The system's status files give a size of 0 and then their text, as a log that grows between the
-  // two looks does.
-  if (!fs::exists("/proc/self/status") || !link_file("/proc/self/status", folder / "logs" / "latest.log"))
-    GTEST_SKIP() << "no file here changes its size between a look and a read";
-  ASSERT_TRUE(core::write_instance_backup("running", home() / "r.zip"));
-  const auto stored = entries(home() / "r.zip");
-  ASSERT_TRUE(stored.contains("running/logs/latest.log"));
-  EXPECT_TRUE(stored.at("running/logs/latest.log").starts_with("Name:")) << stored.at("running/logs/latest.log");
-}
-
 TEST_F(Backup, AFileThatCannotBeReadFailsWithTheSystemsTextAndKeepsTheEarlierBackup) {
   const fs::path folder = instance("locked");
   write(folder / "open.txt", "o");

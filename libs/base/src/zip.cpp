@@ -6,6 +6,8 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <set>
+#include <vector>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -118,7 +120,8 @@ struct Writer::State {
     return state.out ? static_cast<la_ssize_t>(length) : -1;
   }
 
-  Result<void> header(std::string_view name, EntryType type, std::uint64_t size, Method method,
+  // An entry of unknown size has its sizes written after its data.
+  Result<void> header(std::string_view name, EntryType type, std::optional<std::uint64_t> size, Method method,
                       FileMode mode = FileMode::regular) {
     const platform::Utf8TextScope utf8_names;
     if (method == Method::store)
@@ -131,7 +134,7 @@ struct Writer::State {
     archive_entry_copy_pathname_w(entry, to_wide(name).c_str());
     archive_entry_set_filetype(entry, type == EntryType::folder ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(entry, type == EntryType::folder || mode == FileMode::executable ? 0755 : 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(size));
+    if (size) archive_entry_set_size(entry, static_cast<la_int64_t>(*size));
     archive_entry_set_mtime(entry, started, 0);
     const int status = archive_write_header(handle, entry);
     archive_entry_free(entry);
@@ -139,10 +142,14 @@ struct Writer::State {
     return {};
   }
 
+  // libarchive takes at most 2 GiB - 1 bytes a call and says how many it took, so bytes go in blocks and
+  // every count is checked: an entry is never cut in silence.
   Result<void> data(std::string_view name, std::string_view bytes) {
-    if (bytes.empty()) return {};
-    if (archive_write_data(handle, bytes.data(), bytes.size()) < 0)
-      return fail(archive_error(handle, fmt::format("cannot write {}", name)));
+    while (!bytes.empty()) {
+      const la_ssize_t written = archive_write_data(handle, bytes.data(), std::min(bytes.size(), block_size));
+      if (written <= 0) return fail(archive_error(handle, fmt::format("cannot write {}", name)));
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
     return {};
   }
 };
@@ -180,11 +187,32 @@ Result<void> Writer::add_folder(std::string_view name) {
 }
 
 Result<void> Writer::add_file(std::string_view name, const fs::path& source, Method method) {
-  // Read whole before the entry starts: a file that grows while it is read, such as the log of a running
-  // game, is stored as it was read instead of failing the archive.
-  auto bytes = platform::read_whole_file(source);
-  if (!bytes) return fail(io_error(bytes.error(), source));
-  return add_bytes(name, *bytes, method);
+  auto file = platform::InputFile::open(source);
+  if (!file) return fail(io_error(file.error(), source));
+  const auto added = add_file(name, *file, method);
+  if (!added && added.error().kind() == ErrorKind::Io) return fail(io_error(added.error().inner(), source));
+  return added;
+}
+
+Result<void> Writer::add_file(std::string_view name, platform::InputFile& file, Method method) {
+  // No more is read than the file held when it was opened: a log that a running game writes meanwhile
+  // is stored as it was then instead of failing the archive. A compressed entry's sizes follow its data,
+  // so a file cut shorter meanwhile is stored as far as it still reached; a stored entry's size comes
+  // first, and such a file fails it.
+  const bool stored = method == Method::store;
+  TRY_VOID(state_->header(name, EntryType::file, stored ? std::optional(file.size()) : std::nullopt, method));
+  std::vector<char> block(block_size);
+  std::uint64_t written = 0;
+  for (;;) {
+    const auto count = file.read(block);
+    if (!count) return fail(Error::io(platform::describe_error(count.error())));
+    if (*count == 0) break;
+    TRY_VOID(state_->data(name, std::string_view(block.data(), *count)));
+    written += *count;
+  }
+  if (stored && written != file.size())
+    return fail(Error::zip(fmt::format("cannot add {}: it became shorter while it was read", name)));
+  return {};
 }
 
 const fs::path& Writer::partial_path() const { return state_->sibling; }
