@@ -203,6 +203,9 @@ TEST_F(Zip, NamesWithoutTheUtf8FlagAreCodePage437) {
       // Flagged names stay UTF-8, even beside unflagged ones.
       {{"миры/мир.dat", true}, "миры/мир.dat"},
       {{"crème.txt", true}, "crème.txt"},
+      // Flagged names whose bytes would also pass for code page 437 under the guess for unflagged ones.
+      {{"╨╝.txt", true}, "╨╝.txt"},
+      {{"ßüé.txt", true}, "ßüé.txt"},
       // Info-ZIP on Linux and the archivers of macOS write UTF-8 without the flag.
       {{"скриншоты/закат.png"}, "скриншоты/закат.png"},
   };

@@ -63,6 +63,71 @@ std::string name_without_flag(std::string decoded) {
   return beyond_ascii && is_valid_utf8(bytes) ? bytes : decoded;
 }
 
+std::uint64_t little_endian(std::string_view bytes, std::size_t offset, std::size_t width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
+std::string read_at(std::istream& in, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(bytes.data(), static_cast<std::streamsize>(length));
+  bytes.resize(in ? length : 0);
+  return bytes;
+}
+
+// The names that the central directory gives as UTF-8: flagged so (bit 11 of the entry's flags), or
+// carried in an Info-ZIP Unicode path field, which libarchive takes in place of the stored name. Such a
+// name is taken as it is; only the others may be the UTF-8 of a tool that set no flag. A directory that
+// cannot be made out gives no names, and every name is then read as one without the flag.
+std::set<std::string> names_given_as_utf8(std::istream& in) {
+  std::set<std::string> names;
+  in.clear();
+  in.seekg(0, std::ios::end);
+  const auto end = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  constexpr std::size_t end_record = 22, longest_comment = 0xFFFF;
+  if (end < end_record) return names;
+  const std::uint64_t tail_start = end - std::min<std::uint64_t>(end, end_record + longest_comment);
+  const std::string tail = read_at(in, tail_start, static_cast<std::size_t>(end - tail_start));
+  const auto found = tail.size() >= end_record ? tail.rfind("PK\x05\x06", tail.size() - end_record) : std::string::npos;
+  if (found == std::string::npos) return names;
+  std::uint64_t directory_size = little_endian(tail, found + 12, 4);
+  std::uint64_t directory_end = tail_start + found;
+  // A ZIP64 archive keeps the directory's size in a record of its own, which a locator before the end names.
+  if (directory_size == 0xFFFFFFFF && found >= 20 && tail.compare(found - 20, 4, "PK\x06\x07") == 0) {
+    const std::uint64_t record = little_endian(tail, found - 12, 8);
+    const std::string zip64 = read_at(in, record, 56);
+    if (zip64.size() < 56 || zip64.compare(0, 4, "PK\x06\x06") != 0) return names;
+    directory_size = little_endian(zip64, 40, 8);
+    directory_end = record;
+  }
+  // Measured back from its end, the directory is found also behind data put before the archive.
+  if (directory_size > directory_end) return names;
+  std::uint64_t at = directory_end - directory_size;
+  while (at + 46 <= directory_end) {
+    const std::string header = read_at(in, at, 46);
+    if (header.size() < 46 || header.compare(0, 4, "PK\x01\x02") != 0) break;
+    const auto name_length = static_cast<std::size_t>(little_endian(header, 28, 2));
+    const auto extra_length = static_cast<std::size_t>(little_endian(header, 30, 2));
+    const auto comment_length = little_endian(header, 32, 2);
+    const std::string name = read_at(in, at + 46, name_length);
+    const std::string extra = read_at(in, at + 46 + name_length, extra_length);
+    if (name.size() != name_length || extra.size() != extra_length) break;
+    if ((little_endian(header, 8, 2) & 0x0800) != 0) names.insert(name);
+    for (std::size_t field = 0; field + 4 <= extra.size();) {
+      const auto id = little_endian(extra, field, 2);
+      const auto length = static_cast<std::size_t>(little_endian(extra, field + 2, 2));
+      if (field + 4 + length > extra.size()) break;
+      if (id == 0x7075 && length > 5) names.insert(extra.substr(field + 9, length - 5));
+      field += 4 + length;
+    }
+    at += 46 + name_length + extra_length + comment_length;
+  }
+  return names;
+}
+
 // Entries are stamped with the time in UTC. libarchive turns a moment into MS-DOS date and time
 // through the local time zone, so it is handed the moment whose local reading is the UTC one; a
 // moment that MS-DOS cannot hold becomes its first, 1980-01-01 00:00:00.
@@ -239,6 +304,7 @@ struct Reader::State {
   archive* handle = nullptr;
   std::string current;
   std::size_t index = 0;  // of the current entry, from 1
+  std::set<std::string> names_in_utf8;
 
   ~State() {
     if (handle) archive_read_free(handle);
@@ -279,6 +345,9 @@ Result<Reader> Reader::open(const fs::path& archive_path) {
   auto state = std::make_unique<State>();
   state->in.open(archive_path, std::ios::binary);
   if (!state->in) return fail(io_error(platform::last_error(), archive_path));
+  state->names_in_utf8 = names_given_as_utf8(state->in);
+  state->in.clear();
+  state->in.seekg(0);
   state->handle = archive_read_new();
   archive_read_support_format_zip_seekable(state->handle);
   archive_read_support_filter_none(state->handle);
@@ -309,7 +378,8 @@ Result<std::optional<Entry>> Reader::next() {
   // Only a name flagged as UTF-8 that is not can fail to convert; passing it by would lose a file.
   if (!utf8 && !wide && !raw)
     return fail(archive_error(state_->handle, fmt::format("entry {}: its name cannot be read", state_->index)));
-  out.name = name_without_flag(utf8 ? utf8 : wide ? from_wide(wide) : raw);
+  out.name = utf8 ? utf8 : wide ? from_wide(wide) : raw;
+  if (!state_->names_in_utf8.contains(out.name)) out.name = name_without_flag(std::move(out.name));
   state_->current = out.name;
   switch (archive_entry_filetype(entry)) {
     case AE_IFREG:
