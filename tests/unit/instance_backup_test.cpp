@@ -5,9 +5,43 @@
 #include "platform/files.hpp"
 #include "support.hpp"
 
+#ifndef _WIN32
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// Root reads every folder whatever its permissions say. While this lives, the calling thread lacks the two
+// capabilities that allow that, and meets permissions as any user does; other threads keep theirs.
+class FileOverridesDropped {
+ public:
+#ifdef _WIN32
+  FileOverridesDropped() = default;
+#else
+  FileOverridesDropped() {
+    if (::syscall(SYS_capget, &header_, kept_) != 0) return;
+    __user_cap_data_struct lowered[2] = {kept_[0], kept_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~FileOverridesDropped() {
+    if (dropped_) ::syscall(SYS_capset, &header_, kept_);
+  }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct kept_[2]{};
+  bool dropped_ = false;
+#endif
+
+ public:
+  FileOverridesDropped(const FileOverridesDropped&) = delete;
+  FileOverridesDropped& operator=(const FileOverridesDropped&) = delete;
+};
 
 class Backup : public testing_support::TempHome {
  protected:
@@ -90,6 +124,7 @@ TEST_F(Backup, AFolderThatCannotBeReadFailsAndKeepsTheEarlierBackup) {
   write(folder / "open.txt", "o");
   write(folder / "private" / "inner.txt", "i");
   fs::permissions(folder / "private", fs::perms::none);
+  const FileOverridesDropped as_any_user;
   std::error_code readable;
   fs::directory_iterator probe(folder / "private", readable);
   if (!readable) {
