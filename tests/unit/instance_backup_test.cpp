@@ -124,7 +124,7 @@ TEST_F(Backup, AFolderThatCannotBeReadFailsAndKeepsTheEarlierBackup) {
   write(folder / "open.txt", "o");
   write(folder / "private" / "inner.txt", "i");
   fs::permissions(folder / "private", fs::perms::none);
-  const FileOverridesDropped as_any_user;
+  [[maybe_unused]] const FileOverridesDropped as_any_user;
   std::error_code readable;
   fs::directory_iterator probe(folder / "private", readable);
   if (!readable) {
