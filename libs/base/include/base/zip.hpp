@@ -34,7 +34,7 @@ class Writer {
   ~Writer();
 
   // Entry names use "/" between components; a folder entry ends with "/". A file streams into its entry
-  // block by block and is stored as long as it was when it was opened, whatever it grows to meanwhile.
+  // block by block and holds no more than it did when it was opened, whatever it grows to meanwhile.
   Result<void> add_file(std::string_view name, const fs::path& source, Method method = Method::deflate);
   // The same for a file already open; a failed read is an IO error with the system's text alone.
   Result<void> add_file(std::string_view name, platform::InputFile& file, Method method = Method::deflate);
