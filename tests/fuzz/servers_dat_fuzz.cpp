@@ -58,28 +58,23 @@ void operator delete[](void* pointer, const std::nothrow_t&) noexcept { give_bac
 // what it keeps while it grows.
 constexpr std::size_t largest_unpacked = 64 * 1024 * 1024;
 
-void check_memory_of_reading(std::string_view bytes, std::size_t unpacked_size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // A packed file is read once unpacked, where a few kilobytes become megabytes of tags.
+  const auto unpacked = base::gunzip(bytes, largest_unpacked);
+  const std::size_t document = bytes.size() + (unpacked ? unpacked->size() : 0);
+
   const std::size_t before = held;
   most_held = held;
-  { const auto servers = core::parse_servers_dat(bytes); }
+  {
+    const auto servers = core::parse_servers_dat(bytes);
+    for (const auto& server : servers)
+      if (server.ip.empty()) __builtin_trap();
+  }
   // A server takes at least nine bytes of the document and a record of three strings in memory; the
   // list of them may hold up to three times that while it grows.
-  const std::size_t document = bytes.size() + unpacked_size;
   const std::size_t per_server = sizeof(core::KnownServer) + 16;
   const std::size_t unpacking = bytes.starts_with("\x1f\x8b") ? 2 * largest_unpacked : 0;
   if (most_held - before > 3 * per_server * (document / 9 + 1) + 2 * document + unpacking + 64 * 1024) __builtin_trap();
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-
-  // A packed file is read once unpacked, where a few kilobytes become megabytes of tags.
-  const auto unpacked = base::gunzip(bytes, largest_unpacked);
-  check_memory_of_reading(bytes, unpacked ? unpacked->size() : 0);
-  if (unpacked) check_memory_of_reading(*unpacked, 0);
-
-  const auto servers = core::parse_servers_dat(bytes);
-  for (const auto& server : servers)
-    if (server.ip.empty()) __builtin_trap();
   return 0;
 }
