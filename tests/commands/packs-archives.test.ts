@@ -1,8 +1,7 @@
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
-import type { Headless } from '../support/headless';
-import { backendPath } from '../support/headless';
+import { backendPath, backendSystem, Headless, headlessCommand } from '../support/headless';
 import { dataRoot, importArchive, instanceFolder, packIndex, settledDataRoot, sha1, tree } from '../support/packs';
 import { jar, metadata, platformBench, type PlatformBench } from '../support/platforms';
 import { writeZip, type ZipEntry } from '../support/zip';
@@ -74,6 +73,44 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
       expect(readFileSync(path.join(folder, 'config', `${method}.txt`), 'utf8')).toBe(`${method} `.repeat(500));
     expect(JSON.parse(readFileSync(path.join(folder, 'instance.json'), 'utf8')).loader).toBe('fabric');
   });
+
+  // A small archive that claims what no pack holds. The program runs under an address-space limit, so that
+  // reading such a thing whole would end it instead of the machine.
+  const bombs: [string, ZipEntry[], string][] = [
+    [
+      'an index of sixty megabytes',
+      [{ name: 'modrinth.index.json', data: packIndex('Огромный', []).replace(/}$/, `,"x":[${'0,'.repeat(3e7)}0]}`) }],
+      'Custom: modrinth.index.json: больше 8 МиБ, такого документа у сборок не бывает',
+    ],
+    [
+      'a file of 600 MiB',
+      [
+        { name: 'modrinth.index.json', data: packIndex('Бомба', []) },
+        { name: 'overrides/config/a.txt', data: 'a' },
+        { name: 'overrides/config/bomb.bin', zeros: 600 * 2 ** 20 },
+      ],
+      'Custom: Запись архива overrides/config/bomb.bin: больше 512 МиБ, такого файла у сборок не бывает',
+    ],
+  ];
+
+  test.skipIf(backendSystem() === 'windows').each(bombs)(
+    'an archive with %s fails with a clear error and leaves nothing',
+    async (_what, entries, error) => {
+      const launcher = Headless.start({ command: ['prlimit', `--as=${2 ** 30}`, '--', ...headlessCommand()] });
+      try {
+        const archive = path.join(launcher.home, 'бомба.mrpack');
+        writeZip(archive, entries);
+        const { answer, id } = await runRoute(launcher, route, archive);
+        expect(answer).toEqual({ ok: false, error });
+        expect(id).toBeUndefined();
+        const instances = path.join(await dataRoot(launcher), 'instances');
+        expect(existsSync(instances) ? readdirSync(instances) : []).toEqual([]);
+      } finally {
+        await launcher.dispose();
+      }
+    },
+    120_000,
+  );
 
   // Each archive tries one way out of the new instance, or into the launcher's own records.
   const hostile: [string, (fileUrl: (name: string) => string) => ZipEntry[]][] = [
@@ -198,6 +235,22 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
       expect(answer.ok).toBe(false);
     }
   });
+});
+
+test('an entry whose name holds a NUL is passed over, never cut at it', async () => {
+  bench = await platformBench({});
+  const launcher = bench.start();
+  const archive = path.join(bench.folder, 'ноль.mrpack');
+  writeZip(archive, [
+    { name: 'modrinth.index.json', data: packIndex('Ноль', []) },
+    { name: 'overrides/cut.txt', storedName: Buffer.from('overrides/cut.txt\0.exe', 'latin1'), data: 'cut' },
+    { name: 'overrides/kept.txt', data: 'kept' },
+  ]);
+  const { answer, id } = await runRoute(launcher, 'install', archive);
+  expect(answer.ok).toBe(true);
+  const folder = await instanceFolder(launcher, id!);
+  expect(readFileSync(path.join(folder, 'kept.txt'), 'utf8')).toBe('kept');
+  expect(existsSync(path.join(folder, 'cut.txt'))).toBe(false);
 });
 
 test('an install tells the pages once it stands whole and always clears its progress; an import tells nothing', async () => {

@@ -1,6 +1,6 @@
 // The game's server list: plain or gzip-compressed tags, from a file any program may have written.
-// Besides not crashing, the tag reader keeps what it builds within a small multiple of its input:
-// every allocation is counted, and the most held at once is checked against the input's size.
+// Besides not crashing, the server list costs memory only for the servers it keeps: every allocation
+// is counted, and the most held at once is checked against the input's size.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,6 @@
 
 #include "base/gzip.hpp"
 #include "core/servers/known_servers.hpp"
-#include "core/servers/nbt.hpp"
 
 namespace {
 
@@ -55,24 +54,27 @@ void operator delete[](void* pointer, std::size_t) noexcept { give_back(pointer)
 void operator delete(void* pointer, const std::nothrow_t&) noexcept { give_back(pointer); }
 void operator delete[](void* pointer, const std::nothrow_t&) noexcept { give_back(pointer); }
 
-void check_memory_of_reading(std::string_view bytes) {
-  const std::size_t before = held;
-  most_held = held;
-  { const auto tags = core::nbt::read_root(bytes); }
-  // The reader's budget is a few bytes per input byte; vectors that grow by doubling may hold up to
-  // three times what they keep while they move.
-  if (most_held - before > 3 * (1024 * 1024 + 4 * bytes.size()) + 64 * 1024) __builtin_trap();
-}
+// A packed file is unpacked whole first, up to the reader's limit, a string that may hold up to twice
+// what it keeps while it grows.
+constexpr std::size_t largest_unpacked = 64 * 1024 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-
-  check_memory_of_reading(bytes);
   // A packed file is read once unpacked, where a few kilobytes become megabytes of tags.
-  if (const auto unpacked = base::gunzip(bytes, 32 * 1024 * 1024)) check_memory_of_reading(*unpacked);
+  const auto unpacked = base::gunzip(bytes, largest_unpacked);
+  const std::size_t document = bytes.size() + (unpacked ? unpacked->size() : 0);
 
-  const auto servers = core::parse_servers_dat(bytes);
-  for (const auto& server : servers)
-    if (server.ip.empty()) __builtin_trap();
+  const std::size_t before = held;
+  most_held = held;
+  {
+    const auto servers = core::parse_servers_dat(bytes);
+    for (const auto& server : servers)
+      if (server.ip.empty()) __builtin_trap();
+  }
+  // A server takes at least nine bytes of the document and a record of three strings in memory; the
+  // list of them may hold up to three times that while it grows.
+  const std::size_t per_server = sizeof(core::KnownServer) + 16;
+  const std::size_t unpacking = bytes.starts_with("\x1f\x8b") ? 2 * largest_unpacked : 0;
+  if (most_held - before > 3 * per_server * (document / 9 + 1) + 2 * document + unpacking + 64 * 1024) __builtin_trap();
   return 0;
 }

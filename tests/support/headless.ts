@@ -214,6 +214,11 @@ export class Headless {
     return new Headless(options);
   }
 
+  /** The process id of the program, or of what runs it (Wine, a limit's wrapper that execs it). */
+  get pid(): number | undefined {
+    return this.#process.pid;
+  }
+
   /** Sends a command and resolves with its answer, a value or an error text. */
   call(command: string, args: unknown = {}, extra: Record<string, unknown> = {}): Promise<Answer> {
     const id = this.#nextId++;

@@ -17,6 +17,7 @@ using webhost::CommandKind;
 
 const std::set<std::string> asynchronous = {
     "add_launcher_active_ms",
+    "backup_instance_zip",
     "check_launcher_update",
     "check_mod_updates",
     "check_modpack_update",
@@ -58,6 +59,7 @@ const std::set<std::string> asynchronous = {
     "import_velkpack_from_url",
     "install_curseforge_mod_file",
     "install_datapack",
+    "install_dropped_content_file",
     "install_fabric",
     "install_forge",
     "install_mod_with_dependencies",
@@ -84,6 +86,7 @@ const std::set<std::string> asynchronous = {
     "pick_data_root_folder",
     "pick_image_file",
     "ping_server",
+    "read_data_tmp_file_base64",
     "refresh_account_for_launch",
     "refresh_custom_packs",
     "refresh_microsoft_sessions_startup",
@@ -104,10 +107,10 @@ const std::set<std::string> asynchronous = {
     "upload_skin_mojang_for_account",
 };
 
+// These run inside the view's event handler: none asks for a dialog or writes for long.
 const std::set<std::string> synchronous = {
     "add_recent_server",
     "apply_data_root_override",
-    "backup_instance_zip",
     "clear_data_root_override",
     "get_custom_packs",
     "get_data_dir",
@@ -120,12 +123,10 @@ const std::set<std::string> synchronous = {
     "get_running_instance_ids",
     "get_system_ram",
     "import_servers_from_dat",
-    "install_dropped_content_file",
     "is_game_session_running",
     "list_data_subdir_entries",
     "load_servers",
     "ms_oauth_try_take_account",
-    "read_data_tmp_file_base64",
     "rename_instance",
     "runtime_os",
     "set_java_default_for_major",

@@ -5,9 +5,43 @@
 #include "platform/files.hpp"
 #include "support.hpp"
 
+#ifndef _WIN32
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// Root reads every folder whatever its permissions say. While this lives, the calling thread lacks the two
+// capabilities that allow that, and meets permissions as any user does; other threads keep theirs.
+class FileOverridesDropped {
+ public:
+#ifdef _WIN32
+  FileOverridesDropped() = default;
+#else
+  FileOverridesDropped() {
+    if (::syscall(SYS_capget, &header_, kept_) != 0) return;
+    __user_cap_data_struct lowered[2] = {kept_[0], kept_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~FileOverridesDropped() {
+    if (dropped_) ::syscall(SYS_capset, &header_, kept_);
+  }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct kept_[2]{};
+  bool dropped_ = false;
+#endif
+
+ public:
+  FileOverridesDropped(const FileOverridesDropped&) = delete;
+  FileOverridesDropped& operator=(const FileOverridesDropped&) = delete;
+};
 
 class Backup : public testing_support::TempHome {
  protected:
@@ -70,20 +104,6 @@ TEST_F(Backup, EmptyInstanceGivesAnEmptyArchiveAndAMissingOneNone) {
   EXPECT_EQ(read(home() / "kept.zip"), "earlier");
 }
 
-TEST_F(Backup, AFileThatChangesWhileReadIsStoredAsRead) {
-  const fs::path folder = instance("running");
-  write(folder / "options.txt", "o");
-  fs::create_directories(folder / "logs");
-  // The system's status files give a size of 0 and then their text, as a log that grows between the
-  // two looks does.
-  if (!fs::exists("/proc/self/status") || !link_file("/proc/self/status", folder / "logs" / "latest.log"))
-    GTEST_SKIP() << "no file here changes its size between a look and a read";
-  ASSERT_TRUE(core::write_instance_backup("running", home() / "r.zip"));
-  const auto stored = entries(home() / "r.zip");
-  ASSERT_TRUE(stored.contains("running/logs/latest.log"));
-  EXPECT_TRUE(stored.at("running/logs/latest.log").starts_with("Name:")) << stored.at("running/logs/latest.log");
-}
-
 TEST_F(Backup, AFileThatCannotBeReadFailsWithTheSystemsTextAndKeepsTheEarlierBackup) {
   const fs::path folder = instance("locked");
   write(folder / "open.txt", "o");
@@ -104,6 +124,7 @@ TEST_F(Backup, AFolderThatCannotBeReadFailsAndKeepsTheEarlierBackup) {
   write(folder / "open.txt", "o");
   write(folder / "private" / "inner.txt", "i");
   fs::permissions(folder / "private", fs::perms::none);
+  [[maybe_unused]] const FileOverridesDropped as_any_user;
   std::error_code readable;
   fs::directory_iterator probe(folder / "private", readable);
   if (!readable) {

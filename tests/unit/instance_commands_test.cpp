@@ -87,7 +87,7 @@ TEST(InstanceCommandTable, EveryCommandHasItsKind) {
       {"list_worlds", CommandKind::async},
       {"get_last_world", CommandKind::sync},
       {"update_last_world", CommandKind::sync},
-      {"backup_instance_zip", CommandKind::sync},
+      {"backup_instance_zip", CommandKind::async},
       {"open_folder", CommandKind::async},
       {"open_launcher_data_folder", CommandKind::async},
       {"load_servers", CommandKind::sync},

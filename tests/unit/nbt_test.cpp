@@ -34,6 +34,11 @@ const std::vector<KnownServer> game_like_servers = {
     {.name = "mc.example.net", .ip = "mc.example.net", .icon = "data:image/png;base64,iVBORw0KGgo="},
 };
 
+// Whether a document is read whole; nothing but the addresses is kept.
+bool walks(std::string_view bytes) {
+  return core::nbt::read_list_strings(bytes, {.list = "servers", .fields = {"ip"}}, [](auto&) {}).has_value();
+}
+
 class ServersDat : public testing_support::TempHome {
  protected:
   std::vector<KnownServer> read_bytes(std::string_view bytes) {
@@ -93,9 +98,9 @@ TEST_F(ServersDat, JavaTextIsReadAsUtf8) {
 
 TEST(Nbt, EveryTruncationOfAFileFailsCleanly) {
   const std::string whole = game_like_file();
-  ASSERT_TRUE(core::nbt::read_root(whole));
+  ASSERT_TRUE(walks(whole));
   for (std::size_t length = 0; length < whole.size(); ++length)
-    EXPECT_FALSE(core::nbt::read_root(std::string_view(whole).substr(0, length))) << "cut at " << length;
+    EXPECT_FALSE(walks(std::string_view(whole).substr(0, length))) << "cut at " << length;
 }
 
 TEST(Nbt, ClaimedLengthsBeyondTheDataFailBeforeAllocating) {
@@ -115,29 +120,34 @@ TEST(Nbt, ClaimedLengthsBeyondTheDataFailBeforeAllocating) {
       {"end tags claimed in a list", root_with(list_tag, [](auto& n) { n.type(0).i32(0x7FFFFFFF); })},
       {"unknown tag type", root_with(13, [](auto&) {})},
   };
-  for (const auto& [what, bytes] : cases) EXPECT_FALSE(core::nbt::read_root(bytes)) << what;
+  for (const auto& [what, bytes] : cases) EXPECT_FALSE(walks(bytes)) << what;
 }
 
-TEST(Nbt, ValuesThatOutgrowTheirInputFail) {
-  // Each empty compound is one byte here and a whole tag in memory.
-  constexpr int empties = 4'000'000;
-  auto hostile = server_list(empties);
-  hostile.raw(std::string(empties, '\0'));
-  EXPECT_FALSE(core::nbt::read_root(hostile.end().bytes()));
-
-  NbtBuilder names;
-  names.named(compound_tag, "");
-  for (int i = 0; i < 200'000; ++i) names.named(compound_tag, "").end();
-  EXPECT_FALSE(core::nbt::read_root(names.end().bytes()));
-
-  // Thousands of servers without icons, the densest list a player keeps, still read.
-  constexpr int servers = 5'000;
+TEST_F(ServersDat, ListsOfAnySizeTheGameWritesAreReadWhole) {
+  constexpr int servers = 20'000;
   auto many = server_list(servers);
   for (int i = 0; i < servers; ++i)
     many.string_tag("ip", "s" + std::to_string(i) + ".example.org").string_tag("name", "Сервер").end();
-  const auto read = core::nbt::read_root(many.end().bytes());
-  ASSERT_TRUE(read) << read.error().display();
-  EXPECT_EQ(read->find("servers")->as_list()->size(), std::size_t{servers});
+  const std::string document = many.end().bytes();
+  EXPECT_EQ(read_bytes(document).size(), std::size_t{servers});
+  // Appending to a gzip file adds a member; the game reads them all.
+  const auto split = document.size() / 2;
+  const std::string members = testing_support::compress(document.substr(0, split), Wrapping::gzip) +
+                              testing_support::compress(document.substr(split), Wrapping::gzip);
+  EXPECT_EQ(read_bytes(members).size(), std::size_t{servers});
+
+  // Millions of empty compounds are one byte each in the file and nothing in memory: none has an address.
+  constexpr int empties = 4'000'000;
+  auto hostile = server_list(empties);
+  hostile.raw(std::string(empties, '\0'));
+  EXPECT_TRUE(read_bytes(hostile.end().bytes()).empty());
+}
+
+TEST_F(ServersDat, AFileThatIsNotReadSaysWhy) {
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(read_bytes("servers: none").empty());
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("servers.dat не прочитан: Custom: NBT: unknown tag type 115"), std::string::npos) << told;
 }
 
 TEST(Nbt, NestingStopsAtItsLimit) {
@@ -148,20 +158,21 @@ TEST(Nbt, NestingStopsAtItsLimit) {
     nbt.type(byte_tag).i32(0);
     return nbt.end().bytes();
   };
-  EXPECT_TRUE(core::nbt::read_root(nested_lists(core::nbt::max_depth - 1)));
-  EXPECT_FALSE(core::nbt::read_root(nested_lists(core::nbt::max_depth + 1)));
+  // The game writes and reads tags 512 deep.
+  EXPECT_TRUE(walks(nested_lists(511)));
+  EXPECT_FALSE(walks(nested_lists(core::nbt::max_depth + 1)));
   // Far deeper than the limit: refused without exhausting the stack.
-  EXPECT_FALSE(core::nbt::read_root(nested_lists(1'000'000)));
+  EXPECT_FALSE(walks(nested_lists(1'000'000)));
 
   NbtBuilder compounds;
   compounds.named(compound_tag, "");
   for (int i = 0; i < 100'000; ++i) compounds.named(compound_tag, "c");
-  EXPECT_FALSE(core::nbt::read_root(compounds.bytes()));
+  EXPECT_FALSE(walks(compounds.bytes()));
 }
 
 TEST_F(ServersDat, GzipThatUnpacksToMoreThanAnyServerListIsRefused) {
-  // 33 MiB of zeros packs into a few tens of KiB.
-  constexpr std::int32_t padding = 33 * 1024 * 1024;
+  // 65 MiB of zeros packs into a few tens of KiB.
+  constexpr std::int32_t padding = 65 * 1024 * 1024;
   auto nbt = server_list(0);
   nbt.named(byte_array_tag, "padding").i32(padding).raw(std::string(padding, '\0'));
   const std::string packed = testing_support::compress(nbt.end().end().bytes(), Wrapping::gzip);

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
 
 #include "base/paths.hpp"
 #include "base/zip.hpp"
+#include "platform/input_file.hpp"
 #include "support.hpp"
 
 namespace {
@@ -36,6 +38,46 @@ TEST_F(Zip, WrittenEntriesReadBackWithCyrillicNames) {
   const auto digest = [](const fs::path& path) { return platform::digest_hex(platform::DigestKind::sha1, read(path)); };
   EXPECT_EQ(digest(out / base::to_path("сохранения/мир.dat")), digest(source));
   EXPECT_EQ(read(out / "readme.txt"), "привет");
+}
+
+// A log that a running game writes on is stored as it was when its entry began; one cut meanwhile as far
+// as it still reaches, where the entry's size follows its data. The archive stays whole either way.
+TEST_F(Zip, AFileThatChangesWhileItIsStoredKeepsWhatItHeldWhenOpened) {
+  const fs::path grows = home() / "latest.log";
+  const fs::path shrinks = home() / "cut.log";
+  const std::string begun = std::string(700 * 1024, 'a') + "начало";
+  write(grows, begun);
+  write(shrinks, begun);
+  const fs::path archive = home() / "logs.zip";
+  {
+    auto writer = zip::Writer::create(archive);
+    ASSERT_TRUE(writer);
+    auto growing = platform::InputFile::open(grows);
+    auto cut = platform::InputFile::open(shrinks);
+    ASSERT_TRUE(growing && cut);
+    std::ofstream(grows, std::ios::binary | std::ios::app) << std::string(300 * 1024, 'b');
+    fs::resize_file(shrinks, 1000);
+    ASSERT_TRUE(writer->add_file("latest.log", *growing));
+    ASSERT_TRUE(writer->add_file("cut.log", *cut));
+    ASSERT_TRUE(writer->add_bytes("after", "after"));
+    ASSERT_TRUE(writer->finish());
+  }
+  const fs::path out = home() / "out";
+  const auto summary = zip::unpack(archive, out);
+  ASSERT_TRUE(summary) << summary.error().display();
+  EXPECT_TRUE(read(out / "latest.log") == begun);
+  EXPECT_TRUE(read(out / "cut.log") == begun.substr(0, 1000));
+  EXPECT_EQ(read(out / "after"), "after");
+
+  // A stored entry has said its size before its data.
+  write(shrinks, begun);
+  auto writer = zip::Writer::create(home() / "stored.zip");
+  auto cut = platform::InputFile::open(shrinks);
+  ASSERT_TRUE(writer && cut);
+  fs::resize_file(shrinks, 1000);
+  const auto stored = writer->add_file("cut.log", *cut, zip::Method::store);
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error().display(), "Zip error: cannot add cut.log: it became shorter while it was read");
 }
 
 TEST_F(Zip, UnfinishedArchiveLeavesTheEarlierFileWhole) {
@@ -161,6 +203,9 @@ TEST_F(Zip, NamesWithoutTheUtf8FlagAreCodePage437) {
       // Flagged names stay UTF-8, even beside unflagged ones.
       {{"миры/мир.dat", true}, "миры/мир.dat"},
       {{"crème.txt", true}, "crème.txt"},
+      // Flagged names whose bytes would also pass for code page 437 under the guess for unflagged ones.
+      {{"╨╝.txt", true}, "╨╝.txt"},
+      {{"ßüé.txt", true}, "ßüé.txt"},
       // Info-ZIP on Linux and the archivers of macOS write UTF-8 without the flag.
       {{"скриншоты/закат.png"}, "скриншоты/закат.png"},
   };

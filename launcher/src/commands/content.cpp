@@ -102,7 +102,7 @@ void add_content_commands(webhost::CommandTable& table) {
   table.async("download_mod_to_user_folder", download_mod_to_user_folder, "downloadUrl", "modrinthVersionId",
               "curseforgeProjectId", "curseforgeFileId", "filenameHint");
   table.sync("get_instance_content_counts", get_instance_content_counts, "instanceId");
-  table.sync("install_dropped_content_file", install_dropped_content_file, "instanceId", "sourcePath", "folder");
+  table.async("install_dropped_content_file", install_dropped_content_file, "instanceId", "sourcePath", "folder");
 }
 
 }  // namespace commands

@@ -35,7 +35,7 @@ base::Result<std::string> backup_instance_zip(webhost::App& app, std::string ins
 void add_instance_file_commands(webhost::CommandTable& table) {
   table.async("open_folder", open_folder, "id");
   table.async("open_launcher_data_folder", open_launcher_data_folder);
-  table.sync("backup_instance_zip", backup_instance_zip, "instanceId");
+  table.async("backup_instance_zip", backup_instance_zip, "instanceId");
 }
 
 }  // namespace commands

@@ -100,7 +100,7 @@ void add_pack_commands(webhost::CommandTable& table) {
   table.async("fetch_custom_packs", fetch_custom_packs, "url");
   table.async("load_custom_packs_config", load_custom_packs_config);
   table.sync("get_custom_packs", get_custom_packs);
-  table.sync("read_data_tmp_file_base64", read_data_tmp_file_base64, "path");
+  table.async("read_data_tmp_file_base64", read_data_tmp_file_base64, "path");
 }
 
 }  // namespace commands

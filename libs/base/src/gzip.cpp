@@ -30,6 +30,10 @@ Result<std::string> gunzip(std::string_view bytes, std::size_t limit) {
       return fail(Error::zip("gzip: the unpacked data is too large"));
     }
     out.append(block.data(), produced);
+    // A stream may hold several members one after another, as appending to a gzip file makes; what
+    // follows the last member and is no member is left, as gzip readers do.
+    if (status == Z_STREAM_END && stream.avail_in >= 2 && stream.next_in[0] == 0x1f && stream.next_in[1] == 0x8b)
+      status = inflateReset(&stream);
     // Input that ends before the stream does leaves inflate unable to go on.
     if (status == Z_BUF_ERROR || (status == Z_OK && stream.avail_in == 0 && produced == 0)) break;
   }

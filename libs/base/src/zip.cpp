@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <fstream>
+#include <map>
+#include <set>
+#include <vector>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -60,6 +64,80 @@ std::string name_without_flag(std::string decoded) {
     beyond_ascii = true;
   }
   return beyond_ascii && is_valid_utf8(bytes) ? bytes : decoded;
+}
+
+std::uint64_t little_endian(std::string_view bytes, std::size_t offset, std::size_t width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
+std::string read_at(std::istream& in, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(bytes.data(), static_cast<std::streamsize>(length));
+  bytes.resize(in ? length : 0);
+  return bytes;
+}
+
+// What the central directory tells of the names beyond what libarchive passes on. A directory that cannot
+// be made out tells nothing, and every name is then read as one without the flag.
+struct DirectoryNames {
+  // Flagged as UTF-8 (bit 11 of the entry's flags), or carried in an Info-ZIP Unicode path field, which
+  // libarchive takes in place of the stored name. Such a name is taken as it is; only the others may be
+  // the UTF-8 of a tool that set no flag.
+  std::set<std::string> utf8;
+  // Names that hold a NUL, which libarchive cuts there: by the part before it, the whole names in the
+  // directory's order, so that such an entry keeps the NUL that every check of a path refuses.
+  std::map<std::string, std::deque<std::string>> holding_nul;
+};
+
+DirectoryNames directory_names(std::istream& in) {
+  DirectoryNames names;
+  in.clear();
+  in.seekg(0, std::ios::end);
+  const auto end = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  constexpr std::size_t end_record = 22, longest_comment = 0xFFFF;
+  if (end < end_record) return names;
+  const std::uint64_t tail_start = end - std::min<std::uint64_t>(end, end_record + longest_comment);
+  const std::string tail = read_at(in, tail_start, static_cast<std::size_t>(end - tail_start));
+  const auto found = tail.size() >= end_record ? tail.rfind("PK\x05\x06", tail.size() - end_record) : std::string::npos;
+  if (found == std::string::npos) return names;
+  std::uint64_t directory_size = little_endian(tail, found + 12, 4);
+  std::uint64_t directory_end = tail_start + found;
+  // A ZIP64 archive keeps the directory's size in a record of its own, which a locator before the end names.
+  if (directory_size == 0xFFFFFFFF && found >= 20 && tail.compare(found - 20, 4, "PK\x06\x07") == 0) {
+    const std::uint64_t record = little_endian(tail, found - 12, 8);
+    const std::string zip64 = read_at(in, record, 56);
+    if (zip64.size() < 56 || zip64.compare(0, 4, "PK\x06\x06") != 0) return names;
+    directory_size = little_endian(zip64, 40, 8);
+    directory_end = record;
+  }
+  // Measured back from its end, the directory is found also behind data put before the archive.
+  if (directory_size > directory_end) return names;
+  std::uint64_t at = directory_end - directory_size;
+  while (at + 46 <= directory_end) {
+    const std::string header = read_at(in, at, 46);
+    if (header.size() < 46 || header.compare(0, 4, "PK\x01\x02") != 0) break;
+    const auto name_length = static_cast<std::size_t>(little_endian(header, 28, 2));
+    const auto extra_length = static_cast<std::size_t>(little_endian(header, 30, 2));
+    const auto comment_length = little_endian(header, 32, 2);
+    const std::string name = read_at(in, at + 46, name_length);
+    const std::string extra = read_at(in, at + 46 + name_length, extra_length);
+    if (name.size() != name_length || extra.size() != extra_length) break;
+    if ((little_endian(header, 8, 2) & 0x0800) != 0) names.utf8.insert(name);
+    if (const auto nul = name.find('\0'); nul != std::string::npos) names.holding_nul[name.substr(0, nul)].push_back(name);
+    for (std::size_t field = 0; field + 4 <= extra.size();) {
+      const auto id = little_endian(extra, field, 2);
+      const auto length = static_cast<std::size_t>(little_endian(extra, field + 2, 2));
+      if (field + 4 + length > extra.size()) break;
+      if (id == 0x7075 && length > 5) names.utf8.insert(extra.substr(field + 9, length - 5));
+      field += 4 + length;
+    }
+    at += 46 + name_length + extra_length + comment_length;
+  }
+  return names;
 }
 
 // Entries are stamped with the time in UTC. libarchive turns a moment into MS-DOS date and time
@@ -119,7 +197,8 @@ struct Writer::State {
     return state.out ? static_cast<la_ssize_t>(length) : -1;
   }
 
-  Result<void> header(std::string_view name, EntryType type, std::uint64_t size, Method method,
+  // An entry of unknown size has its sizes written after its data.
+  Result<void> header(std::string_view name, EntryType type, std::optional<std::uint64_t> size, Method method,
                       FileMode mode = FileMode::regular) {
     const platform::Utf8TextScope utf8_names;
     if (method == Method::store)
@@ -132,7 +211,7 @@ struct Writer::State {
     archive_entry_copy_pathname_w(entry, to_wide(name).c_str());
     archive_entry_set_filetype(entry, type == EntryType::folder ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(entry, type == EntryType::folder || mode == FileMode::executable ? 0755 : 0644);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(size));
+    if (size) archive_entry_set_size(entry, static_cast<la_int64_t>(*size));
     archive_entry_set_mtime(entry, started, 0);
     const int status = archive_write_header(handle, entry);
     archive_entry_free(entry);
@@ -140,10 +219,14 @@ struct Writer::State {
     return {};
   }
 
+  // libarchive takes at most 2 GiB - 1 bytes a call and says how many it took, so bytes go in blocks and
+  // every count is checked: an entry is never cut in silence.
   Result<void> data(std::string_view name, std::string_view bytes) {
-    if (bytes.empty()) return {};
-    if (archive_write_data(handle, bytes.data(), bytes.size()) < 0)
-      return fail(archive_error(handle, fmt::format("cannot write {}", name)));
+    while (!bytes.empty()) {
+      const la_ssize_t written = archive_write_data(handle, bytes.data(), std::min(bytes.size(), block_size));
+      if (written <= 0) return fail(archive_error(handle, fmt::format("cannot write {}", name)));
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
     return {};
   }
 };
@@ -181,11 +264,32 @@ Result<void> Writer::add_folder(std::string_view name) {
 }
 
 Result<void> Writer::add_file(std::string_view name, const fs::path& source, Method method) {
-  // Read whole before the entry starts: a file that grows while it is read, such as the log of a running
-  // game, is stored as it was read instead of failing the archive.
-  auto bytes = platform::read_whole_file(source);
-  if (!bytes) return fail(io_error(bytes.error(), source));
-  return add_bytes(name, *bytes, method);
+  auto file = platform::InputFile::open(source);
+  if (!file) return fail(io_error(file.error(), source));
+  const auto added = add_file(name, *file, method);
+  if (!added && added.error().kind() == ErrorKind::Io) return fail(io_error(added.error().inner(), source));
+  return added;
+}
+
+Result<void> Writer::add_file(std::string_view name, platform::InputFile& file, Method method) {
+  // No more is read than the file held when it was opened: a log that a running game writes meanwhile
+  // is stored as it was then instead of failing the archive. A compressed entry's sizes follow its data,
+  // so a file cut shorter meanwhile is stored as far as it still reached; a stored entry's size comes
+  // first, and such a file fails it.
+  const bool stored = method == Method::store;
+  TRY_VOID(state_->header(name, EntryType::file, stored ? std::optional(file.size()) : std::nullopt, method));
+  std::vector<char> block(block_size);
+  std::uint64_t written = 0;
+  for (;;) {
+    const auto count = file.read(block);
+    if (!count) return fail(Error::io(platform::describe_error(count.error())));
+    if (*count == 0) break;
+    TRY_VOID(state_->data(name, std::string_view(block.data(), *count)));
+    written += *count;
+  }
+  if (stored && written != file.size())
+    return fail(Error::zip(fmt::format("cannot add {}: it became shorter while it was read", name)));
+  return {};
 }
 
 const fs::path& Writer::partial_path() const { return state_->sibling; }
@@ -214,6 +318,7 @@ struct Reader::State {
   std::size_t index = 0;  // of the current entry, from 1
   bool entry_encrypted = false;
   bool entry_unreadable = false;
+  DirectoryNames directory;
 
   ~State() {
     if (handle) archive_read_free(handle);
@@ -254,6 +359,9 @@ Result<Reader> Reader::open(const fs::path& archive_path) {
   auto state = std::make_unique<State>();
   state->in.open(archive_path, std::ios::binary);
   if (!state->in) return fail(io_error(platform::last_error(), archive_path));
+  state->directory = directory_names(state->in);
+  state->in.clear();
+  state->in.seekg(0);
   state->handle = archive_read_new();
   archive_read_support_format_zip_seekable(state->handle);
   archive_read_support_filter_none(state->handle);
@@ -286,7 +394,14 @@ Result<std::optional<Entry>> Reader::next() {
   // Only a name flagged as UTF-8 that is not can fail to convert; passing it by would lose a file.
   if (!utf8 && !wide && !raw)
     return fail(archive_error(state_->handle, fmt::format("entry {}: its name cannot be read", state_->index)));
-  out.name = name_without_flag(utf8 ? utf8 : wide ? from_wide(wide) : raw);
+  out.name = utf8 ? utf8 : wide ? from_wide(wide) : raw;
+  if (const auto cut = state_->directory.holding_nul.find(out.name);
+      cut != state_->directory.holding_nul.end() && !cut->second.empty()) {
+    out.name = std::move(cut->second.front());
+    cut->second.pop_front();
+  } else if (!state_->directory.utf8.contains(out.name)) {
+    out.name = name_without_flag(std::move(out.name));
+  }
   state_->current = out.name;
   switch (archive_entry_filetype(entry)) {
     case AE_IFREG:

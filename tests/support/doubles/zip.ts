@@ -3,7 +3,7 @@
 // UTF-8, Unix modes in the external attributes, and on request a damaged checksum.
 
 import { execFileSync } from 'node:child_process';
-import { crc32, deflateRawSync } from 'node:zlib';
+import { constants, crc32, deflateRawSync } from 'node:zlib';
 
 export type Method = 'store' | 'deflate' | 'bzip2' | 'zstd';
 
@@ -28,6 +28,8 @@ export interface ZipEntry {
   flags?: number;
   /** The method number stored in place of the method's own, for one no reader knows; the bytes stay stored. */
   methodCode?: number;
+  /** In place of `data`: this many zero bytes, deflated, never held whole (a bomb of hundreds of megabytes). */
+  zeros?: number;
 }
 
 const methodCodes: Record<Method, number> = { store: 0, deflate: 8, bzip2: 12, zstd: 93 };
@@ -43,6 +45,20 @@ function compress(method: Method, data: Buffer): Buffer {
     case 'zstd':
       return execFileSync('zstd', ['-c', '-q'], { input: data });
   }
+}
+
+// One packed mebibyte of zeros repeated: each piece ends with a full flush, after which the next may
+// start afresh, and a last piece ends the stream.
+function packedZeros(count: number): { packed: Buffer; crc: number } {
+  const piece = 1 << 20;
+  const zeros = Buffer.alloc(piece);
+  const whole = Math.floor(count / piece);
+  const flushed = deflateRawSync(zeros, { finishFlush: constants.Z_FULL_FLUSH });
+  let crc = 0;
+  for (let i = 0; i < whole; i++) crc = crc32(zeros, crc);
+  const rest = zeros.subarray(0, count % piece);
+  crc = crc32(rest, crc);
+  return { packed: Buffer.concat([...Array<Buffer>(whole).fill(flushed), deflateRawSync(rest)]), crc };
 }
 
 function unixMode(entry: ZipEntry): number {
@@ -61,9 +77,11 @@ export function zipBytes(entries: ZipEntry[]): Buffer {
     const name =
       entry.storedName ?? Buffer.from(folder && !entry.name.endsWith('/') ? entry.name + '/' : entry.name, 'utf8');
     const plain = Buffer.from(entry.data ?? '');
-    const method = folder || entry.link ? 'store' : (entry.method ?? 'deflate');
-    const packed = compress(method, plain);
-    const crc = (crc32(plain) ^ (entry.wrongCrc ? 1 : 0)) >>> 0;
+    const method = folder || entry.link ? 'store' : entry.zeros !== undefined ? 'deflate' : (entry.method ?? 'deflate');
+    const zeros = entry.zeros === undefined ? undefined : packedZeros(entry.zeros);
+    const packed = zeros?.packed ?? compress(method, plain);
+    const plainLength = entry.zeros ?? plain.length;
+    const crc = ((zeros?.crc ?? crc32(plain)) ^ (entry.wrongCrc ? 1 : 0)) >>> 0;
     // Version 6.3 is the one that knows Zstandard; bit 11 says the name is UTF-8.
     const fields = (header: Buffer, at: number) => {
       header.writeUInt16LE(63, at);
@@ -73,7 +91,7 @@ export function zipBytes(entries: ZipEntry[]): Buffer {
       header.writeUInt16LE(0x21, at + 8);
       header.writeUInt32LE(crc, at + 10);
       header.writeUInt32LE(packed.length, at + 14);
-      header.writeUInt32LE(plain.length, at + 18);
+      header.writeUInt32LE(plainLength, at + 18);
       header.writeUInt16LE(name.length, at + 22);
     };
     const local = Buffer.alloc(30);

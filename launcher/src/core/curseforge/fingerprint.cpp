@@ -1,9 +1,12 @@
 #include "core/curseforge/fingerprint.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/files.hpp"
+#include "platform/input_file.hpp"
 
 namespace core::curseforge {
 
@@ -11,48 +14,80 @@ namespace {
 
 bool is_skipped(char byte) { return byte == '\t' || byte == '\n' || byte == '\r' || byte == ' '; }
 
-std::uint32_t murmur2(std::string_view data, std::uint32_t seed) {
-  constexpr std::uint32_t m = 0x5bd1e995;
-  constexpr int r = 24;
-  auto h = seed ^ static_cast<std::uint32_t>(data.size());
-  auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(data[i])); };
-  std::size_t at = 0;
-  for (; at + 4 <= data.size(); at += 4) {
-    auto k = byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h *= m;
-    h ^= k;
+// MurmurHash2 fed a byte at a time; it starts from the length of all it will be given.
+class Murmur2 {
+ public:
+  Murmur2(std::uint32_t seed, std::uint64_t length) : h_(seed ^ static_cast<std::uint32_t>(length)) {}
+
+  void add(unsigned char byte) {
+    k_ |= static_cast<std::uint32_t>(byte) << (8 * held_);
+    if (++held_ < 4) return;
+    k_ *= m;
+    k_ ^= k_ >> r;
+    k_ *= m;
+    h_ *= m;
+    h_ ^= k_;
+    k_ = 0;
+    held_ = 0;
   }
-  switch (data.size() - at) {
-    case 3:
-      h ^= byte(at + 2) << 16;
-      [[fallthrough]];
-    case 2:
-      h ^= byte(at + 1) << 8;
-      [[fallthrough]];
-    case 1:
-      h ^= byte(at);
-      h *= m;
+
+  std::uint32_t finish() {
+    if (held_ > 0) {
+      h_ ^= k_;
+      h_ *= m;
+    }
+    h_ ^= h_ >> 13;
+    h_ *= m;
+    h_ ^= h_ >> 15;
+    return h_;
   }
-  h ^= h >> 13;
-  h *= m;
-  h ^= h >> 15;
-  return h;
+
+ private:
+  static constexpr std::uint32_t m = 0x5bd1e995;
+  static constexpr int r = 24;
+  std::uint32_t h_;
+  std::uint32_t k_ = 0;
+  int held_ = 0;
+};
+
+// Hands `use` the file's bytes block by block.
+base::Result<void> each_block(const std::filesystem::path& path, const std::function<void(std::string_view)>& use) {
+  auto file = platform::InputFile::open(path);
+  if (!file) return base::fail(base::io_error(file.error(), path));
+  std::vector<char> block(256 * 1024);
+  for (;;) {
+    const auto count = file->read(block);
+    if (!count) return base::fail(base::io_error(count.error(), path));
+    if (*count == 0) return {};
+    use(std::string_view(block.data(), *count));
+  }
+}
+
+std::uint64_t kept_bytes(std::string_view bytes) {
+  return static_cast<std::uint64_t>(std::ranges::count_if(bytes, [](char c) { return !is_skipped(c); }));
+}
+
+void add_kept(Murmur2& hash, std::string_view bytes) {
+  for (const char c : bytes)
+    if (!is_skipped(c)) hash.add(static_cast<unsigned char>(c));
 }
 
 }  // namespace
 
 std::uint32_t fingerprint(std::string_view bytes) {
-  std::string kept;
-  kept.reserve(bytes.size());
-  std::ranges::copy_if(bytes, std::back_inserter(kept), [](char c) { return !is_skipped(c); });
-  return murmur2(kept, 1);
+  Murmur2 hash(1, kept_bytes(bytes));
+  add_kept(hash, bytes);
+  return hash.finish();
 }
 
+// Two passes, as the hash begins with the length of what it covers, so that a file of any size costs one
+// block of memory.
 base::Result<std::uint32_t> file_fingerprint(const std::filesystem::path& file) {
-  return fingerprint(TRY(base::read_file(file)));
+  std::uint64_t kept = 0;
+  TRY_VOID(each_block(file, [&](std::string_view block) { kept += kept_bytes(block); }));
+  Murmur2 hash(1, kept);
+  TRY_VOID(each_block(file, [&](std::string_view block) { add_kept(hash, block); }));
+  return hash.finish();
 }
 
 }  // namespace core::curseforge

@@ -39,10 +39,7 @@ class BackupWalk {
       if (!link && listing->is_directory(status_error)) {
         TRY_VOID(add_folder(path, name + "/"));
       } else if (fs::is_regular_file(path, status_error) && !is_passed_by(path)) {
-        // Read whole first: a file the game is writing meanwhile is stored as it was read.
-        const auto bytes = platform::read_whole_file(path);
-        if (!bytes) return base::fail(plain(bytes.error()));
-        TRY_VOID(plain(archive_.add_bytes(top_ + "/" + name, *bytes)));
+        TRY_VOID(add_file(top_ + "/" + name, path));
       }
     }
     if (error) return base::fail(plain(error));
@@ -50,6 +47,14 @@ class BackupWalk {
   }
 
  private:
+  // A file that cannot be opened or read fails with the system's text alone; what the archive writer
+  // itself refuses keeps its own.
+  base::Result<void> add_file(const std::string& name, const fs::path& path) {
+    auto file = platform::InputFile::open(path);
+    if (!file) return base::fail(plain(file.error()));
+    return plain(archive_.add_file(name, *file));
+  }
+
   // The archive being written may lie inside the instance it copies.
   bool is_passed_by(const fs::path& path) const {
     for (const auto& other : passed_by_) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/zip.hpp"
@@ -17,24 +19,49 @@ EntryName entry_name(std::string_view stored) {
   return entry;
 }
 
+namespace {
+
+base::Error too_large_document(std::string_view name) {
+  return base::Error::custom(
+      fmt::format("{}: больше {} МиБ, такого документа у сборок не бывает", name, document_limit >> 20));
+}
+
+base::Error too_large(std::string_view name) {
+  return base::Error::custom(
+      fmt::format("Запись архива {}: больше {} МиБ, такого файла у сборок не бывает", name, pack_file_limit >> 20));
+}
+
+}  // namespace
+
 base::Result<std::optional<std::string>> read_entry(const fs::path& archive, std::string_view name) {
   auto reader = TRY(base::zip::Reader::open(archive));
-  while (const auto entry = TRY(reader.next()))
-    if (entry->type == base::zip::EntryType::file && entry->name == name)
-      return std::optional(TRY(reader.read(document_limit)));
+  while (const auto entry = TRY(reader.next())) {
+    if (entry->type != base::zip::EntryType::file || entry->name != name) continue;
+    if (entry->size > document_limit) return base::fail(too_large_document(name));
+    return std::optional(TRY(reader.read(document_limit)));
+  }
   return std::optional<std::string>();
 }
 
-base::Result<void> each_document(const fs::path& archive,
+base::Result<void> each_document(const fs::path& archive, const std::function<bool(const EntryName&)>& wanted,
                                  const std::function<void(const EntryName&, std::string_view bytes)>& visit) {
   auto reader = TRY(base::zip::Reader::open(archive));
   while (const auto entry = TRY(reader.next())) {
     if (entry->type != base::zip::EntryType::file || entry->size > document_limit) continue;
+    const auto name = entry_name(entry->name);
+    if (!wanted(name)) continue;
     // An entry that cannot be read is passed over; a later one may still be what the caller looks for.
     const auto bytes = reader.read(document_limit);
-    if (bytes) visit(entry_name(entry->name), *bytes);
+    if (bytes) visit(name, *bytes);
   }
   return {};
+}
+
+base::Result<std::optional<std::string>> read_unpacked_document(const fs::path& file) {
+  std::error_code error;
+  if (const auto size = fs::file_size(file, error); !error && size > document_limit)
+    return base::fail(too_large_document(base::to_text(file.filename())));
+  return base::read_text_if_exists(file);
 }
 
 base::Result<UnpackCount> unpack_placed(const fs::path& archive, const fs::path& folder, const Placement& place) {
@@ -59,8 +86,17 @@ base::Result<UnpackCount> unpack_placed(const fs::path& archive, const fs::path&
       TRY_VOID(base::create_folders(*target));
       continue;
     }
+    if (entry->size > pack_file_limit) return base::fail(too_large(entry->name));
     TRY_VOID(base::create_folders(target->parent_path()));
-    TRY_VOID(reader.read_to_file(*target));
+    // The stored size may lie, so what unpacks is counted too; a file left unfinished is removed.
+    auto file = TRY(base::PendingFile::create(*target));
+    std::uint64_t written = 0;
+    TRY_VOID(reader.read_blocks([&](std::string_view block) -> base::Result<void> {
+      written += block.size();
+      if (written > pack_file_limit) return base::fail(too_large(entry->name));
+      return file.write(block);
+    }));
+    TRY_VOID(file.commit(base::Flush::left_to_system));
     ++count.files;
   }
   return count;

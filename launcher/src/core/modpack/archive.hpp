@@ -15,8 +15,11 @@ namespace core::modpack {
 
 namespace fs = std::filesystem;
 
-// Far more than any index or manifest holds, and little enough to keep in memory.
-inline constexpr std::size_t document_limit = 64 * 1024 * 1024;
+// Far more than any index or manifest holds (a pack of thousands of mods has an index of a few
+// megabytes), and little enough to keep in memory and parse.
+inline constexpr std::size_t document_limit = 8 * 1024 * 1024;
+// Far more than any file a pack carries; an entry that unpacks to more is a bomb, not a pack.
+inline constexpr std::uint64_t pack_file_limit = 512ull * 1024 * 1024;
 
 // An entry's name as the rules compare it: "\" read as "/", trailing "/" cut.
 struct EntryName {
@@ -28,10 +31,15 @@ EntryName entry_name(std::string_view stored);
 // The bytes of the first file entry whose name is `name`; nullopt when there is none.
 base::Result<std::optional<std::string>> read_entry(const fs::path& archive, std::string_view name);
 
-// Calls `visit` with each file entry's name and bytes; entries larger than the document limit, and
-// entries whose bytes cannot be read, are passed by. Stops where the archive itself cannot be read on.
-base::Result<void> each_document(const fs::path& archive,
+// Calls `visit` with the name and bytes of each file entry that `wanted` takes by name; only those are
+// read. Entries larger than the document limit, and entries whose bytes cannot be read, are passed by.
+// Stops where the archive itself cannot be read on.
+base::Result<void> each_document(const fs::path& archive, const std::function<bool(const EntryName&)>& wanted,
                                  const std::function<void(const EntryName&, std::string_view bytes)>& visit);
+
+// A document that a pack put into an instance (its index, its record); nullopt when there is none. One
+// larger than the document limit fails with its name.
+base::Result<std::optional<std::string>> read_unpacked_document(const fs::path& file);
 
 // Where an entry goes, relative to the folder; nullopt leaves it out.
 using Placement = std::function<std::optional<std::string>(const EntryName&)>;
@@ -41,6 +49,7 @@ struct UnpackCount {
   std::uint64_t skipped = 0;  // links, and names that would leave the folder
 };
 
+// A file entry larger than the pack file limit fails the whole unpack, before or while it is written.
 base::Result<UnpackCount> unpack_placed(const fs::path& archive, const fs::path& folder, const Placement& place);
 
 }  // namespace core::modpack

@@ -67,8 +67,9 @@ struct ImportPlacement {
 
 base::Result<void> apply_manifest_file(const NewInstance& instance) {
   const auto path = instance.folder() / manifest_name;
-  const auto text = TRY(base::read_file(path));
-  auto parsed = base::parse_json(text);
+  const auto text = TRY(read_unpacked_document(path));
+  if (!text) return base::fail(base::Error::custom("velkpack.json: файл не найден"));
+  auto parsed = base::parse_json(*text);
   if (!parsed) return base::fail(base::Error::custom("Некорректный velkpack.json: " + parsed.error().inner()));
   const auto& manifest = parsed->value;
   const auto kind = manifest.is_object() ? manifest.find("kind") : manifest.end();
@@ -81,7 +82,7 @@ base::Result<void> apply_manifest_file(const NewInstance& instance) {
 }
 
 base::Result<std::optional<base::Json>> read_index_file(const fs::path& folder) {
-  const auto text = TRY(base::read_text_if_exists(folder / index_name));
+  const auto text = TRY(read_unpacked_document(folder / index_name));
   if (!text) return std::optional<base::Json>();
   auto parsed = base::parse_json(*text);
   if (!parsed) return base::fail(base::Error::json(parsed.error().inner()));
@@ -93,7 +94,7 @@ base::Result<std::optional<base::Json>> read_index_file(const fs::path& folder) 
 base::Result<void> finalize_record(const NewInstance& instance, const std::optional<base::Json>& index,
                                    std::string_view display_name) {
   const auto folder = instance.folder();
-  const auto text = TRY(base::read_text_if_exists(folder / "instance.json"));
+  const auto text = TRY(read_unpacked_document(folder / "instance.json"));
   config::InstanceConfig record;
   if (text) {
     auto read = base::parse_as<config::InstanceConfig>(*text);
@@ -154,10 +155,15 @@ std::string_view message_for(bool manifest, bool indexed) {
 std::string read_pack_display_name(const fs::path& archive, std::string_view fallback) {
   std::optional<std::string> from_manifest;
   std::optional<std::string> from_index;
-  (void)each_document(archive, [&](const EntryName& entry, std::string_view bytes) {
-    const auto base_name = std::string_view(entry.name).substr(entry.name.rfind('/') + 1);
-    if (base_name == manifest_name && !from_manifest) from_manifest = name_member(bytes, true);
-    if (base_name == index_name && !from_index) from_index = name_member(bytes, false);
+  const auto base_name = [](const EntryName& entry) {
+    return std::string_view(entry.name).substr(entry.name.rfind('/') + 1);
+  };
+  const auto wanted = [&](const EntryName& entry) {
+    return (base_name(entry) == manifest_name && !from_manifest) || (base_name(entry) == index_name && !from_index);
+  };
+  (void)each_document(archive, wanted, [&](const EntryName& entry, std::string_view bytes) {
+    if (base_name(entry) == manifest_name && !from_manifest) from_manifest = name_member(bytes, true);
+    if (base_name(entry) == index_name && !from_index) from_index = name_member(bytes, false);
   });
   return from_manifest.value_or(from_index.value_or(std::string(fallback)));
 }

@@ -1,33 +1,48 @@
 #include "core/servers/known_servers.hpp"
 
+#include <cstdio>
 #include <set>
+
+#include <fmt/format.h>
 
 #include "base/files.hpp"
 #include "base/gzip.hpp"
+#include "base/paths.hpp"
 #include "core/instance/folders.hpp"
 #include "core/servers/nbt.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 
 namespace core {
 
 namespace {
 
-// A server list with hundreds of servers and their icons stays far below this.
-constexpr std::uintmax_t largest_file = 32 * 1024 * 1024;
+// Thousands of servers, each with its icon, stay below this, unpacked or not.
+constexpr std::uintmax_t largest_file = 64 * 1024 * 1024;
 
-std::optional<nbt::Tag> read_tags(std::string_view bytes) {
-  if (auto plain = nbt::read_root(bytes)) return std::move(*plain);
-  const auto unpacked = base::gunzip(bytes, largest_file);
-  if (!unpacked) return std::nullopt;
-  auto packed = nbt::read_root(*unpacked);
-  if (!packed) return std::nullopt;
-  return std::move(*packed);
+constexpr bool is_gzip(std::string_view bytes) { return bytes.starts_with("\x1f\x8b"); }
+
+base::Result<std::vector<KnownServer>> servers_of(std::string_view document) {
+  std::vector<KnownServer> servers;
+  const nbt::ListPick pick{.list = "servers", .fields = {"ip", "name", "icon"}};
+  TRY_VOID(nbt::read_list_strings(document, pick, [&](nbt::Picked& element) {
+    auto& ip = element[0];
+    auto& name = element[1];
+    const auto& icon = element[2];
+    if (!ip || ip->empty()) return;
+    KnownServer server{.name = name ? std::move(*name) : *ip, .ip = std::move(*ip), .icon = std::nullopt};
+    if (icon && !icon->empty()) server.icon = "data:image/png;base64," + *icon;
+    servers.push_back(std::move(server));
+  }));
+  return servers;
 }
 
-std::string string_child(const nbt::Tag& element, std::string_view name) {
-  const auto* child = element.find(name);
-  const auto* text = child ? child->as_string() : nullptr;
-  return text ? *text : std::string();
+// A file that is neither tags nor gzip-compressed tags, the reason told by the reading that it looked like.
+base::Result<std::vector<KnownServer>> read_document(std::string_view bytes) {
+  auto plain = servers_of(bytes);
+  if (plain || !is_gzip(bytes)) return plain;
+  const auto unpacked = TRY(base::gunzip(bytes, largest_file));
+  return servers_of(unpacked);
 }
 
 void add_unseen(std::vector<KnownServer>& servers, std::set<std::string>& seen, std::vector<KnownServer> found) {
@@ -38,31 +53,26 @@ void add_unseen(std::vector<KnownServer>& servers, std::set<std::string>& seen, 
 }  // namespace
 
 std::vector<KnownServer> parse_servers_dat(std::string_view bytes) {
-  std::vector<KnownServer> servers;
-  const auto root = read_tags(bytes);
-  const auto* list = root ? root->find("servers") : nullptr;
-  const auto* elements = list ? list->as_list() : nullptr;
-  if (!elements) return servers;
-  for (const auto& element : *elements) {
-    if (!element.as_compound()) continue;
-    KnownServer server;
-    server.ip = string_child(element, "ip");
-    if (server.ip.empty()) continue;
-    const auto* name = element.find("name");
-    server.name = name && name->as_string() ? *name->as_string() : server.ip;
-    if (const auto icon = string_child(element, "icon"); !icon.empty()) server.icon = "data:image/png;base64," + icon;
-    servers.push_back(std::move(server));
-  }
-  return servers;
+  auto servers = read_document(bytes);
+  return servers ? std::move(*servers) : std::vector<KnownServer>{};
 }
 
+// What cannot be read is left out of the lists, and the log tells why.
 std::vector<KnownServer> read_servers_dat(const fs::path& file) {
+  const auto refused = [&](std::string_view why) {
+    std::fprintf(stderr, "%s\n", fmt::format("Список серверов {} не прочитан: {}", base::to_text(file), why).c_str());
+    return std::vector<KnownServer>{};
+  };
   std::error_code error;
+  if (!fs::is_regular_file(file, error)) return {};
   const auto size = fs::file_size(file, error);
-  if (error || size > largest_file) return {};
+  if (error) return refused(platform::describe_error(error));
+  if (size > largest_file) return refused(fmt::format("файл больше {} МиБ", largest_file >> 20));
   const auto bytes = base::read_file(file);
-  if (!bytes) return {};
-  return parse_servers_dat(*bytes);
+  if (!bytes) return refused(bytes.error().display());
+  auto servers = read_document(*bytes);
+  if (!servers) return refused(servers.error().display());
+  return std::move(*servers);
 }
 
 std::vector<KnownServer> read_instance_servers_dat(std::string_view instance_id) {

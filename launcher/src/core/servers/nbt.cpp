@@ -1,25 +1,12 @@
 #include "core/servers/nbt.hpp"
 
-#include <bit>
-#include <cstring>
+#include <algorithm>
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
 
 namespace core::nbt {
-
-const std::string* Tag::as_string() const { return std::get_if<std::string>(&value); }
-const List* Tag::as_list() const { return std::get_if<List>(&value); }
-const Compound* Tag::as_compound() const { return std::get_if<Compound>(&value); }
-
-const Tag* Tag::find(std::string_view name) const {
-  const auto* children = as_compound();
-  if (!children) return nullptr;
-  for (const auto& child : *children)
-    if (child.name == name) return &child.tag;
-  return nullptr;
-}
 
 namespace {
 
@@ -91,22 +78,27 @@ std::size_t smallest_payload(TagType type) {
   return 1;
 }
 
-// What the reader may build, against the bytes it reads: an empty compound takes one byte of input yet a whole
-// tag in memory, so lengths alone let a small file claim gigabytes. The allowance keeps small files of
-// many tiny values readable; beyond it memory grows with the input, never faster than this multiple.
-constexpr std::size_t memory_per_input_byte = 4;
-constexpr std::size_t memory_allowance = 1024 * 1024;
-
-class Reader {
+class Walker {
  public:
-  explicit Reader(std::string_view bytes)
-      : bytes_(bytes), budget_(memory_allowance + memory_per_input_byte * bytes.size()) {}
+  Walker(std::string_view bytes, const ListPick& pick, const std::function<void(Picked&)>& take)
+      : bytes_(bytes), pick_(pick), take_(take), picked_(pick.fields.size()), seen_(pick.fields.size()) {}
 
-  base::Result<Tag> root() {
+  base::Result<void> root() {
     const auto type = TRY(tag_type());
     if (type != TagType::compound) return base::fail(malformed("the root is not a compound"));
-    TRY(string());
-    return payload(type, 0);
+    TRY(name());
+    bool list_seen = false;
+    for (;;) {
+      const auto child = TRY(tag_type());
+      if (child == TagType::end) break;
+      const bool picked = TRY(name()) == pick_.list && !list_seen;
+      list_seen = list_seen || picked;
+      if (picked && child == TagType::list)
+        TRY_VOID(picked_list(2));
+      else
+        TRY_VOID(skip(child, 1));
+    }
+    return {};
   }
 
  private:
@@ -132,20 +124,13 @@ class Reader {
     return static_cast<TagType>(raw);
   }
 
-  // Counts what is about to be built; a document that would outgrow its budget fails instead.
-  base::Result<void> spend(std::size_t bytes) {
-    if (bytes > budget_) return base::fail(malformed("more values than the data can hold"));
-    budget_ -= bytes;
-    return {};
-  }
-
-  base::Result<std::string> string() {
+  // A string's bytes as stored, in place.
+  base::Result<std::string_view> name() {
     const auto length = TRY(big_endian<std::uint16_t>());
     TRY_VOID(need(length));
-    TRY_VOID(spend(length));
     const auto text = bytes_.substr(offset_, length);
     offset_ += length;
-    return from_modified_utf8(text);
+    return text;
   }
 
   base::Result<std::size_t> count() {
@@ -154,96 +139,111 @@ class Reader {
     return static_cast<std::size_t>(claimed);
   }
 
-  base::Result<void> skip_array(std::size_t element_size) {
-    const auto elements = TRY(count());
+  base::Result<void> skip_bytes(std::size_t elements, std::size_t element_size) {
     if (elements > (bytes_.size() - offset_) / element_size)
       return base::fail(malformed("an array longer than the data"));
     offset_ += elements * element_size;
     return {};
   }
 
-  base::Result<Tag> payload(TagType type, std::size_t depth) {
-    Tag tag{type, std::monostate{}};
+  base::Result<std::size_t> list_head(TagType& type, std::size_t depth) {
+    if (depth > max_depth) return base::fail(malformed("nested too deeply"));
+    type = TRY(tag_type());
+    const auto elements = TRY(count());
+    // The game writes empty lists with the end type; a non-empty one of that type has no payloads.
+    if (type == TagType::end && elements != 0) return base::fail(malformed("a list of end tags"));
+    if (type != TagType::end && elements > (bytes_.size() - offset_) / smallest_payload(type))
+      return base::fail(malformed("a list longer than the data"));
+    return elements;
+  }
+
+  // Checks a payload and passes over it.
+  base::Result<void> skip(TagType type, std::size_t depth) {
     switch (type) {
       case TagType::end:
         return base::fail(malformed("an end tag where a value belongs"));
       case TagType::byte:
-        tag.value = std::int64_t{TRY(big_endian<std::int8_t>())};
-        break;
       case TagType::short_integer:
-        tag.value = std::int64_t{TRY(big_endian<std::int16_t>())};
-        break;
       case TagType::integer:
-        tag.value = std::int64_t{TRY(big_endian<std::int32_t>())};
-        break;
       case TagType::long_integer:
-        tag.value = TRY(big_endian<std::int64_t>());
-        break;
       case TagType::float_number:
-        tag.value = double{std::bit_cast<float>(TRY(big_endian<std::uint32_t>()))};
-        break;
       case TagType::double_number:
-        tag.value = std::bit_cast<double>(TRY(big_endian<std::uint64_t>()));
-        break;
+        return skip_bytes(1, smallest_payload(type));
       case TagType::byte_array:
-        TRY_VOID(skip_array(1));
-        break;
+        return skip_bytes(TRY(count()), 1);
       case TagType::integer_array:
-        TRY_VOID(skip_array(4));
-        break;
+        return skip_bytes(TRY(count()), 4);
       case TagType::long_array:
-        TRY_VOID(skip_array(8));
-        break;
+        return skip_bytes(TRY(count()), 8);
       case TagType::string:
-        tag.value = TRY(string());
-        break;
-      case TagType::list:
-        tag.value = TRY(list(depth + 1));
-        break;
+        TRY(name());
+        return {};
+      case TagType::list: {
+        TagType element = TagType::end;
+        const auto elements = TRY(list_head(element, depth + 1));
+        for (std::size_t i = 0; i < elements; ++i) TRY_VOID(skip(element, depth + 1));
+        return {};
+      }
       case TagType::compound:
-        tag.value = TRY(compound(depth + 1));
-        break;
+        if (depth + 1 > max_depth) return base::fail(malformed("nested too deeply"));
+        for (;;) {
+          const auto child = TRY(tag_type());
+          if (child == TagType::end) return {};
+          TRY(name());
+          TRY_VOID(skip(child, depth + 1));
+        }
     }
-    return tag;
+    return {};
   }
 
-  base::Result<List> list(std::size_t depth) {
-    if (depth > max_depth) return base::fail(malformed("nested too deeply"));
-    const auto type = TRY(tag_type());
-    const auto elements = TRY(count());
-    // The game writes empty lists with the end type; a non-empty one of that type has no payloads.
-    if (type == TagType::end) {
-      if (elements != 0) return base::fail(malformed("a list of end tags"));
-      return List{};
+  base::Result<void> picked_list(std::size_t depth) {
+    TagType element = TagType::end;
+    const auto elements = TRY(list_head(element, depth));
+    for (std::size_t i = 0; i < elements; ++i) {
+      if (element != TagType::compound) {
+        TRY_VOID(skip(element, depth));
+        continue;
+      }
+      TRY_VOID(picked_compound(depth + 1));
+      take_(picked_);
     }
-    if (elements > (bytes_.size() - offset_) / smallest_payload(type))
-      return base::fail(malformed("a list longer than the data"));
-    TRY_VOID(spend(elements * sizeof(Tag)));
-    List out;
-    out.reserve(elements);
-    for (std::size_t i = 0; i < elements; ++i) out.push_back(TRY(payload(type, depth)));
-    return out;
+    return {};
   }
 
-  base::Result<Compound> compound(std::size_t depth) {
+  base::Result<void> picked_compound(std::size_t depth) {
     if (depth > max_depth) return base::fail(malformed("nested too deeply"));
-    Compound out;
+    std::fill(seen_.begin(), seen_.end(), false);
+    for (auto& value : picked_) value.reset();
     for (;;) {
-      const auto type = TRY(tag_type());
-      if (type == TagType::end) return out;
-      TRY_VOID(spend(sizeof(NamedTag)));
-      auto name = TRY(string());
-      out.push_back({std::move(name), TRY(payload(type, depth))});
+      const auto child = TRY(tag_type());
+      if (child == TagType::end) return {};
+      const auto child_name = TRY(name());
+      const auto field = std::find(pick_.fields.begin(), pick_.fields.end(), child_name);
+      const auto index = static_cast<std::size_t>(field - pick_.fields.begin());
+      if (field != pick_.fields.end() && !seen_[index]) {
+        seen_[index] = true;
+        if (child == TagType::string) {
+          picked_[index] = from_modified_utf8(TRY(name()));
+          continue;
+        }
+      }
+      TRY_VOID(skip(child, depth));
     }
   }
 
   std::string_view bytes_;
   std::size_t offset_ = 0;
-  std::size_t budget_;
+  const ListPick& pick_;
+  const std::function<void(Picked&)>& take_;
+  Picked picked_;
+  std::vector<bool> seen_;
 };
 
 }  // namespace
 
-base::Result<Tag> read_root(std::string_view bytes) { return Reader(bytes).root(); }
+base::Result<void> read_list_strings(std::string_view bytes, const ListPick& pick,
+                                     const std::function<void(Picked& element)>& take) {
+  return Walker(bytes, pick, take).root();
+}
 
 }  // namespace core::nbt

@@ -1,15 +1,15 @@
 #pragma once
 // The game's binary tag format: big-endian, a named root compound. The reader trusts no length in
-// the file: every length is checked against the bytes that are actually left before anything is
-// allocated for it, nesting stops at a fixed depth, and what it builds stays within a small multiple of
-// the bytes it reads.
+// the file: every length is checked against the bytes that are actually left, and nesting stops where
+// the game's own reader stops. It builds no tree: the whole document is checked as it is walked, and
+// only the strings a caller picks are kept, so memory goes to what is kept and nothing else.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include "base/result.hpp"
@@ -32,34 +32,21 @@ enum class TagType : std::uint8_t {
   long_array = 12,
 };
 
-struct Tag;
-struct NamedTag;
-using List = std::vector<Tag>;
-using Compound = std::vector<NamedTag>;  // in file order
+// As deep as the game writes and reads; the walk's recursion stays small at this depth.
+constexpr std::size_t max_depth = 512;
 
-// Numbers keep their value and arrays only their length: nothing here needs more of them.
-struct Tag {
-  TagType type = TagType::end;
-  std::variant<std::monostate, std::int64_t, double, std::string, List, Compound> value;
-
-  const std::string* as_string() const;
-  const List* as_list() const;
-  const Compound* as_compound() const;
-  // The first child of that name in a compound; null for a missing child or another type.
-  const Tag* find(std::string_view name) const;
+// Of the first tag named `list` in the root, when it is a list, each element that is a compound: for
+// each name in `fields`, the first child of that name when it is a string, else none.
+struct ListPick {
+  std::string_view list;
+  std::vector<std::string_view> fields;
 };
+using Picked = std::vector<std::optional<std::string>>;
 
-struct NamedTag {
-  std::string name;
-  Tag tag;
-};
-
-// Deeper than any file the game writes, shallow enough that the reader's recursion stays small.
-constexpr std::size_t max_depth = 256;
-
-// Reads the root compound at the start of `bytes` (its name is dropped). Truncated input, a length
-// beyond the bytes left, an unknown tag type, nesting beyond max_depth or more values than the
-// memory budget of the input fail.
-base::Result<Tag> read_root(std::string_view bytes);
+// Walks the document at the start of `bytes` (the root's name is dropped) and hands `take` the picks of
+// each element in list order. Truncated input, a length beyond the bytes left, an unknown tag type, a
+// root that is no compound or nesting beyond max_depth fail, and then what was taken is to be dropped.
+base::Result<void> read_list_strings(std::string_view bytes, const ListPick& pick,
+                                     const std::function<void(Picked& element)>& take);
 
 }  // namespace core::nbt

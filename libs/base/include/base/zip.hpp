@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/input_file.hpp"
 
 namespace base::zip {
 
@@ -32,9 +33,11 @@ class Writer {
   Writer& operator=(Writer&&) noexcept;
   ~Writer();
 
-  // Entry names use "/" between components; a folder entry ends with "/". A file is read whole before
-  // its entry is written, so the entry holds what was read even if the file changes meanwhile.
+  // Entry names use "/" between components; a folder entry ends with "/". A file streams into its entry
+  // block by block and holds no more than it did when it was opened, whatever it grows to meanwhile.
   Result<void> add_file(std::string_view name, const fs::path& source, Method method = Method::deflate);
+  // The same for a file already open; a failed read is an IO error with the system's text alone.
+  Result<void> add_file(std::string_view name, platform::InputFile& file, Method method = Method::deflate);
   Result<void> add_bytes(std::string_view name, std::string_view bytes, Method method = Method::deflate,
                          FileMode mode = FileMode::regular);
   Result<void> add_folder(std::string_view name);
