@@ -52,8 +52,16 @@ describe('copy_background', () => {
       sourcePath: backendPath(path.join(source, 'one/небо.jpg')),
     });
     expect(first).toBe(joinBackend(folder, 'небо.jpg'));
-    await launcher.invoke('copy_background', { sourcePath: backendPath(path.join(source, 'two', 'небо.jpg')) });
+    // A file of the user's beside it, named as a half copy might be, stays; two copies at once both land.
+    writeFileSync(localPath(joinBackend(folder, 'небо.jpg.part')), 'the user keeps this');
+    const copies = await Promise.all(
+      ['two', 'two'].map((from) =>
+        launcher.call('copy_background', { sourcePath: backendPath(path.join(source, from, 'небо.jpg')) }),
+      ),
+    );
+    expect(copies.map((copy) => copy.ok)).toEqual([true, true]);
     expect(readFileSync(localPath(joinBackend(folder, 'небо.jpg')), 'utf8')).toBe('second');
+    expect(readFileSync(localPath(joinBackend(folder, 'небо.jpg.part')), 'utf8')).toBe('the user keeps this');
     expect(await launcher.invoke('get_backgrounds')).toEqual([joinBackend(folder, 'небо.jpg')]);
   });
 

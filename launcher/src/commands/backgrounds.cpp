@@ -52,18 +52,10 @@ base::Result<std::string> copy_background(std::string source_path) {
   const fs::path name = source.filename();
   if (name.empty() || name == "." || name == "..") return base::fail(base::Error::message("invalid filename"));
   const fs::path target = folder / name;
-  // Copied beside the picture and renamed over it: a half-copied picture never shows, and the C++ library
-  // of the Windows build cannot copy over an existing file.
-  fs::path part = target;
-  part += ".part";
-  fs::remove(part, error);
-  fs::copy_file(source, part, fs::copy_options::none, error);
-  if (!error) error = platform::move_replacing(part, target);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    return base::fail(base::Error::message("Copy failed: " + platform::describe_error(error)));
-  }
+  // Copied beside the picture and renamed over it: a half-copied picture never shows, and two copies of
+  // one picture at once never write into each other's.
+  if (auto copied = base::copy_whole(source, target); !copied)
+    return base::fail(base::Error::message("Copy failed: " + copied.error().inner()));
   return base::to_text(target);
 }
 

@@ -157,6 +157,20 @@ bool still_written(const fs::path& sibling, std::string_view tail) {
 
 }  // namespace
 
+Result<void> copy_whole(const fs::path& from, const fs::path& to) {
+  TRY_VOID(create_folders(to.parent_path()));
+  std::ifstream source(from, std::ios::binary);
+  if (!source) return fail(io_error("cannot be opened", from));
+  auto copy = TRY(PendingFile::create(to));
+  std::vector<char> block(1 << 20);
+  while (source) {
+    source.read(block.data(), static_cast<std::streamsize>(block.size()));
+    if (source.gcount() > 0) TRY_VOID(copy.write({block.data(), static_cast<std::size_t>(source.gcount())}));
+  }
+  if (source.bad()) return fail(io_error("cannot be read", from));
+  return copy.commit();
+}
+
 std::optional<unsigned long> process_id_in(std::string_view digits) {
   std::uint32_t id = 0;
   const auto* end = digits.data() + digits.size();

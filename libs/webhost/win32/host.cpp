@@ -250,20 +250,22 @@ Json Window::state(WindowState state) const {
 }
 
 void Window::resize(const Extent& size) {
-  const double scale = size.unit == PixelUnit::physical ? 1 : scale_of(hwnd);
+  const double scale = scale_of(hwnd);
   // The size is the client area's; the frame around it, however thick, is added.
   RECT frame{}, client{};
   GetWindowRect(hwnd, &frame);
   GetClientRect(hwnd, &client);
   const int extra_width = (frame.right - frame.left) - client.right;
   const int extra_height = (frame.bottom - frame.top) - client.bottom;
-  SetWindowPos(hwnd, nullptr, 0, 0, static_cast<int>(size.width * scale) + extra_width,
-               static_cast<int>(size.height * scale) + extra_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, nullptr, 0, 0, pixels_in(size.width, size.unit, PixelUnit::physical, scale) + extra_width,
+               pixels_in(size.height, size.unit, PixelUnit::physical, scale) + extra_height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Window::move_to(const Point& position) {
-  const double scale = position.unit == PixelUnit::physical ? 1 : scale_of(hwnd);
-  SetWindowPos(hwnd, nullptr, static_cast<int>(position.x * scale), static_cast<int>(position.y * scale), 0, 0,
+  const double scale = scale_of(hwnd);
+  SetWindowPos(hwnd, nullptr, pixels_in(position.x, position.unit, PixelUnit::physical, scale),
+               pixels_in(position.y, position.unit, PixelUnit::physical, scale), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -379,13 +381,16 @@ base::Result<void> Win32Host::open_window(const WindowOptions& options) {
   GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y);
   const double scale = dpi_x / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
   const auto styles = styles_for(options);
-  RECT frame{0, 0, static_cast<LONG>(options.width * scale), static_cast<LONG>(options.height * scale)};
+  const auto physical = [scale](double logical) {
+    return pixels_in(logical, PixelUnit::logical, PixelUnit::physical, scale);
+  };
+  RECT frame{0, 0, physical(options.width), physical(options.height)};
   if (options.decorations) AdjustWindowRectEx(&frame, styles.style, FALSE, styles.extended);
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   if (options.x && options.y) {
-    x = static_cast<int>(*options.x * scale);
-    y = static_cast<int>(*options.y * scale);
+    x = physical(*options.x);
+    y = physical(*options.y);
   } else if (options.center) {
     MONITORINFO info{sizeof(info)};
     GetMonitorInfoW(monitor, &info);

@@ -72,6 +72,10 @@ class PendingFile {
   bool committed_ = false;
 };
 
+// Copies `from` to `to` a block at a time as a pending file, so that the copy appears under its name only
+// when whole and two copies to one name at once never write into each other's.
+Result<void> copy_whole(const fs::path& from, const fs::path& to);
+
 // The process id that a name written by a running program carries: decimal digits alone, none otherwise.
 std::optional<unsigned long> process_id_in(std::string_view digits);
 

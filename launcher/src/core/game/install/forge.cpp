@@ -30,22 +30,6 @@ bool names_wrapper(const base::Json& document) {
 
 bool is_installer(const Library& entry) { return maven::classifier(entry.name) == "installer"; }
 
-// A copy that appears under its name only when whole. Its unfinished file is named as a download's,
-// after this run, so that two installs of one version at once never write into each other's.
-base::Result<void> copy_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
-  TRY_VOID(base::create_folders(to.parent_path()));
-  std::ifstream source(from, std::ios::binary);
-  if (!source) return base::fail(base::io_error("cannot be opened", from));
-  auto copy = TRY(base::PendingFile::create(to));
-  std::vector<char> block(1 << 20);
-  while (source) {
-    source.read(block.data(), static_cast<std::streamsize>(block.size()));
-    if (source.gcount() > 0) TRY_VOID(copy.write({block.data(), static_cast<std::size_t>(source.gcount())}));
-  }
-  if (source.bad()) return base::fail(base::io_error("cannot be read", from));
-  return copy.commit();
-}
-
 std::optional<std::filesystem::path> installer_file(std::string_view version_id) {
   const auto folder = version_folder(version_id);
   if (!folder) return std::nullopt;
@@ -201,7 +185,7 @@ std::vector<FailedJob> download_forge_files(const std::vector<Library>& maven_fi
 
   // The batch put the installer into the libraries folder; the version's copy comes from there.
   auto provided = base::path_exists(installer_source->path)
-                      ? copy_whole(installer_source->path, *installer)
+                      ? base::copy_whole(installer_source->path, *installer)
                       : download_job({installer_source->url, *installer, installer_source->sha1, Need::required});
   if (!provided) {
     std::fprintf(stderr, "[ERROR] Ошибка скачивания installer.jar: %s\n", provided.error().display().c_str());
@@ -219,7 +203,7 @@ base::Result<void> copy_client_jar_for_forge(std::string_view version_id, std::s
   const auto copy = libraries / "net" / "minecraft" / "client" / base::to_path(dir) /
                     base::to_path(fmt::format("client-{}-official.jar", dir));
   if (base::path_exists(copy)) return {};
-  TRY_VOID(copy_whole(jar, copy));
+  TRY_VOID(base::copy_whole(jar, copy));
   std::fprintf(stderr, "[DEBUG] Client.jar скопирован для Forge (maven client dir «%s»): %s\n", dir.c_str(),
                base::to_text(copy).c_str());
   return {};
