@@ -41,7 +41,7 @@ def idle_percent(program: str, seconds: float, settings: str | None) -> float:
             os.makedirs(f'{home}/data/Pellisar')
             with open(f'{home}/data/Pellisar/settings.json', 'w') as file:
                 file.write(settings)
-        process = start_drawn(program, home)
+        process, _ = start_drawn(program, home)
         try:
             at_rest(process.pid)
             before = cpu_ticks(tree(process.pid))

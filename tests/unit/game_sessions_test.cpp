@@ -5,7 +5,9 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <span>
 
+#include "base/paths.hpp"
 #include "core/game/launch/sessions.hpp"
 #include "platform/child.hpp"
 #include "support.hpp"
@@ -22,6 +24,14 @@ class RecordedEvents : public base::Events {
     changed_.notify_all();
   }
 
+  void emit_json_each(std::string_view event, std::span<const std::string_view> payloads) override {
+    {
+      std::lock_guard lock(mutex_);
+      batches_.emplace_back(event, std::vector<std::string>(payloads.begin(), payloads.end()));
+    }
+    base::Events::emit_json_each(event, payloads);
+  }
+
   void wait_for(std::string_view event) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] {
@@ -34,10 +44,16 @@ class RecordedEvents : public base::Events {
     return events_;
   }
 
+  std::vector<std::pair<std::string, std::vector<std::string>>> batches() {
+    std::lock_guard lock(mutex_);
+    return batches_;
+  }
+
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::pair<std::string, std::string>> events_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> batches_;
 };
 
 // A program that prints a few lines to standard error and ends at once, on every system.
@@ -63,6 +79,26 @@ TEST_F(GameSessions, AnEndedGameIsForgottenAndItsEndToldAfterItsOutput) {
   ASSERT_NE(exit, recorded.end());
   EXPECT_TRUE(std::any_of(recorded.begin(), exit, [](const auto& event) { return event.first == "log_a"; }));
   EXPECT_EQ((exit + 1)->first, "exit_a");
+}
+
+TEST_F(GameSessions, LinesWrittenTogetherLeaveTogetherInOrderAndReachTheLog) {
+  RecordedEvents events;
+  auto reservation = launch::reserve_session("a");
+  ASSERT_TRUE(reservation);
+  const auto log = home() / "game.log";
+  // The stand-in prints its two lines of version banner in one write.
+  launch::run_session(events, std::move(*reservation), short_lived_child(),
+                      {.access_token = "", .log_file = base::to_text(log), .launch_notes = {"[Pellisar] note"}});
+  events.wait_for("exit_a");
+
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"log_a", {R"("[Pellisar] note")"}},
+      {"log_a",
+       {R"("openjdk version \"17.0.2\" 2022-01-18")", R"json("OpenJDK Runtime Environment (build 17.0.2+8)")json"}},
+  };
+  EXPECT_EQ(events.batches(), expected);
+  EXPECT_EQ(read(log),
+            "[Pellisar] note\nopenjdk version \"17.0.2\" 2022-01-18\nOpenJDK Runtime Environment (build 17.0.2+8)\n");
 }
 
 TEST_F(GameSessions, TheWatcherOfAStoppedGameLeavesTheNextLaunchInPlace) {

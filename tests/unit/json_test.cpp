@@ -21,4 +21,23 @@ TEST(JsonSyntax, FaultsNameWhatAndWhereWithoutTheLibrarysFraming) {
   }
 }
 
+TEST(JsonStrings, TextsAppendedInARowReadAsEachAlone) {
+  const std::vector<std::string> texts = {
+      "",
+      "plain",
+      "Привет, мир",
+      "quote \" and backslash \\",
+      "tab\tnew\nline\r",
+      std::string("nul \0 byte", 10),
+      "\x01\x1f\x7f",
+      "emoji \xF0\x9F\x98\x80",
+  };
+  std::string joined;
+  for (const auto& text : texts) {
+    const auto start = joined.size();
+    base::append_json_string(joined, text);
+    EXPECT_EQ(joined.substr(start), base::to_compact(base::Json(text))) << text;
+  }
+}
+
 }  // namespace

@@ -17,7 +17,7 @@ bench_case_launch() {
   bench_row "launch: commands to started game" "$sequence" "$(awk -v e="$empty" 'BEGIN { print 2 * e }')" 1 \
     "reference: twice an empty Java program"
   # Each line crosses our reader, the log file, the JSON line of the headless program and its reader.
-  bench_row "launch: 100,000 log lines to the page" "$lines_seconds" "$lines_java" 5 \
+  bench_row "launch: 100,000 log lines to the page" "$lines_seconds" "$lines_java" 2 \
     "$count arrived, in order: $in_order; reference: the JVM printing them into a pipe"
   [ "$count" = 100000 ] && [ "$in_order" = true ] || BENCH_FAILED=1
 }

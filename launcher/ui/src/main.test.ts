@@ -25,6 +25,8 @@ test.for([
   ['', 'shell'],
 ])('%j mounts the %s', async ([search, view]) => {
   const app = await start(search!);
+  // The overlay's code comes in on its own.
+  await vi.dynamicImportSettled();
   expect(app.querySelector('[role="tablist"]') !== null).toBe(view === 'shell');
   expect(app.querySelector('.overlay-root') !== null).toBe(view === 'overlay');
 });

@@ -1,26 +1,34 @@
 // Reading a child's output, the same on every system once a stream gives bytes.
 #include <array>
+#include <vector>
 
 #include "child_streams.hpp"
 
 namespace platform {
 
-void read_lines(ChildStream stream, const std::function<void(std::string_view line)>& on_line) {
+void read_line_blocks(ChildStream stream,
+                      const std::function<void(std::span<const std::string_view> lines)>& on_lines) {
   std::string pending;
+  std::vector<std::string_view> lines;
   std::array<char, 64 * 1024> block;
   while (const auto count = read_stream(stream, block)) {
     if (*count == 0) break;
     pending.append(block.data(), *count);
+    lines.clear();
     std::size_t start = 0;
     for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
       auto line = std::string_view(pending).substr(start, end - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      on_line(line);
+      lines.push_back(line);
       start = end + 1;
     }
+    if (!lines.empty()) on_lines(lines);
     pending.erase(0, start);
   }
-  if (!pending.empty()) on_line(pending);
+  if (!pending.empty()) {
+    const std::string_view last = pending;
+    on_lines(std::span(&last, 1));
+  }
   close_stream(stream);
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include <fmt/format.h>
@@ -30,6 +31,13 @@ class Output {
     std::fflush(stdout);
   }
 
+  // Lines that end in their line breaks, written in one go.
+  void lines_text(std::string_view text) {
+    std::lock_guard guard(lock_);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+
  private:
   std::mutex lock_;
 };
@@ -40,6 +48,16 @@ class HeadlessApp final : public App {
 
   void emit_json(std::string_view event, std::string_view payload) override {
     output_.line_text(fmt::format(R"({{"event":{},"payload":{}}})", Json(event).dump(), payload));
+  }
+
+  void emit_json_each(std::string_view event, std::span<const std::string_view> payloads) override {
+    const auto head = fmt::format(R"({{"event":{},"payload":)", Json(event).dump());
+    std::string text;
+    std::size_t size = 0;
+    for (const auto payload : payloads) size += head.size() + payload.size() + 2;
+    text.reserve(size);
+    for (const auto payload : payloads) text.append(head).append(payload).append("}\n");
+    output_.lines_text(text);
   }
 
   std::optional<std::filesystem::path> ask(const base::DialogRequest& request) override {

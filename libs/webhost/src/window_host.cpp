@@ -86,6 +86,21 @@ void WindowHost::emit_json(std::string_view event, std::string_view payload) {
   });
 }
 
+// One script for the lot in each window: every script the view runs costs a trip to its page.
+void WindowHost::emit_json_each(std::string_view event, std::span<const std::string_view> payloads) {
+  std::vector<std::string> messages;
+  messages.reserve(payloads.size());
+  for (const auto payload : payloads) messages.push_back(event_message(event, payload));
+  on_main([this, messages = std::move(messages)] {
+    for (const auto& [label, window] : windows_) {
+      if (!window->shows_own_page()) continue;
+      std::string script;
+      for (const auto& message : messages) script += delivery_script(window->secret, message);
+      window->run_script(script);
+    }
+  });
+}
+
 void WindowHost::emit_to(std::string_view label, std::string_view event, std::string_view payload) {
   deliver(label, event_message(event, payload));
 }

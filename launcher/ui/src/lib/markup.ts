@@ -2,7 +2,6 @@
 // here: it may carry scripts, frames or links meant to take the window elsewhere.
 
 import DOMPurify from 'dompurify';
-import { marked } from 'marked';
 import { openUrl } from './bridge';
 
 const descriptionTags = [
@@ -65,16 +64,6 @@ const htmlTag = /<\s*[a-z][^>]*>/i;
 
 export function containsHtml(text: string): boolean {
   return htmlTag.test(text);
-}
-
-/** A description as shown: HTML is sanitised as it is, anything else is read as Markdown first. */
-export function renderDescription(text: string): string {
-  if (containsHtml(text)) return sanitizeDescription(text);
-  try {
-    return sanitizeDescription(marked.parse(text, { gfm: true, breaks: false, async: false }));
-  } catch {
-    return '';
-  }
 }
 
 /**

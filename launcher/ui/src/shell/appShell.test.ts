@@ -29,7 +29,8 @@ test('with every tab on, they stand in their order, and the chat comes up on the
   await vi.waitFor(() =>
     expect(tabNames()).toEqual(['Главная', 'Новости', 'Сборки', 'Скины', 'Чат', 'Браузер', 'Расширенные', 'Настройки']),
   );
-  await vi.waitFor(() => expect(document.querySelector('.chat-root')).not.toBeNull());
+  // The chat's code comes in when it is first shown.
+  await vi.waitFor(() => expect(document.querySelector('.chat-root')).not.toBeNull(), { timeout: 20_000 });
 });
 
 test.for([

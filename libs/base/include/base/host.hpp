@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@ class Events {
   virtual ~Events() = default;
   // Sends an event to every window with its payload as JSON text. A failed send is dropped.
   virtual void emit_json(std::string_view event, std::string_view payload) = 0;
+  // Sends the event once for each payload, in their order. Payloads that are ready together leave
+  // together: a host that can hands them over in one write instead of one each.
+  virtual void emit_json_each(std::string_view event, std::span<const std::string_view> payloads) {
+    for (const auto payload : payloads) emit_json(event, payload);
+  }
 
   void emit(std::string_view event, const Json& payload) { emit_json(event, to_compact(payload)); }
   void emit(std::string_view event, std::nullptr_t) { emit_json(event, "null"); }

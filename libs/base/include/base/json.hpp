@@ -55,6 +55,9 @@ std::string to_pretty(const Json& value);
 std::string to_pretty(const OrderedJson& value);
 std::string to_compact(const Json& value);
 std::string to_compact(const OrderedJson& value);
+// Appends the JSON string of `text`, which must be valid UTF-8, escaped as to_compact escapes it:
+// for many texts in a row, without a Json value for each.
+void append_json_string(std::string& out, std::string_view text);
 
 // How a reader describes a value it did not expect: "integer `5`", "string \"a\"", "map", …
 std::string describe_json_value(const Json& value);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,9 +40,10 @@ struct Child {
 base::Result<Child> start_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                 const ChildOptions& options);
 
-// Reads the stream to its end, handing over each line without its line break (a last line without
-// one too), and closes it.
-void read_lines(ChildStream stream, const std::function<void(std::string_view line)>& on_line);
+// Reads the stream to its end and closes it, handing over its lines without their line breaks (a last
+// line without one too): all the whole lines that one read brought at once, as views that last until
+// the call returns.
+void read_line_blocks(ChildStream stream, const std::function<void(std::span<const std::string_view> lines)>& on_lines);
 
 // Blocks until the child ends and answers its exit code; releases the process handle.
 int wait_for_child(Child& child);

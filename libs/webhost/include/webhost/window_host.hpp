@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -108,6 +109,7 @@ class WindowHost : public Backend {
 
   // App
   void emit_json(std::string_view event, std::string_view payload) override;
+  void emit_json_each(std::string_view event, std::span<const std::string_view> payloads) override;
   bool has_window(std::string_view label) override;
   void window_action(std::string_view label, WindowAction action) override;
   bool is_maximized(std::string_view label) override;

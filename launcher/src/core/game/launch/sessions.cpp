@@ -4,8 +4,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
+#include <vector>
 
+#include "base/json.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "core/game/launch/presence.hpp"
@@ -14,6 +17,8 @@
 namespace core::game::launch {
 
 namespace {
+
+constexpr std::string_view masked = "********";
 
 struct Session {
   std::uint64_t serial = 0;
@@ -42,7 +47,8 @@ std::optional<platform::Child> forget(std::string_view instance_id, std::optiona
   return child;
 }
 
-// The two readers write one file, each line whole.
+// The two readers write one file, each line whole. The lines of one read are cleaned into one buffer
+// as the JSON texts of their events and leave together, each copied once on its way.
 class LogSink {
  public:
   LogSink(base::Events& events, std::string instance_id, GameOutput output)
@@ -50,14 +56,33 @@ class LogSink {
     if (output.log_file) file_.open(base::to_path(*output.log_file), std::ios::binary | std::ios::trunc);
   }
 
-  void line(std::string_view raw) {
-    auto text = clean_line(raw, token_);
+  void lines(std::span<const std::string_view> raw) {
+    std::string cleaned;  // the lines one after another, for the log file
+    std::string encoded;
+    std::vector<std::size_t> ends;
+    ends.reserve(raw.size());
+    for (const auto line : raw) {
+      const auto start = cleaned.size();
+      append_clean_line(cleaned, line, token_);
+      base::append_json_string(encoded, std::string_view(cleaned).substr(start));
+      cleaned.push_back('\n');
+      ends.push_back(encoded.size());
+    }
     {
       std::lock_guard lock(mutex_);
-      if (file_) file_ << text << '\n';
+      if (file_) file_.write(cleaned.data(), static_cast<std::streamsize>(cleaned.size()));
     }
-    events_.emit(event_, base::Json(std::move(text)));
+    std::vector<std::string_view> payloads;
+    payloads.reserve(ends.size());
+    std::size_t start = 0;
+    for (const auto end : ends) {
+      payloads.push_back(std::string_view(encoded).substr(start, end - start));
+      start = end;
+    }
+    events_.emit_json_each(event_, payloads);
   }
+
+  void line(std::string_view raw) { lines(std::span(&raw, 1)); }
 
   void flush() {
     std::lock_guard lock(mutex_);
@@ -76,9 +101,9 @@ void watch(base::Events& events, std::string instance_id, std::uint64_t serial, 
            std::shared_ptr<LogSink> sink) {
   const auto started = std::chrono::steady_clock::now();
   std::thread output(
-      [stream = child.output, sink] { platform::read_lines(stream, [&](auto line) { sink->line(line); }); });
+      [stream = child.output, sink] { platform::read_line_blocks(stream, [&](auto lines) { sink->lines(lines); }); });
   std::thread errors(
-      [stream = child.errors, sink] { platform::read_lines(stream, [&](auto line) { sink->line(line); }); });
+      [stream = child.errors, sink] { platform::read_line_blocks(stream, [&](auto lines) { sink->lines(lines); }); });
   platform::wait_for_child(child);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   // A process the game started may hold its streams open after the game itself ends.
@@ -153,10 +178,22 @@ std::vector<std::pair<std::string, unsigned long>> running_processes() {
   return processes;
 }
 
-std::string clean_line(std::string_view line, std::string_view access_token) {
-  auto text = base::to_valid_utf8(line);
+void append_clean_line(std::string& out, std::string_view line, std::string_view access_token) {
+  const auto start = out.size();
+  if (base::is_valid_utf8(line))
+    out.append(line);
+  else
+    out.append(base::to_valid_utf8(line));
   // A short token would mask ordinary words; real ones are hundreds of characters long.
-  if (access_token.size() >= 8) text = base::replace_all(text, access_token, "********");
+  if (access_token.size() < 8) return;
+  for (auto found = out.find(access_token, start); found != std::string::npos;
+       found = out.find(access_token, found + masked.size()))
+    out.replace(found, access_token.size(), masked);
+}
+
+std::string clean_line(std::string_view line, std::string_view access_token) {
+  std::string text;
+  append_clean_line(text, line, access_token);
   return text;
 }
 

@@ -61,5 +61,7 @@ std::vector<std::pair<std::string, unsigned long>> running_processes();
 
 // A line as the pages and the log file get it: valid UTF-8, with the token never shown.
 std::string clean_line(std::string_view line, std::string_view access_token);
+// The same, appended to `out`.
+void append_clean_line(std::string& out, std::string_view line, std::string_view access_token);
 
 }  // namespace core::game::launch
