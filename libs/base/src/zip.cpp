@@ -127,7 +127,8 @@ DirectoryNames directory_names(std::istream& in) {
     const std::string extra = read_at(in, at + 46 + name_length, extra_length);
     if (name.size() != name_length || extra.size() != extra_length) break;
     if ((little_endian(header, 8, 2) & 0x0800) != 0) names.utf8.insert(name);
-    if (const auto nul = name.find('\0'); nul != std::string::npos) names.holding_nul[name.substr(0, nul)].push_back(name);
+    if (const auto nul = name.find('\0'); nul != std::string::npos)
+      names.holding_nul[name.substr(0, nul)].push_back(name);
     for (std::size_t field = 0; field + 4 <= extra.size();) {
       const auto id = little_endian(extra, field, 2);
       const auto length = static_cast<std::size_t>(little_endian(extra, field + 2, 2));
