@@ -4,6 +4,7 @@
 
 #include "base/json.hpp"
 #include "config/services.hpp"
+#include "window_icon.hpp"
 
 namespace launcher {
 
@@ -64,6 +65,7 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
   out.asset_scope = {"**/*"};
   out.permissions = permissions();
   out.assets = &assets;
+  out.window_icon = launcher_window_icon;
   // The home page asks Modrinth for popular modpacks itself.
   out.page_addresses = base::Json{{"modrinth_api", config::service("modrinth_api")}}.dump();
 #ifdef PELLISAR_PAGES_DEV_SERVER

@@ -3,6 +3,7 @@
 // is, which windows open at start, the pages' security policy, what the asset protocol may serve,
 // the framework commands each window may call, and the embedded page files.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ struct AppConfig {
   std::vector<std::string> asset_scope;  // glob patterns of the local files the asset protocol serves
   Permissions permissions;
   const EmbeddedAssets* assets = nullptr;
+  // The windows' default icon, 32 by 32 RGBA pixels row by row from the top; without one, the pages'
+  // window-icon.png where they have it.
+  std::span<const unsigned char> window_icon;
   // The words before the reason when the windows cannot be opened or the loop fails.
   std::string run_failure = "running the application failed";
   // A development build's server of the pages ("http://localhost:1420"): the windows show its pages, at
