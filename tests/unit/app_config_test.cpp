@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
+#include <string_view>
 
 #include "main/app_context.hpp"
 #include "webhost/config.hpp"
@@ -109,5 +114,81 @@ TEST_F(LauncherContext, GrantsTheFrameworkCommandsToTheThreeWindows) {
                                                     {"webview", 5},
                                                     {"window", 33}}));
 }
+
+TEST_F(LauncherContext, TheWindowIconIsThirtyTwoSquareOpaquePixelsOfTheLogo) {
+  ASSERT_EQ(context.window_icon.size(), 32u * 32u * 4u);
+  std::set<std::vector<unsigned char>> colours;
+  for (std::size_t at = 0; at < context.window_icon.size(); at += 4) {
+    EXPECT_EQ(context.window_icon[at + 3], 255) << "pixel " << at / 4;
+    colours.insert({context.window_icon.begin() + at, context.window_icon.begin() + at + 3});
+  }
+  // The cube's white faces over the plate's gradient, not one flat colour.
+  EXPECT_GT(colours.size(), 50u);
+}
+
+#ifdef LAUNCHER_ICONS_DIR
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+unsigned big_endian(std::string_view bytes, std::size_t at) {
+  unsigned out = 0;
+  for (std::size_t i = 0; i < 4; ++i) out = out << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return out;
+}
+
+unsigned little_endian(std::string_view bytes, std::size_t at, std::size_t count) {
+  unsigned out = 0;
+  for (std::size_t i = count; i-- > 0;) out = out << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return out;
+}
+
+std::pair<unsigned, unsigned> png_size(std::string_view png) {
+  if (png.size() < 24 || !png.starts_with("\x89PNG\r\n\x1a\n") || png.substr(12, 4) != "IHDR") return {0, 0};
+  return {big_endian(png, 16), big_endian(png, 20)};
+}
+
+TEST(LauncherIcons, TheBundleSetAndTheExecutablesImages) {
+  const std::filesystem::path folder = LAUNCHER_ICONS_DIR;
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"32x32.png", "128x128.png", "128x128@2x.png", "icon.icns", "icon.ico"}));
+  EXPECT_EQ(png_size(read_file(folder / "32x32.png")), std::pair(32u, 32u));
+  EXPECT_EQ(png_size(read_file(folder / "128x128.png")), std::pair(128u, 128u));
+  EXPECT_EQ(png_size(read_file(folder / "128x128@2x.png")), std::pair(256u, 256u));
+
+  // The .ico: a directory of entries, each naming its image's place in the file.
+  const auto ico = read_file(folder / "icon.ico");
+  ASSERT_GE(ico.size(), 6u);
+  const unsigned count = little_endian(ico, 4, 2);
+  ASSERT_GE(ico.size(), 6 + 16 * count);
+  std::vector<std::pair<unsigned, unsigned>> ico_sizes;
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned length = little_endian(ico, 6 + 16 * i + 8, 4), offset = little_endian(ico, 6 + 16 * i + 12, 4);
+    ASSERT_LE(std::size_t{offset} + length, ico.size());
+    ico_sizes.push_back(png_size(std::string_view(ico).substr(offset, length)));
+  }
+  EXPECT_EQ(ico_sizes, (std::vector<std::pair<unsigned, unsigned>>{{32, 32}, {128, 128}}));
+
+  // The .icns: its length, then typed entries that fill it exactly.
+  const auto icns = read_file(folder / "icon.icns");
+  ASSERT_GE(icns.size(), 8u);
+  EXPECT_EQ(icns.substr(0, 4), "icns");
+  EXPECT_EQ(big_endian(icns, 4), icns.size());
+  std::map<std::string, std::pair<unsigned, unsigned>> icns_sizes;
+  std::size_t at = 8;
+  while (at + 8 <= icns.size()) {
+    const auto length = big_endian(icns, at + 4);
+    ASSERT_GE(length, 8u);
+    ASSERT_LE(at + length, icns.size());
+    icns_sizes[icns.substr(at, 4)] = png_size(std::string_view(icns).substr(at + 8, length - 8));
+    at += length;
+  }
+  EXPECT_EQ(at, icns.size());
+  EXPECT_EQ(icns_sizes, (std::map<std::string, std::pair<unsigned, unsigned>>{
+                            {"icp5", {32, 32}}, {"ic07", {128, 128}}, {"ic13", {256, 256}}}));
+}
+#endif
 
 }  // namespace

@@ -36,6 +36,20 @@ start_window_manager() {
   fi
 }
 
+# Starts a compositor, as desktops run one, so that a window that draws its own shadow shows it; its pid
+# joins the array `children`. It has claimed the screen once the window it claims it through exists,
+# which it names after itself.
+start_compositor() {
+  local work=$1
+  xcompmgr >"$work/compositor.log" 2>&1 &
+  children+=($!)
+  if ! timeout 30 sh -c 'until xdotool search --name "^xcompmgr$" >/dev/null 2>&1; do sleep 0.1; done'; then
+    echo "not ok - the compositor started"
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+}
+
 # Runs the Vitest file TEST_FILE of the project `window` against the programs in the folder BIN from
 # the top of the tree, then prints its summary and exits with its status. Further VAR=value words join
 # its environment.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The first start's window test: the real launcher on a fresh home, on a private X server with a
-# window manager, driven through WebKitWebDriver (tests/window/first-start.test.ts) against the
+# window manager and a compositor, driven through WebKitWebDriver (tests/window/first-start.test.ts) against the
 # service doubles.
 #
 #   tests/window/first-start.sh [BIN_FOLDER]
@@ -16,5 +16,6 @@ run_on_private_display "$bin"
 make_work_folder
 
 start_window_manager "$work"
+start_compositor "$work"
 
 run_window_vitest tests/window/first-start.test.ts "$bin"

@@ -24,7 +24,7 @@ import { startDoubles, type Doubles, type Scenario } from '../support/doubles/se
 import { standInJar, testJava } from '../support/stand-in-game';
 import { automationEnvironment, endProcess, waitFor, WebDriver, type Session } from '../support/webdriver';
 import { windowPage } from '../support/window-pages';
-import { describeWindow, windowsMatching, windowsNamed, x } from '../support/xwindows';
+import { describeWindow, shadowMargins, windowsMatching, windowsNamed, x } from '../support/xwindows';
 
 const bin = path.resolve(process.env.PELLISAR_BIN ?? 'build/linux/bin');
 const home = mkdtempSync(path.join(tmpdir(), 'pellisar-first-start-'));
@@ -203,19 +203,49 @@ describe.sequential('the first start in the real window', () => {
     );
     expect(describeWindow(launcherWindow)).toMatchObject({ ...moved, width: start.width, height: start.height });
 
+    // Short of the screen's edge, where the window manager holds back the window's shadow margin.
+    const grown = 100;
     const edge = { x: moved.x + start.width - 2, y: moved.y + Math.round(start.height / 2) };
     await dragPointer(
       edge,
-      { x: edge.x + 140, y: edge.y },
+      { x: edge.x + grown, y: edge.y },
       () => describeWindow(launcherWindow).width !== start.width,
-      () => describeWindow(launcherWindow).width === start.width + 140,
+      () => describeWindow(launcherWindow).width === start.width + grown,
       'the window resized by its right edge',
     );
-    expect(describeWindow(launcherWindow)).toMatchObject({ ...moved, width: start.width + 140, height: start.height });
+    expect(describeWindow(launcherWindow)).toMatchObject({
+      ...moved,
+      width: start.width + grown,
+      height: start.height,
+    });
     // The page follows the window.
     await waitFor(
-      async () => (await session.run<number>('return window.innerWidth')) === start.width + 140,
+      async () => (await session.run<number>('return window.innerWidth')) === start.width + grown,
       'the page as wide as the window',
+    );
+  });
+
+  test('the window shows the logo as its 32 by 32 icon and a shadow around its content', async () => {
+    expect(x('xprop', '-id', launcherWindow, '_NET_WM_ICON').match(/Icon \(\d+ x \d+\)/g)).toEqual(['Icon (32 x 32)']);
+    // The shadow is the window's own margin, which the compositor shows; the content keeps its size.
+    const [left, right, top, bottom] = shadowMargins(launcherWindow);
+    expect(Math.min(left, right, top, bottom)).toBeGreaterThan(0);
+    const content = describeWindow(launcherWindow);
+    expect(content.depth).toBe(32);
+    expect(await session.run<number[]>('return [window.innerWidth, window.innerHeight]')).toEqual([
+      content.width,
+      content.height,
+    ]);
+    // On the screen: darker just beside the content than a little further out.
+    const red = (px: number, py: number) =>
+      // A pixel that could not be read is NaN, which no comparison passes.
+      Number.parseInt(
+        /#([0-9A-F]{2})/i.exec(x('import', '-window', 'root', '-crop', `1x1+${px}+${py}`, 'txt:-'))?.[1] ?? '',
+        16,
+      );
+    const middle = content.y + Math.round(content.height / 2);
+    expect(red(content.x + content.width + 1, middle)).toBeLessThan(
+      red(content.x + content.width + right + 20, middle),
     );
   });
 

@@ -18,7 +18,6 @@ make_work_folder
 
 start_window_manager "$work"
 # A see-through window shows what lies under it only where a compositing manager blends the two.
-xcompmgr >"$work/compositor.log" 2>&1 &
-children+=($!)
+start_compositor "$work"
 
 run_window_vitest tests/window/overlay.test.ts "$bin" PELLISAR_TEST_SCREENSHOT="$screenshot"

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Draws the programs' icons as PNG files and an .ico each, supersampled, with no drawing library.
 
-    icons.py            both, into installer/icons and launcher/icons (and the pages' public folders)
+    icons.py                    both, into installer/icons and launcher/icons (and the installer pages' public folder)
+    icons.py window-icon FILE   the launcher's window icon as a C++ header, at build time
 The installer's is a download arrow on the accent green; the launcher's is its logo (the pages'
-icon.svg): a cube on a green-to-teal plate.
+icon.svg): a cube on a green-to-teal plate. The launcher's set: 32x32.png, 128x128.png, 128x128@2x.png,
+icon.icns and icon.ico (32 and 128); its windows' icon is 32 by 32 raw RGBA pixels, opaque all over.
 """
 import struct
+import sys
 import zlib
 from pathlib import Path
 
@@ -51,8 +54,8 @@ CUBE = [
 ]
 
 
-def launcher_colour(u, v):
-    if not inside_rounded_square(u, v, 15 / 64):
+def launcher_colour(u, v, rounded=True):
+    if rounded and not inside_rounded_square(u, v, 15 / 64):
         return None
     plate = mix((0x34, 0xD3, 0x99), (0x0E, 0x74, 0x90), (u + v) / 2)
     for face, opacity in CUBE:
@@ -71,10 +74,13 @@ def pixel(colour_at, x, y, size):
     return colour + (255 * len(covered) // len(samples),)
 
 
+def rgba(colour_at, size):
+    """The pixels row by row from the top, four bytes each."""
+    return [b"".join(bytes(pixel(colour_at, x, y, size)) for x in range(size)) for y in range(size)]
+
+
 def png(colour_at, size):
-    rows = b"".join(
-        b"\0" + b"".join(bytes(pixel(colour_at, x, y, size)) for x in range(size)) for y in range(size)
-    )
+    rows = b"".join(b"\0" + row for row in rgba(colour_at, size))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
@@ -94,6 +100,13 @@ def ico(images):
     return directory + entries + blobs
 
 
+def icns(images):
+    """A macOS icon file of PNG images, by the type codes of their sizes."""
+    kinds = {32: b"icp5", 128: b"ic07", 256: b"ic13"}
+    entries = b"".join(kinds[size] + struct.pack(">I", 8 + len(data)) + data for size, data in images)
+    return b"icns" + struct.pack(">I", 8 + len(entries)) + entries
+
+
 def write(folder, pages, colour_at, sizes):
     """The PNG files and the .ico of the Windows program into `folder`; the 128-pixel one also into the
     pages' public folder, as the picture the Linux window host gives the program's windows."""
@@ -107,6 +120,34 @@ def write(folder, pages, colour_at, sizes):
     (Path(pages) / "window-icon.png").write_bytes(dict(images)[128])
 
 
+def write_launcher(folder):
+    folder = Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    images = {size: png(launcher_colour, size) for size in (32, 128, 256)}
+    (folder / "32x32.png").write_bytes(images[32])
+    (folder / "128x128.png").write_bytes(images[128])
+    (folder / "128x128@2x.png").write_bytes(images[256])
+    (folder / "icon.icns").write_bytes(icns(sorted(images.items())))
+    (folder / "icon.ico").write_bytes(ico([(32, images[32]), (128, images[128])]))
+
+
+def write_window_icon(header):
+    """The launcher's window icon as `launcher_window_icon`: the logo's plate to the corners, so that every
+    pixel is opaque."""
+    pixels = b"".join(rgba(lambda u, v: launcher_colour(u, v, rounded=False), 32))
+    lines = [", ".join(str(b) for b in pixels[i : i + 32]) for i in range(0, len(pixels), 32)]
+    Path(header).parent.mkdir(parents=True, exist_ok=True)
+    Path(header).write_text(
+        "#pragma once\n#include <array>\n// Drawn by tools/dev/icons.py: 32 by 32 RGBA pixels, row by row from the top.\n"
+        "inline constexpr std::array<unsigned char, 4096> launcher_window_icon = {\n"
+        + ",\n".join(lines)
+        + "};\n"
+    )
+
+
 if __name__ == "__main__":
-    write("installer/icons", "installer/ui/public", installer_colour, [32, 128])
-    write("launcher/icons", "launcher/ui/public", launcher_colour, [16, 32, 48, 128, 256])
+    if sys.argv[1:2] == ["window-icon"]:
+        write_window_icon(sys.argv[2])
+    else:
+        write("installer/icons", "installer/ui/public", installer_colour, [32, 128])
+        write_launcher("launcher/icons")

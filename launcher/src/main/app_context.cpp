@@ -4,6 +4,7 @@
 
 #include "base/json.hpp"
 #include "config/services.hpp"
+#include "window_icon.hpp"
 
 namespace launcher {
 
@@ -66,6 +67,7 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
   out.assets = &assets;
   // The first theme's background, which the pages show until a theme applies.
   out.page_background = 0x0b110b;
+  out.window_icon = launcher_window_icon;
   // The home page asks Modrinth for popular modpacks itself.
   out.page_addresses = base::Json{{"modrinth_api", config::service("modrinth_api")}}.dump();
 #ifdef PELLISAR_PAGES_DEV_SERVER

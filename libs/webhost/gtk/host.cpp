@@ -32,9 +32,9 @@ void queue_on_main(std::function<void()> work) {
       new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
 }
 
-std::optional<GdkWindowEdge> edge_at(GtkWindow* window, int x, int y) {
-  int width = 0, height = 0;
-  gtk_window_get_size(window, &width, &height);
+std::optional<GdkWindowEdge> edge_at(WebKitWebView* view, int x, int y) {
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(view));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view));
   const bool left = x < resize_band, right = x >= width - resize_band;
   const bool top = y < resize_band, bottom = y >= height - resize_band;
   if (top && left) return GDK_WINDOW_EDGE_NORTH_WEST;
@@ -109,8 +109,47 @@ void hand_over_drop(Window& window) {
   window.host->emit_to(window.label, drag_drop_event, dropped_files_payload(files, x * scale, y * scale).dump());
 }
 
-bool resizes_by_edges(GtkWindow* window) {
-  return !gtk_window_get_decorated(window) && gtk_window_get_resizable(window) && !gtk_window_is_maximized(window);
+bool resizes_by_edges(const Window& window) {
+  return !gtk_window_get_decorated(window.window) && gtk_window_get_resizable(window.window) &&
+         !gtk_window_is_maximized(window.window);
+}
+
+// The shadow's width around a frameless window, in logical pixels.
+constexpr int shadow_width = 12;
+
+// Gives the view the window's margin, and tells the window manager and the compositor that the
+// window's frame, as the user sees it, lies that far inside.
+void set_margin(Window& window, int margin) {
+  window.margin = margin;
+  auto* view = GTK_WIDGET(window.view);
+  gtk_widget_set_margin_start(view, margin);
+  gtk_widget_set_margin_end(view, margin);
+  gtk_widget_set_margin_top(view, margin);
+  gtk_widget_set_margin_bottom(view, margin);
+  if (auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.window)))
+    gdk_window_set_shadow_width(gdk_window, margin, margin, margin, margin);
+}
+
+// The shadow: layers of faint black, each a pixel further out, over the clear margin.
+void paint_shadow(const Window& window, cairo_t* cr) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  const int margin = window.margin;
+  if (margin == 0) return;
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(window.window));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(window.window));
+  for (int step = margin; step > 0; --step) {
+    const double fade = 1.0 - static_cast<double>(step) / (margin + 1);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.045 * fade * fade + (step == 1 ? 0.12 : 0));
+    cairo_rectangle(cr, margin - step, margin - step + 2, width - 2 * (margin - step),
+                    height - 2 * (margin - step) - 2);
+    cairo_rectangle(cr, margin, margin, width - 2 * margin, height - 2 * margin);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+  }
 }
 
 }  // namespace
@@ -185,8 +224,8 @@ struct Signals {
     auto* window = static_cast<Window*>(data);
     window->last_press = {static_cast<int>(event->button), static_cast<int>(event->x_root),
                           static_cast<int>(event->y_root), event->time};
-    if (event->button != 1 || !resizes_by_edges(window->window)) return FALSE;
-    const auto edge = edge_at(window->window, static_cast<int>(event->x), static_cast<int>(event->y));
+    if (event->button != 1 || !resizes_by_edges(*window)) return FALSE;
+    const auto edge = edge_at(window->view, static_cast<int>(event->x), static_cast<int>(event->y));
     if (!edge) return FALSE;
     gtk_window_begin_resize_drag(window->window, *edge, 1, window->last_press.x_root, window->last_press.y_root,
                                  event->time);
@@ -213,8 +252,8 @@ struct Signals {
 
   static gboolean motion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
     auto* window = static_cast<Window*>(data);
-    if (!resizes_by_edges(window->window)) return FALSE;
-    const auto edge = edge_at(window->window, static_cast<int>(event->x), static_cast<int>(event->y));
+    if (!resizes_by_edges(*window)) return FALSE;
+    const auto edge = edge_at(window->view, static_cast<int>(event->x), static_cast<int>(event->y));
     if (!edge) {
       if (g_object_get_data(G_OBJECT(widget), "pellisar-edge")) {
         g_object_set_data(G_OBJECT(widget), "pellisar-edge", nullptr);
@@ -250,6 +289,25 @@ struct Signals {
   static void page_title(WebKitWebView* view, GParamSpec*, gpointer data) {
     const char* title = webkit_web_view_get_title(view);
     if (title && *title) gtk_window_set_title(static_cast<Window*>(data)->window, title);
+  }
+
+  static gboolean draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    paint_shadow(*static_cast<Window*>(data), cr);
+    return FALSE;  // the view paints itself over it
+  }
+
+  static void realized(GtkWidget*, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    set_margin(*window, window->margin);
+  }
+
+  // A maximised or full-screen window fills the screen with its content, without a shadow.
+  static gboolean window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    const bool filling = event->new_window_state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
+    const int margin = filling ? 0 : window->shadow;
+    if (margin != window->margin) set_margin(*window, margin);
+    return FALSE;
   }
 
   static void destroyed(GtkWidget* widget, gpointer data) { static_cast<GtkHost*>(data)->forget(widget); }
@@ -324,22 +382,23 @@ Json Window::state(WindowState state) const {
     case WindowState::inner_size: {
       int width = 0, height = 0;
       gtk_window_get_size(window, &width, &height);
-      return physical_size(width, height);
+      return physical_size(width - 2 * margin, height - 2 * margin);
     }
     case WindowState::outer_size: {
       GdkRectangle frame{};
       if (gdk_window) gdk_window_get_frame_extents(gdk_window, &frame);
-      return physical_size(frame.width, frame.height);
+      return physical_size(frame.width - 2 * margin, frame.height - 2 * margin);
     }
     case WindowState::inner_position: {
+      // The view's own window: the toplevel's begins at the shadow's margin, when there is one.
       int x = 0, y = 0;
-      if (gdk_window) gdk_window_get_origin(gdk_window, &x, &y);
+      if (auto* content = gtk_widget_get_window(GTK_WIDGET(view))) gdk_window_get_origin(content, &x, &y);
       return physical_point(x, y);
     }
     case WindowState::outer_position: {
       int x = 0, y = 0;
       gtk_window_get_position(window, &x, &y);
-      return physical_point(x, y);
+      return physical_point(x + margin, y + margin);
     }
     case WindowState::scale_factor:
       return scale;
@@ -347,17 +406,17 @@ Json Window::state(WindowState state) const {
   return nullptr;
 }
 
-// GTK sizes and places windows in logical pixels.
+// GTK sizes and places windows in logical pixels, the shadow's margin included.
 void Window::resize(const Extent& size) {
   const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-  gtk_window_resize(window, pixels_in(size.width, size.unit, PixelUnit::logical, scale),
-                    pixels_in(size.height, size.unit, PixelUnit::logical, scale));
+  gtk_window_resize(window, pixels_in(size.width, size.unit, PixelUnit::logical, scale) + 2 * margin,
+                    pixels_in(size.height, size.unit, PixelUnit::logical, scale) + 2 * margin);
 }
 
 void Window::move_to(const Point& position) {
   const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-  gtk_window_move(window, pixels_in(position.x, position.unit, PixelUnit::logical, scale),
-                  pixels_in(position.y, position.unit, PixelUnit::logical, scale));
+  gtk_window_move(window, pixels_in(position.x, position.unit, PixelUnit::logical, scale) - margin,
+                  pixels_in(position.y, position.unit, PixelUnit::logical, scale) - margin);
 }
 
 GtkHost::GtkHost(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands)
@@ -461,7 +520,15 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
   auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window->window = GTK_WINDOW(widget);
   gtk_window_set_title(window->window, options.title.c_str());
-  gtk_window_set_default_size(window->window, static_cast<int>(options.width), static_cast<int>(options.height));
+  // A frameless window's shadow shows only where a compositor blends windows; a see-through one has
+  // none, as on Windows: the overlay lies over the game unseen.
+  auto* screen = gtk_widget_get_screen(widget);
+  auto* clear_visual = gdk_screen_get_rgba_visual(screen);
+  if (!options.decorations && options.shadow && !options.transparent && clear_visual &&
+      gdk_screen_is_composited(screen))
+    window->shadow = window->margin = shadow_width;
+  gtk_window_set_default_size(window->window, static_cast<int>(options.width) + 2 * window->margin,
+                              static_cast<int>(options.height) + 2 * window->margin);
   gtk_window_set_resizable(window->window, options.resizable);
   gtk_window_set_decorated(window->window, options.decorations);
   gtk_window_set_keep_above(window->window, options.always_on_top);
@@ -477,8 +544,8 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
     gtk_widget_input_shape_combine_region(widget, nowhere);
     cairo_region_destroy(nowhere);
   }
-  if (options.transparent) {
-    if (auto* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) gtk_widget_set_visual(widget, visual);
+  if (options.transparent || window->shadow) {
+    if (clear_visual) gtk_widget_set_visual(widget, clear_visual);
     gtk_widget_set_app_paintable(widget, TRUE);
   }
 
@@ -488,6 +555,12 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
     webkit_web_view_set_background_color(window->view, &clear);
   }
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window->view));
+  if (window->shadow) {
+    set_margin(*window, window->shadow);
+    g_signal_connect(widget, "draw", G_CALLBACK(Signals::draw), window.get());
+    g_signal_connect(widget, "realize", G_CALLBACK(Signals::realized), window.get());
+    g_signal_connect(widget, "window-state-event", G_CALLBACK(Signals::window_state), window.get());
+  }
   if (options.title.empty())
     g_signal_connect(window->view, "notify::title", G_CALLBACK(Signals::page_title), window.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(Signals::destroyed), this);
@@ -510,6 +583,7 @@ void GtkHost::forget(GtkWidget* widget) {
     // The view may still hand over a message while it goes; none may reach the Window freed here.
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(window.view), &window);
     g_signal_handlers_disconnect_by_data(window.view, &window);
+    g_signal_handlers_disconnect_by_data(window.window, &window);
     if (auto* drag = window.drag.context) g_object_weak_unref(G_OBJECT(drag), forget_drag, &window);
     return remove_window(std::string(label));
   }

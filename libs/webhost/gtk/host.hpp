@@ -22,6 +22,10 @@ struct Window final : HostWindow {
   GtkHost* host = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  // A frameless window may draw its own shadow, in a see-through margin around the view that the
+  // compositor shows; `shadow` is that margin's width, `margin` the one it has now (none while maximised).
+  int shadow = 0;
+  int margin = 0;
   // The last press in the page, where a drag or resize starts from.
   struct Press {
     int button = 1;

@@ -16,10 +16,19 @@ bool has_render_node() {
   return false;
 }
 
-// The picture that the window list and the task bar show for every window, which comes with the pages
-// as window-icon.png; pages without one leave the desktop's default.
-void use_window_icon(const EmbeddedAssets* assets) {
-  const EmbeddedFile* file = assets ? assets->find("/window-icon.png") : nullptr;
+// The picture that the window list and the task bar show for every window: the configured pixels, or
+// the pages' window-icon.png; without either, the desktop's default.
+void use_window_icon(const AppConfig& config) {
+  constexpr int side = 32;
+  if (config.window_icon.size() == side * side * 4) {
+    // The pixels outlive the loop: they are compiled into the program.
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(config.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, side, side,
+                                               side * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+    return;
+  }
+  const EmbeddedFile* file = config.assets ? config.assets->find("/window-icon.png") : nullptr;
   if (!file) return;
   const auto bytes = decompress(*file);
   if (!bytes) return;
@@ -45,7 +54,7 @@ int run_window_app(const AppConfig& config, const CommandTable& table, const Set
   }
   g_set_prgname(config.product_name.c_str());
   g_set_application_name(config.product_name.c_str());
-  use_window_icon(config.assets);
+  use_window_icon(config);
   gtk::GtkHost host(config, table, host_commands);
   return host.run(setup);
 }

@@ -4,6 +4,7 @@
 // the framework commands each window may call, and the embedded page files.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ struct AppConfig {
   // The pages' background, 0xRRGGBB: what an opaque window shows before its page paints and between pages.
   std::uint32_t page_background = 0x000000;
   PageLookup page_lookup = PageLookup::routed;
+  // The windows' default icon, 32 by 32 RGBA pixels row by row from the top; without one, the pages'
+  // window-icon.png where they have it.
+  std::span<const unsigned char> window_icon;
   // The words before the reason when the windows cannot be opened or the loop fails.
   std::string run_failure = "running the application failed";
   // A development build's server of the pages ("http://localhost:1420"): the windows show its pages, at
