@@ -21,7 +21,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 import { backendPath, backendSystem, Headless } from '../support/headless';
-import { installerCommand, run, test as installerTest } from '../support/installer';
+import { installerSystem, run, test as installerTest } from '../support/installer';
 import { importArchive, packIndex, sha1, withDialog, writePack, type IndexFile } from '../support/packs';
 import { jar, platformBench, type PlatformBench } from '../support/platforms';
 
@@ -260,14 +260,16 @@ describe('a command that fails half way leaves every record and file as it was',
 installerTest(
   'uninstall keeps what the user put into the install folder and what a link there leads to',
   async ({ machine }) => {
-    const onWindows = installerCommand().some((part) => part.toLowerCase().endsWith('.exe'));
+    const onWindows = installerSystem() === 'windows';
+    // The installer may be built for another system than the launcher of this run.
+    const installerPath = (local: string) => (onWindows ? backendPath(local) : local);
     const program = onWindows ? 'pellisar-launcher.exe' : 'pellisar-launcher';
     const payload = path.join(machine.home, 'payload');
     write(path.join(payload, program), 'MZ');
     write(path.join(payload, 'assets', 'icon.png'), 'icon');
     const folder = path.join(machine.home, 'Pellisar Launcher');
-    const installer = machine.start(['--payload', backendPath(payload)]);
-    expect((await run(installer, 'run_install', { installPath: backendPath(folder) })).errors).toEqual([]);
+    const installer = machine.start(['--payload', installerPath(payload)]);
+    expect((await run(installer, 'run_install', { installPath: installerPath(folder) })).errors).toEqual([]);
 
     const outside = path.join(machine.home, 'elsewhere');
     const canaries: Record<string, string> = {
