@@ -18,7 +18,7 @@ import {
 import path from 'node:path';
 import type { Readable } from 'node:stream';
 import { expect, test } from 'vitest';
-import { backendSystem, Headless, joinBackend, localPath } from '../support/headless';
+import { backendSystem, Headless, joinBackend, localPath, sanitized } from '../support/headless';
 import { withDialog } from '../support/packs';
 
 const bigSize = 4 * 2 ** 30 + 2 ** 20;
@@ -76,7 +76,8 @@ const rows: Record<string, Row> = {
   },
 };
 
-test.skipIf(backendSystem() === 'windows').each(Object.entries(rows))(
+// The peak is the release build's: the sanitizers' own bookkeeping needs several times as much.
+test.skipIf(backendSystem() === 'windows' || sanitized()).each(Object.entries(rows))(
   '%s of a file over 4 GiB gives back its bytes within a small peak of memory',
   async (_command, row) => {
     const launcher = Headless.start();

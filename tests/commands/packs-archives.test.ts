@@ -1,7 +1,7 @@
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
-import { backendPath, backendSystem, Headless, headlessCommand } from '../support/headless';
+import { backendPath, backendSystem, Headless, headlessUnderMemoryLimit } from '../support/headless';
 import { dataRoot, importArchive, instanceFolder, packIndex, settledDataRoot, sha1, tree } from '../support/packs';
 import { jar, metadata, platformBench, type PlatformBench } from '../support/platforms';
 import { writeZip, type ZipEntry } from '../support/zip';
@@ -96,7 +96,7 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
   test.skipIf(backendSystem() === 'windows').each(bombs)(
     'an archive with %s fails with a clear error and leaves nothing',
     async (_what, entries, error) => {
-      const launcher = Headless.start({ command: ['prlimit', `--as=${2 ** 30}`, '--', ...headlessCommand()] });
+      const launcher = Headless.start({ command: headlessUnderMemoryLimit(2 ** 30) });
       try {
         const archive = path.join(launcher.home, 'бомба.mrpack');
         writeZip(archive, entries);

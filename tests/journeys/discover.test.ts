@@ -630,8 +630,10 @@ test('the custom pack list of the build installs a pack, and an entry without a 
   ];
   bench.world.publish('packs.json', Buffer.from(JSON.stringify({ packs })));
   await openBrowser();
-  // The home page searched too; the browser's own first search is the last one there is.
+  // The browser's own first search is the last one there is; its page comes when first shown.
   const searches = () => bridge.calls.filter((call) => call.command.startsWith('search_')).length;
+  await contentTab('Кастомные').waitFor();
+  await expect.poll(searches).toBeGreaterThan(0);
   await page.getByRole('status', { name: 'Поиск' }).waitFor({ state: 'detached' });
   const before = searches();
   await contentTab('Кастомные').click();

@@ -34,8 +34,16 @@ export function headlessCommand(): string[] {
  * the program runs as it is.
  */
 export function headlessUnderMemoryLimit(bytes: number): string[] {
-  if (backendSystem() === 'windows') return headlessCommand();
+  if (backendSystem() === 'windows' || sanitized()) return headlessCommand();
   return ['prlimit', `--as=${bytes}`, '--', ...headlessCommand()];
+}
+
+/**
+ * Whether the program under test is the build with the address and undefined-behaviour sanitizers, which
+ * reserves terabytes of address space and needs several times the memory of the release.
+ */
+export function sanitized(): boolean {
+  return headlessCommand().some((part) => part.includes('linux-sanitize'));
 }
 
 /** The system the back end under test was built for, as `runtime_os` names it. */
