@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,16 +50,24 @@ Result<std::optional<std::string>> read_text_if_exists(const fs::path& path) {
   return std::optional<std::string>(std::move(bytes));
 }
 
-Result<std::string> file_digest_hex(platform::DigestKind kind, const fs::path& path) {
+Result<void> each_block(const fs::path& path, const std::function<Result<void>(std::string_view block)>& use) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(io_error("cannot open", path));
-  platform::Hasher hasher(kind);
-  std::string buffer(256 * 1024, '\0');
+  std::vector<char> block(256 * 1024);
   while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    if (in.gcount() > 0) TRY_VOID(use(std::string_view(block.data(), static_cast<std::size_t>(in.gcount()))));
   }
   if (in.bad()) return fail(io_error("cannot read", path));
+  return {};
+}
+
+Result<std::string> file_digest_hex(platform::DigestKind kind, const fs::path& path) {
+  platform::Hasher hasher(kind);
+  TRY_VOID(each_block(path, [&](std::string_view block) -> Result<void> {
+    hasher.update(block);
+    return {};
+  }));
   return hasher.finish_hex();
 }
 
@@ -159,15 +168,8 @@ bool still_written(const fs::path& sibling, std::string_view tail) {
 
 Result<void> copy_whole(const fs::path& from, const fs::path& to) {
   TRY_VOID(create_folders(to.parent_path()));
-  std::ifstream source(from, std::ios::binary);
-  if (!source) return fail(io_error("cannot be opened", from));
   auto copy = TRY(PendingFile::create(to));
-  std::vector<char> block(1 << 20);
-  while (source) {
-    source.read(block.data(), static_cast<std::streamsize>(block.size()));
-    if (source.gcount() > 0) TRY_VOID(copy.write({block.data(), static_cast<std::size_t>(source.gcount())}));
-  }
-  if (source.bad()) return fail(io_error("cannot be read", from));
+  TRY_VOID(each_block(from, [&](std::string_view block) { return copy.write(block); }));
   return copy.commit();
 }
 

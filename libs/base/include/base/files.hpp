@@ -27,6 +27,9 @@ Result<std::string> read_file(const fs::path& path);
 // Missing file: nullopt. Unreadable or not UTF-8: an Io error.
 Result<std::optional<std::string>> read_text_if_exists(const fs::path& path);
 
+// Hands `use` a file's bytes a block at a time, to its end.
+Result<void> each_block(const fs::path& path, const std::function<Result<void>(std::string_view block)>& use);
+
 // The digest of a file's bytes, read a block at a time, as lower-case hexadecimal.
 Result<std::string> file_digest_hex(platform::DigestKind kind, const fs::path& path);
 
