@@ -7,6 +7,10 @@
 #include <mutex>
 #include <span>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include "base/paths.hpp"
 #include "core/game/launch/sessions.hpp"
 #include "platform/child.hpp"
@@ -118,6 +122,25 @@ TEST_F(GameSessions, TheWatcherOfAStoppedGameLeavesTheNextLaunchInPlace) {
   // A reservation that never got its game gives the place back.
   EXPECT_FALSE(launch::any_session_running());
 }
+
+#ifndef _WIN32
+TEST_F(GameSessions, AGameWhoseHelperHoldsItsStreamsSilentlyIsToldEnded) {
+  RecordedEvents events;
+  auto reservation = launch::reserve_session("a");
+  ASSERT_TRUE(reservation);
+  // The helper inherits both streams and keeps them open, saying nothing, long after the game is gone.
+  auto child = platform::start_child("/bin/sh", {"-c", "sleep 600 & echo $!"}, {});
+  ASSERT_TRUE(child) << child.error().display();
+  launch::run_session(events, std::move(*reservation), *child, {});
+  events.wait_for("exit_a");
+
+  const auto recorded = events.events();
+  const auto line = std::ranges::find(recorded, std::string("log_a"), &std::pair<std::string, std::string>::first);
+  ASSERT_NE(line, recorded.end());
+  const auto helper = std::stoi(line->second.substr(1));  // the payload is the line as a JSON string
+  EXPECT_EQ(::kill(helper, SIGKILL), 0) << "the end was told only once the helper had gone";
+}
+#endif
 
 TEST(GameOutput, LinesAreValidTextWithoutTheToken) {
   struct Case {

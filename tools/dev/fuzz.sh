@@ -66,6 +66,6 @@ cmd_tsan() {
     status=1
   fi
   rm -rf "$reports"
-  echo "tests: $PASSED passed, $FAILED failed"
+  print_summary
   return $status
 }

@@ -44,6 +44,18 @@ run_vitest() {
   ' "$report" 2>/dev/null); then
     PASSED=$((PASSED + ${counts% *}))
     FAILED=$((FAILED + ${counts#* }))
+    local name
+    while IFS= read -r name; do
+      FAILED_NAMES+=("$title: $name")
+    done < <(node -e '
+      const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+      for (const file of r.testResults) {
+        const where = require("path").relative(".", file.name);
+        const failed = file.assertionResults.filter((test) => test.status === "failed");
+        for (const test of failed) console.log(`${where}: ${test.fullName}`);
+        if (!failed.length && file.status === "failed") console.log(`${where}: ${file.message.split("\n")[0]}`);
+      }
+    ' "$report" 2>/dev/null)
   else
     # No report: the runner itself failed before any test could.
     FAILED=$((FAILED + 1))

@@ -11,6 +11,8 @@ install_test_tools() {
 
 PASSED=0
 FAILED=0
+# The names of the tests that failed, told again just before the summary so that a long log's tail says which.
+FAILED_NAMES=()
 
 # Counts a runner's outcome from its own summary, which it prints before this line.
 record_ctest() {
@@ -22,6 +24,17 @@ record_ctest() {
   total=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
   PASSED=$((PASSED + total - failed))
   FAILED=$((FAILED + failed))
+  local name
+  while IFS= read -r name; do
+    FAILED_NAMES+=("$2: $name")
+  done < <(sed -n '/^The following tests FAILED:/,/^Errors while running/{s/^[[:space:]]*[0-9]* - //p}' "$log")
+}
+
+# The line that ends a run, after the names of whatever failed.
+print_summary() {
+  local name
+  for name in "${FAILED_NAMES[@]}"; do echo "failed: $name"; done
+  echo "tests: $PASSED passed, $FAILED failed"
 }
 
 run_ctest() {
@@ -31,7 +44,7 @@ run_ctest() {
   say "unit tests: $preset"
   local status=0
   (cd "build/$preset" && ctest --output-on-failure -j "$JOBS") 2>&1 | tee "$log" || status=1
-  record_ctest "$log"
+  record_ctest "$log" "$preset"
   return $status
 }
 
@@ -42,6 +55,6 @@ run_test_layers() {
   run_windows_tests || status=1
   run_window_tests || status=1
   run_node_tests || status=1
-  echo "tests: $PASSED passed, $FAILED failed"
+  print_summary
   [ $status -eq 0 ] && [ "$FAILED" -eq 0 ]
 }

@@ -50,7 +50,12 @@ run_overlay_window_test() { run_window_script "the overlay" tests/window/overlay
 count_window_summary() {
   local line
   line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$1" | tail -n1)
+  local name
+  while IFS= read -r name; do
+    FAILED_NAMES+=("$name")
+  done < <(sed -nE 's/^not ok - (.*)/window: \1/p; s/^[[:space:]]*(×|✗) (.*)/window: \2/p' "$1")
   if [ -z "$line" ]; then
+    FAILED_NAMES+=("window: a run that printed no summary")
     FAILED=$((FAILED + 1))
     return 1
   fi

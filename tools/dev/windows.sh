@@ -145,11 +145,11 @@ run_windows_tests() {
   wineserver -p10
   say "unit tests: windows (Wine)"
   (cd build/windows && ctest --output-on-failure -j "$JOBS" -E '^Installer\.') 2>&1 | tee "$log" || status=1
-  record_ctest "$log"
+  record_ctest "$log" windows
   # The installer's tests write the one per-user uninstall entry, which every process of a Wine prefix
   # shares, so they take turns.
   (cd build/windows && ctest --output-on-failure -R '^Installer\.') 2>&1 | tee "$log" || status=1
-  record_ctest "$log"
+  record_ctest "$log" windows
   if declare -F run_command_tests >/dev/null; then
     say "command tests: windows (Wine)"
     PELLISAR_HEADLESS="wine $ROOT/build/windows/bin/pellisar-launcher-headless.exe" \

@@ -1,5 +1,7 @@
 #include "core/game/launch/sessions.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -97,18 +99,62 @@ class LogSink {
   std::ofstream file_;
 };
 
+// The game's two streams, read each on a thread of its own. Once the game has ended they are read while
+// they still bring lines: a process the game started may hold them open and go on writing. One that
+// holds them silently for `quiet` is let be, and the game's end is told without waiting for it.
+class StreamReaders {
+ public:
+  static constexpr auto quiet = std::chrono::seconds(2);
+
+  explicit StreamReaders(std::shared_ptr<LogSink> sink) : sink_(std::move(sink)) {}
+
+  static void start(const std::shared_ptr<StreamReaders>& readers, platform::ChildStream stream) {
+    std::thread([readers, stream] {
+      platform::read_line_blocks(stream, [&](auto lines) {
+        readers->sink_->lines(lines);
+        readers->heard();
+      });
+      readers->ended();
+    }).detach();
+  }
+
+  // Called once the game has ended.
+  void settle() {
+    std::unique_lock lock(mutex_);
+    last_heard_ = std::chrono::steady_clock::now();
+    while (open_ > 0 && std::chrono::steady_clock::now() < last_heard_ + quiet)
+      changed_.wait_until(lock, last_heard_ + quiet);
+  }
+
+ private:
+  void heard() {
+    std::lock_guard lock(mutex_);
+    last_heard_ = std::chrono::steady_clock::now();
+    changed_.notify_all();
+  }
+
+  void ended() {
+    std::lock_guard lock(mutex_);
+    --open_;
+    changed_.notify_all();
+  }
+
+  std::shared_ptr<LogSink> sink_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int open_ = 2;
+  std::chrono::steady_clock::time_point last_heard_ = std::chrono::steady_clock::now();
+};
+
 void watch(base::Events& events, std::string instance_id, std::uint64_t serial, platform::Child child,
            std::shared_ptr<LogSink> sink) {
   const auto started = std::chrono::steady_clock::now();
-  std::thread output(
-      [stream = child.output, sink] { platform::read_line_blocks(stream, [&](auto lines) { sink->lines(lines); }); });
-  std::thread errors(
-      [stream = child.errors, sink] { platform::read_line_blocks(stream, [&](auto lines) { sink->lines(lines); }); });
+  const auto readers = std::make_shared<StreamReaders>(sink);
+  StreamReaders::start(readers, child.output);
+  StreamReaders::start(readers, child.errors);
   platform::wait_for_child(child);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-  // A process the game started may hold its streams open after the game itself ends.
-  output.join();
-  errors.join();
+  readers->settle();
   sink->flush();
 
   if (auto added = add_instance_playtime(instance_id, static_cast<std::uint64_t>(seconds.count())); !added)
