@@ -25,6 +25,15 @@ TEST(PageMessages, InvokesAreReadOrRefused) {
     EXPECT_FALSE(webhost::read_invoke(text)) << text;
 }
 
+TEST(PageMessages, AThemeColourIsReadFromItsOwnMessageAlone) {
+  EXPECT_EQ(webhost::read_theme_color(R"({"kind":"theme-color","color":"#faf0F0"})"), 0xfaf0f0u);
+  EXPECT_EQ(webhost::read_theme_color(R"({"color":"#000001","kind":"theme-color"})"), 0x000001u);
+  for (const auto* text : {R"({"kind":"theme-color","color":"#faf0f"})", R"({"kind":"theme-color","color":"faf0f0a"})",
+                           R"({"kind":"theme-color","color":"#gaf0f0"})", R"({"kind":"theme-color"})",
+                           R"({"kind":"invoke","id":1,"command":"theme-color","color":"#faf0f0"})"})
+    EXPECT_FALSE(webhost::read_theme_color(text)) << text;
+}
+
 TEST(PageMessages, HostMessagesHaveTheirFixedShape) {
   const auto parsed = [](const std::string& text) { return Json::parse(text); };
   EXPECT_EQ(parsed(webhost::reply_message(3, Json{{"a", 1}})),

@@ -103,7 +103,7 @@ webhost::AppConfig test_config() {
 }
 
 // Runs the window program on the stand-in runtime until its main window closes; gives its exit code.
-int run(Steps& given) {
+int run(Steps& given, const std::function<void(webhost::AppConfig&)>& adjust = {}) {
   current = &given;
   standin_watch(watched);
   standin_receive(received);
@@ -113,7 +113,9 @@ int run(Steps& given) {
   const auto made = [runtime](HWND parent, const ViewSetup& setup, ViewEvents& events) {
     return create_browser_view_with(runtime, parent, setup, events);
   };
-  const int code = run_app(test_config(), table, {}, {}, made);
+  auto config = test_config();
+  if (adjust) adjust(config);
+  const int code = run_app(config, table, {}, {}, made);
   standin_watch(nullptr);
   standin_receive(nullptr);
   return code;
@@ -347,6 +349,44 @@ TEST_F(WebView2, AnOpaqueWindowStartsOnThePagesBackgroundNotWhite) {
     EXPECT_NE(background, Json({255, 255, 255, 255})) << background.dump();
   });
   EXPECT_EQ(run(steps), 0);
+}
+
+TEST_F(WebView2, TheBandAboveTheViewAndTheViewsBackgroundFollowThePagesThemeColour) {
+  Steps steps;
+  // The colour the parent window paints as its own background, which shows in the band along its top
+  // that the view leaves: painted into a bitmap of ours, as the screen's pixels are not to be read here.
+  const auto band = [](HWND parent) {
+    const HDC screen = GetDC(parent);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 8);
+    const auto previous = SelectObject(memory, bitmap);
+    SendMessageW(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+    const auto pixel = GetPixel(memory, 40, 1);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(parent, screen);
+    return Json({GetRValue(pixel), GetGValue(pixel), GetBValue(pixel)});
+  };
+  steps.message = [&, loads = 0](HWND parent, const Json& message) mutable {
+    if (is_loaded(message) && ++loads == 1) {
+      EXPECT_EQ(band(parent), Json({11, 17, 11}));
+      const Json light = {{"kind", "theme-color"}, {"color", "#faf0f0"}};
+      EXPECT_TRUE(standin_post(parent, (secret_of(parent) + light.dump()).c_str()));
+      invoke(parent, 99, "echo", {{"text", "после цвета"}});
+    } else if (is_reply(message, 99)) {
+      EXPECT_EQ(state_of(parent)["background"], Json({250, 240, 240, 255}));
+      EXPECT_EQ(band(parent), Json({250, 240, 240}));
+      close_main(parent);
+    }
+  };
+  // A frameless window leaves the band along its top to the resize.
+  EXPECT_EQ(run(steps,
+                [](webhost::AppConfig& config) {
+                  config.page_background = 0x0b110b;
+                  config.windows[0].decorations = false;
+                }),
+            0);
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ class StandInView final : public BrowserView {
   void focus() override {}
   void set_visible(bool shown) override { visible = shown; }
   void parent_moved() override {}
+  void set_background(std::uint32_t) override {}
   void close() override {}
 
   void post(const Json& message, bool sealed = true, std::string from = "") {

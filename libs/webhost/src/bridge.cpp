@@ -39,6 +39,18 @@ constexpr std::string_view bridge_template = R"js((() => {
     event.preventDefault();
     post(JSON.stringify({ kind: "invoke", id: null, command: "plugin:opener|open_url", args: { url: address.href } }));
   });
+
+  let themeColor = "";
+  const tellThemeColor = () => {
+    const color = document.querySelector('meta[name="theme-color"]')?.content ?? "";
+    if (color === themeColor || !/^#[0-9a-f]{6}$/i.test(color)) return;
+    themeColor = color;
+    post(JSON.stringify({ kind: "theme-color", color }));
+  };
+  document.addEventListener("DOMContentLoaded", () => {
+    tellThemeColor();
+    new MutationObserver(tellThemeColor).observe(document.head, { childList: true, subtree: true, attributes: true });
+  });
 })();
 )js";
 
@@ -66,6 +78,19 @@ base::Result<Invoke> read_invoke(std::string_view text) {
   if (const auto args = message.find("args"); args != message.end() && !args->is_null()) out.args = *args;
   if (!out.args.is_object()) return base::fail(base::Error::message("the arguments of a page message are no object"));
   return out;
+}
+
+std::optional<std::uint32_t> read_theme_color(std::string_view text) {
+  // Invokes, by far the most messages, are told apart without being read twice.
+  if (text.find(R"("theme-color")") == std::string_view::npos) return std::nullopt;
+  const auto parsed = base::parse_json(text);
+  if (!parsed || !parsed->value.is_object() || parsed->value.value("kind", "") != "theme-color") return std::nullopt;
+  const auto color = parsed->value.value("color", "");
+  const auto bytes = color.size() == 7 && color[0] == '#' ? base::from_hex(color.substr(1)) : std::nullopt;
+  if (!bytes) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const auto byte : *bytes) value = value << 8 | static_cast<std::uint8_t>(byte);
+  return value;
 }
 
 std::string reply_message(const Json& id, const base::OrderedJson& value) {

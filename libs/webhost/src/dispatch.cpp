@@ -247,6 +247,10 @@ void answer(Call& call, Result<Json> result) {
 
 void handle_page_message(std::string_view label, PageOrigin origin, std::string_view text, const AppConfig& config,
                          const CommandTable& table, const HostCommands& host_commands, Backend& backend) {
+  if (const auto color = read_theme_color(text)) {
+    if (origin == PageOrigin::own_pages) backend.page_color(label, *color);
+    return;
+  }
   auto invoke = read_invoke(text);
   if (!invoke) {
     std::fprintf(stderr, "[webhost] window %.*s: %s\n", static_cast<int>(label.size()), label.data(),

@@ -330,7 +330,7 @@ void Window::title_changed(std::string_view title) {
 
 Win32Host::Win32Host(const AppConfig& config, const CommandTable& table, const HostCommands& host_commands,
                      ViewFactory make_view)
-    : WindowHost(config, table, host_commands), make_view_(std::move(make_view)) {
+    : WindowHost(config, table, host_commands), make_view_(std::move(make_view)), page_rgb_(config.page_background) {
   register_classes();
   queue_window =
       CreateWindowExW(0, queue_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -414,7 +414,7 @@ base::Result<void> Win32Host::open_window(const WindowOptions& options) {
   setup.answered_origins = answered_origins();
   setup.data_folder = view_data_folder(
       platform::local_data_folder().value_or(platform::executable_path().parent_path()), config_.identifier);
-  setup.background = config_.page_background;
+  setup.background = page_rgb_;
   setup.transparent = options.transparent;
   setup.keeps_no_data = !address.own_page;
   setup.devtools = GetEnvironmentVariableW(L"PELLISAR_DEVTOOLS", nullptr, 0) > 0;
@@ -479,11 +479,23 @@ void Win32Host::on_files_dropped(Window& window, std::vector<std::filesystem::pa
 }
 
 HBRUSH Win32Host::background() {
-  if (!background_) {
-    const auto colour = config_.page_background;
-    background_ = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-  }
+  if (!background_)
+    background_ = CreateSolidBrush(RGB((page_rgb_ >> 16) & 0xFF, (page_rgb_ >> 8) & 0xFF, page_rgb_ & 0xFF));
   return background_;
+}
+
+// The pages share one theme: every window follows the page that told it.
+void Win32Host::page_color(std::string_view, std::uint32_t rgb) {
+  if (rgb == page_rgb_) return;
+  page_rgb_ = rgb;
+  if (background_) DeleteObject(background_);
+  background_ = nullptr;
+  for (auto& [label, entry] : windows_) {
+    auto& window = static_cast<Window&>(*entry);
+    if (window.options.transparent) continue;
+    if (window.view) window.view->set_background(rgb);
+    InvalidateRect(window.hwnd, nullptr, TRUE);
+  }
 }
 
 std::optional<std::filesystem::path> Win32Host::ask(const base::DialogRequest& request) {

@@ -70,8 +70,10 @@ class Win32Host final : public WindowHost {
   void on_message(Window& window, std::string_view text) { on_page_message(window, text); }
   void on_files_dropped(Window& window, HDROP drop);
   void on_files_dropped(Window& window, std::vector<std::filesystem::path> paths, POINT at);
-  // What an opaque window paints where its view is not (yet): the pages' background.
+  // What an opaque window paints where its view is not (yet), the band along its top included: the
+  // pages' background, then the colour their top edge tells.
   HBRUSH background();
+  void page_color(std::string_view label, std::uint32_t rgb) override;
   void on_view_failed(Window& window, const std::string& why);
   void forget(HWND hwnd);
   using WindowHost::end_when_no_window_shows;
@@ -83,6 +85,7 @@ class Win32Host final : public WindowHost {
 
   ViewFactory make_view_;
   std::string failure_;  // a configured window's view that failed before the loop ended
+  std::uint32_t page_rgb_ = 0;
   HBRUSH background_ = nullptr;
 };
 

@@ -76,6 +76,8 @@ class BrowserView {
   virtual void set_visible(bool visible) = 0;
   // The view places its pop-ups (lists, pickers) from where the window was when it last heard.
   virtual void parent_moved() = 0;
+  // What the view shows before a page paints and between pages, as the page's colour changes; 0xRRGGBB.
+  virtual void set_background(std::uint32_t rgb) = 0;
   // Ends the view while its window still stands; later calls do nothing, and nothing more is heard.
   virtual void close() = 0;
 };

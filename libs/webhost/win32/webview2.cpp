@@ -226,6 +226,20 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
   void parent_moved() {
     if (controller_.pointer) controller_->NotifyParentWindowPositionChanged();
   }
+  void set_background(std::uint32_t rgb) {
+    setup_.background = rgb;
+    show_background();
+  }
+  void show_background() {
+    if (!controller_.pointer) return;
+    const auto colours = query<ICoreWebView2Controller2>(controller_.pointer, IID_ICoreWebView2Controller2);
+    const auto rgb = setup_.background;
+    if (colours.pointer)
+      colours->put_DefaultBackgroundColor(setup_.transparent ? COREWEBVIEW2_COLOR{0, 0, 0, 0}
+                                                             : COREWEBVIEW2_COLOR{255, static_cast<BYTE>(rgb >> 16),
+                                                                                  static_cast<BYTE>(rgb >> 8),
+                                                                                  static_cast<BYTE>(rgb)});
+  }
 
   void dropped(IDataObject* data, POINTL at) {
     if (closed_) return;
@@ -338,13 +352,7 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
         swipes->put_IsSwipeNavigationEnabled(FALSE);
     }
     // An opaque window shows the pages' own background until a page paints, never the view's white.
-    const auto colours = query<ICoreWebView2Controller2>(controller_.pointer, IID_ICoreWebView2Controller2);
-    if (colours.pointer)
-      colours->put_DefaultBackgroundColor(setup_.transparent
-                                              ? COREWEBVIEW2_COLOR{0, 0, 0, 0}
-                                              : COREWEBVIEW2_COLOR{255, static_cast<BYTE>(setup_.background >> 16),
-                                                                   static_cast<BYTE>(setup_.background >> 8),
-                                                                   static_cast<BYTE>(setup_.background)});
+    show_background();
     // Outside drops would open the file as a page; files reach the page as paths, through our drop target.
     const auto dropping = query<ICoreWebView2Controller4>(controller_.pointer, IID_ICoreWebView2Controller4);
     if (dropping.pointer) dropping->put_AllowExternalDrop(FALSE);
@@ -560,6 +568,7 @@ class HeldView final : public BrowserView {
   void focus() override { view_->focus(); }
   void set_visible(bool visible) override { view_->set_visible(visible); }
   void parent_moved() override { view_->parent_moved(); }
+  void set_background(std::uint32_t rgb) override { view_->set_background(rgb); }
   void close() override { view_->close(); }
 
  private:

@@ -22,3 +22,18 @@ test.for([
   stop();
   expect(vi.getTimerCount()).toBe(0);
 });
+
+test('spinners shown together turn together, on one clock', () => {
+  vi.useFakeTimers();
+  document.body.innerHTML = '<span></span><span></span>';
+  const [first, second] = [...document.querySelectorAll('span')];
+  const stopFirst = spin(first!) as () => void;
+  vi.advanceTimersByTime(spinStepMs);
+  const stopSecond = spin(second!) as () => void;
+  expect(vi.getTimerCount()).toBe(1);
+  vi.advanceTimersByTime(spinStepMs);
+  expect([first!.style.transform, second!.style.transform]).toEqual(['rotate(90deg)', 'rotate(90deg)']);
+  stopFirst();
+  stopSecond();
+  expect(vi.getTimerCount()).toBe(0);
+});

@@ -50,6 +50,13 @@ class Backend : public App {
   virtual base::Result<void> register_shortcut(const Accelerator& accelerator, std::string text, std::string label) = 0;
   virtual base::Result<void> unregister_shortcut(const Accelerator& accelerator) = 0;
   virtual bool is_shortcut_registered(const Accelerator& accelerator) = 0;
+
+  // The page of window `label` shows its top edge in `rgb` (0xRRGGBB) now; for a back end that paints
+  // anything beside its views.
+  virtual void page_color(std::string_view label, std::uint32_t rgb) {
+    (void)label;
+    (void)rgb;
+  }
 };
 
 struct AppConfig;

@@ -5,6 +5,8 @@
 //   window.__PELLISAR_IPC__ = { post(text), receive: null, assetBase, label, addresses }
 //
 // page -> host:  {"kind":"invoke","id":N,"command":"name","args":{...}}
+//                {"kind":"theme-color","color":"#rrggbb"}: the page's <meta name="theme-color">, sent by the
+//                bridge whenever it changes, for what a host paints beside the view in the page's colour
 // host -> page:  {"kind":"reply","id":N,"ok":true,"value":...} / {"kind":"reply","id":N,"ok":false,"error":...}
 //                {"kind":"event","event":"name","payload":...}
 //                {"kind":"shortcut","shortcut":"Alt+Backquote","state":"Pressed"|"Released"}
@@ -12,6 +14,7 @@
 // The browser view's message channel is reachable from every frame, so each window gets a secret
 // that only the script in its top frame holds, and every message must begin with it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +33,9 @@ struct Invoke {
 };
 
 base::Result<Invoke> read_invoke(std::string_view text);
+
+// The colour of a theme-color message as 0xRRGGBB; nullopt for every other message.
+std::optional<std::uint32_t> read_theme_color(std::string_view text);
 
 std::string reply_message(const Json& id, const base::OrderedJson& value);
 std::string rejection_message(const Json& id, const Json& error);

@@ -27,7 +27,7 @@ export const paletteProperties: Record<keyof ThemePalette, string> = {
   border: '--border',
 };
 
-type Channels = [number, number, number];
+export type Channels = [number, number, number];
 
 export function hexToChannels(hex: string): Channels {
   const digits = hex.replace(/^#/, '');
@@ -70,6 +70,27 @@ export function hslToChannels(hue: number, saturation: number, lightness: number
 
 export function channelsToHex(channels: Channels): string {
   return '#' + channels.map((value) => value.toString(16).padStart(2, '0')).join('');
+}
+
+/** A colour as the themes write it (#rgb, #rgba, #rrggbb, #rrggbbaa, rgb() or rgba()), alpha in 0..1. */
+export function parseColor(text: string): [number, number, number, number] | null {
+  const value = text.trim();
+  const hex = /^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i.exec(value)?.[1];
+  if (hex) {
+    const digits = hex.length <= 4 ? [...hex].map((digit) => digit + digit).join('') : hex;
+    const [r, g, b, a = 255] = (digits.match(/../g) ?? []).map((pair) => parseInt(pair, 16));
+    return [r!, g!, b!, a / 255];
+  }
+  const functional = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)(?:[\s,/]+([\d.]+))?\s*\)$/i.exec(value);
+  if (!functional) return null;
+  const [, r, g, b, a] = functional;
+  return [Number(r), Number(g), Number(b), a === undefined ? 1 : Number(a)];
+}
+
+/** `top`, at `opacity` times its own alpha, laid over the opaque `under`. */
+export function blendOver(under: Channels, top: [number, number, number, number], opacity = 1): Channels {
+  const alpha = top[3] * opacity;
+  return under.map((channel, index) => Math.round(top[index]! * alpha + channel * (1 - alpha))) as Channels;
 }
 
 const hsl = (h: number, s: number, l: number) => channelsToHex(hslToChannels(h, s, l));

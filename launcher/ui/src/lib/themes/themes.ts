@@ -4,7 +4,15 @@
 import { convertFileSrc, invoke } from '../bridge';
 import { sendPageEvent } from '../pageEvents';
 import { storageKeys, writeStorage } from '../storage';
-import { dominantColorOfImage, paletteFromAccent, paletteProperties, type ThemePalette } from './palette';
+import {
+  blendOver,
+  channelsToHex,
+  dominantColorOfImage,
+  paletteFromAccent,
+  paletteProperties,
+  parseColor,
+  type ThemePalette,
+} from './palette';
 
 export interface BuiltinTheme {
   id: string;
@@ -118,6 +126,27 @@ export async function applyTheme(theme: string, background: string): Promise<voi
 
   sendPageEvent('qv_theme', { theme, bg: background });
   publishOverlaySnapshot();
+  publishThemeColor();
+}
+
+/**
+ * The window's top edge, the title bar over the background, as the page's theme colour: a host that
+ * paints a band beside its view (the resize band along a frameless window's top) paints it alike.
+ */
+export function publishThemeColor(): void {
+  const computed = getComputedStyle(document.documentElement);
+  const background = parseColor(computed.getPropertyValue('--bg'));
+  if (!background) return;
+  const bar = parseColor(computed.getPropertyValue('--header-bg'));
+  // The title bar draws the header colour at nine tenths (`bg-titlebar/90`).
+  const edge = bar ? blendOver([background[0], background[1], background[2]], bar, 0.9) : background.slice(0, 3);
+  let meta = document.head.querySelector<HTMLMetaElement>('meta[name="theme-color"]');
+  if (!meta) {
+    meta = document.createElement('meta');
+    meta.name = 'theme-color';
+    document.head.append(meta);
+  }
+  meta.content = channelsToHex(edge as [number, number, number]);
 }
 
 /** The overlay window mirrors the main window's theme from this record. */
