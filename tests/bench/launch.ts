@@ -87,18 +87,26 @@ try {
     await exited;
   }
 
+  // As many rounds as the reference has, and the same middle one of them: a single run moves by a
+  // tenth of a second with whatever else the machine does.
   installStandIn(session, '1.20.1', mainClass, printLines);
-  const from = launcher.events.items.length;
-  const exited = launcher.nextEvent(`exit_${instanceId}`, from);
-  const start = performance.now();
-  await launcher.invoke('launch_game', launchArgs);
-  await exited;
-  const linesSeconds = (performance.now() - start) / 1000;
-  const lines = launcher.events.items
-    .slice(from)
-    .filter((event) => event.event === `log_${instanceId}`)
-    .map((event) => event.payload as string);
-  const inOrder = lines.length === lineCount && lines.every((line, index) => line === `line ${index}`);
+  const linesRounds: number[] = [];
+  let lines: string[] = [];
+  let inOrder = true;
+  for (let round = 0; round < rounds; round++) {
+    const from = launcher.events.items.length;
+    const exited = launcher.nextEvent(`exit_${instanceId}`, from);
+    const start = performance.now();
+    await launcher.invoke('launch_game', launchArgs);
+    await exited;
+    linesRounds.push((performance.now() - start) / 1000);
+    lines = launcher.events.items
+      .slice(from)
+      .filter((event) => event.event === `log_${instanceId}`)
+      .map((event) => event.payload as string);
+    inOrder &&= lines.length === lineCount && lines.every((line, index) => line === `line ${index}`);
+  }
+  const linesSeconds = median(linesRounds);
 
   console.log(
     JSON.stringify({

@@ -7,7 +7,6 @@ import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir, userInfo } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
 export const repositoryRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -140,14 +139,19 @@ class Inbox<T> {
     return () => this.#subscribers.delete(handler);
   }
 
+  // A game's log brings thousands of items at once: nothing here allocates for an item nobody waits for.
   add(item: T): void {
     this.items.push(item);
     for (const subscriber of this.#subscribers) subscriber(item);
-    this.#waiters = this.#waiters.filter((waiter) => {
-      if (!waiter.matches(item)) return true;
-      waiter.resolve(item);
-      return false;
-    });
+    for (let index = 0; index < this.#waiters.length;) {
+      const waiter = this.#waiters[index]!;
+      if (waiter.matches(item)) {
+        this.#waiters.splice(index, 1);
+        waiter.resolve(item);
+      } else {
+        index++;
+      }
+    }
   }
 
   next(matches: (item: T) => boolean, from = 0): Promise<T> {
@@ -207,7 +211,22 @@ export class Headless {
     this.#process.stderr.on('data', (chunk: string) => (this.stderr += chunk));
     // A write after the program ended is not the test's failure; the exit tells the story.
     this.#process.stdin.on('error', () => {});
-    createInterface({ input: this.#process.stdout }).on('line', (line) => this.#receive(line));
+    // Split by hand: a game's log comes as thousands of lines at once, and readline's own work per
+    // line took a good part of the time its lines took to read.
+    let partial = '';
+    this.#process.stdout.setEncoding('utf8');
+    this.#process.stdout.on('data', (chunk: string) => {
+      const text = partial + chunk;
+      let from = 0;
+      for (let end = text.indexOf('\n'); end !== -1; end = text.indexOf('\n', from)) {
+        this.#receive(text.slice(from, text[end - 1] === '\r' ? end - 1 : end));
+        from = end + 1;
+      }
+      partial = text.slice(from);
+    });
+    this.#process.stdout.on('end', () => {
+      if (partial) this.#receive(partial);
+    });
     this.exited = new Promise((resolve) => {
       this.#process.on('exit', (code, signal) => {
         for (const settle of this.#pending.values())
