@@ -109,18 +109,6 @@ void hand_over_drop(Window& window) {
   window.host->emit_to(window.label, drag_drop_event, dropped_files_payload(files, x * scale, y * scale).dump());
 }
 
-// Without a GPU the browser view would compose its layers through a GL that the processor emulates:
-// the first frame waits for it, every frame after costs a full composition (a spinner's step as much as
-// a repaint of the window) and its buffers stay in memory. Drawn without composition, only what changed
-// is painted. The price is that backdrop filters are not drawn there; WebGL still is.
-bool has_render_device() {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry("/dev/dri", error), end; !error && entry != end;
-       entry.increment(error))
-    if (entry->path().filename().string().starts_with("renderD")) return true;
-  return false;
-}
-
 bool resizes_by_edges(const Window& window) {
   return !gtk_window_get_decorated(window.window) && gtk_window_get_resizable(window.window) &&
          !gtk_window_is_maximized(window.window);
@@ -165,6 +153,14 @@ void paint_shadow(const Window& window, cairo_t* cr) {
 }
 
 }  // namespace
+
+bool has_render_node() {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry("/dev/dri", error), end; !error && entry != end;
+       entry.increment(error))
+    if (entry->path().filename().string().starts_with("renderD")) return true;
+  return false;
+}
 
 // The GTK callbacks, each a thin step into the host.
 struct Signals {
@@ -565,8 +561,11 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
   if (options.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(window->view, &clear);
-  } else if (!has_render_device()) {
-    // Without a GPU, drawn without composition; a see-through view keeps it, as uncomposed drawing is opaque.
+  } else if (!has_render_node()) {
+    // Without a GPU the view would compose its layers through a GL that the processor emulates: the first
+    // frame waits for it, every later one costs a whole composition (a spinner's step as much as a repaint
+    // of the window) and its buffers stay in memory. Uncomposed, only what changed is painted; backdrop
+    // filters are not drawn then, WebGL still is. A see-through view keeps composing: uncomposed is opaque.
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(window->view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }

@@ -18,6 +18,9 @@ namespace webhost::gtk {
 
 class GtkHost;
 
+// Whether the system has a GPU that the browser view can draw with (a DRM render node).
+bool has_render_node();
+
 struct Window final : HostWindow {
   GtkHost* host = nullptr;
   GtkWindow* window = nullptr;

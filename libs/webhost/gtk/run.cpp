@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 
 #include "host.hpp"
@@ -8,13 +7,6 @@
 
 namespace webhost {
 namespace {
-
-bool has_render_node() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
-    if (std::string_view(entry.path().filename().native()).starts_with("renderD")) return true;
-  return false;
-}
 
 // The picture that the window list and the task bar show for every window: the configured pixels, or
 // the pages' window-icon.png; without either, the desktop's default.
@@ -45,9 +37,10 @@ void use_window_icon(const AppConfig& config) {
 int run_window_app(const AppConfig& config, const CommandTable& table, const SetupHook& setup,
                    const HostCommands& host_commands) {
   // Without a GPU the view's GL is emulated on the processor, and painting through it takes several times
-  // longer than the view's own painting on the processor; composing the windows (and the overlay's
-  // see-through background) stays as it is. Set before the view starts its processes, which inherit it.
-  if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // longer than the view's own painting on the processor; the see-through overlay, which alone keeps
+  // composing its layers (GtkHost::open_window), keeps that much. Set before the view starts its
+  // processes, which inherit it.
+  if (!gtk::has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     report_start_failure(config.run_failure + ": no display to open a window on");
     return 101;
