@@ -9,7 +9,8 @@ import { expect, test } from 'vitest';
 import { offlineServices } from '../support/bridge';
 import { loaderWorld } from '../support/doubles/loaders';
 import { startDoubles } from '../support/doubles/server';
-import { backendPath, Headless, joinBackend, localPath } from '../support/headless';
+import { backendPath, Headless } from '../support/headless';
+import { settledDataRoot } from '../support/packs';
 import { journeyPages } from '../support/journey-pages';
 
 const pages = journeyPages();
@@ -74,8 +75,9 @@ test('a list that cannot be read says so in a line of its own and loads on retry
   const services = path.join(folder, 'services.json');
   writeFileSync(services, JSON.stringify(await offlineServices()));
   const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(services) } });
-  // A file where the instances folder belongs: the list cannot be made until it goes.
-  const blocker = localPath(joinBackend(await launcher.invoke<string>('get_data_dir'), 'instances'));
+  // A file where the instances folder belongs: the list cannot be made until it goes. The data root
+  // comes with the start-up's background work, so the file is laid only once that is done.
+  const blocker = path.join(await settledDataRoot(launcher), 'instances');
   rmSync(blocker, { recursive: true, force: true });
   writeFileSync(blocker, '');
   const page = await pages.show(launcher);
