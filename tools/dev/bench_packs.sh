@@ -18,12 +18,18 @@ bench_case_packs() {
   bench_packs_archive "$work" "$origin"
 
   # The doubles' server compiles its hot paths while it serves: whichever tool went first would pay
-  # for that, so an uncounted round of the reference warms it up.
+  # for that, so an uncounted round of the reference warms it up. Then each side is the middle of three
+  # runs: a single one moved by a third with what the disk was doing.
   bench_packs_curl "$work" "$origin" >/dev/null
-  local measured
-  measured=$(bench_packs_install "$work")
-  local reference
-  reference=$(bench_packs_curl "$work" "$origin")
+  local ours=() theirs=()
+  for _ in 1 2 3; do
+    rm -rf "$work/home"
+    ours+=("$(bench_packs_install "$work")")
+    theirs+=("$(bench_packs_curl "$work" "$origin")")
+  done
+  local measured reference
+  measured=$(printf '%s\n' "${ours[@]}" | sort -n | sed -n 2p)
+  reference=$(printf '%s\n' "${theirs[@]}" | sort -n | sed -n 2p)
   bench_stop_doubles
   bench_row "install_mrpack: 250 files, $(du -sh "$work/source/files" | cut -f1), SHA-1 checked" \
     "${measured% *}" "${reference% *}" 1.2 "curl --parallel-max 32"
