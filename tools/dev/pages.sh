@@ -37,25 +37,25 @@ run_vitest() {
   say "$title"
   local status=0
   npx vitest run --reporter=default --reporter=json --outputFile.json="$report" "$@" || status=1
-  local counts
-  if counts=$(node -e '
+  # The report's first line holds the counts, each further one a failed test.
+  local report_lines
+  if report_lines=$(node -e '
     const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
     console.log(r.numPassedTests, r.numFailedTests + (r.success || r.numFailedTests ? 0 : 1));
+    for (const file of r.testResults) {
+      const where = require("path").relative(".", file.name);
+      const failed = file.assertionResults.filter((test) => test.status === "failed");
+      for (const test of failed) console.log(`${where}: ${test.fullName}`);
+      if (!failed.length && file.status === "failed") console.log(`${where}: ${file.message.split("\n")[0]}`);
+    }
   ' "$report" 2>/dev/null); then
+    local counts name
+    counts=$(head -n1 <<<"$report_lines")
     PASSED=$((PASSED + ${counts% *}))
     FAILED=$((FAILED + ${counts#* }))
-    local name
     while IFS= read -r name; do
       FAILED_NAMES+=("$title: $name")
-    done < <(node -e '
-      const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
-      for (const file of r.testResults) {
-        const where = require("path").relative(".", file.name);
-        const failed = file.assertionResults.filter((test) => test.status === "failed");
-        for (const test of failed) console.log(`${where}: ${test.fullName}`);
-        if (!failed.length && file.status === "failed") console.log(`${where}: ${file.message.split("\n")[0]}`);
-      }
-    ' "$report" 2>/dev/null)
+    done < <(tail -n +2 <<<"$report_lines")
   else
     # No report: the runner itself failed before any test could.
     FAILED=$((FAILED + 1))

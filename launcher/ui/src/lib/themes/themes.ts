@@ -7,6 +7,7 @@ import { storageKeys, writeStorage } from '../storage';
 import {
   blendOver,
   channelsToHex,
+  type Channels,
   dominantColorOfImage,
   paletteFromAccent,
   paletteProperties,
@@ -139,14 +140,16 @@ export function publishThemeColor(): void {
   if (!background) return;
   const bar = parseColor(computed.getPropertyValue('--header-bg'));
   // The title bar draws the header colour at nine tenths (`bg-titlebar/90`).
-  const edge = bar ? blendOver([background[0], background[1], background[2]], bar, 0.9) : background.slice(0, 3);
+  const [red, green, blue] = background;
+  const under: Channels = [red, green, blue];
+  const edge = bar ? blendOver(under, bar, 0.9) : under;
   let meta = document.head.querySelector<HTMLMetaElement>('meta[name="theme-color"]');
   if (!meta) {
     meta = document.createElement('meta');
     meta.name = 'theme-color';
     document.head.append(meta);
   }
-  meta.content = channelsToHex(edge as [number, number, number]);
+  meta.content = channelsToHex(edge);
 }
 
 /** The overlay window mirrors the main window's theme from this record. */
