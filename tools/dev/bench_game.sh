@@ -12,16 +12,21 @@ bench_case_assets() {
   local origin=$BENCH_ORIGIN
 
   # The doubles' server compiles its hot paths while it serves: whichever tool went first would pay
-  # for that, so an uncounted round of the reference warms it up.
+  # for that, so an uncounted round of the reference warms it up. Then each side is the middle of three
+  # runs, and the peak memory the largest of the launcher's three.
   bench_assets_curl "$work" "$origin" >/dev/null
-  local measured
-  measured=$(bench_assets_ours "$work" "$origin")
-  local ours=${measured% *} peak=${measured#* }
-  local reference
-  reference=$(bench_assets_curl "$work" "$origin")
+  local ours=() theirs=() measured
+  for _ in 1 2 3; do
+    ours+=("$(bench_assets_ours "$work" "$origin")")
+    theirs+=("$(bench_assets_curl "$work" "$origin")")
+  done
   bench_stop_doubles
+  measured=$(printf '%s\n' "${ours[@]}" | sort -n | sed -n 2p)
+  local reference peak
+  reference=$(printf '%s\n' "${theirs[@]}" | sort -n | sed -n 2p)
+  peak=$(printf '%s\n' "${ours[@]}" | cut -d' ' -f2 | sort -n | tail -n1)
 
-  bench_row "assets: 3,586 objects, 626 MB, SHA-1 checked" "$ours" "${reference% *}" 1.2 "curl --parallel-max 30"
+  bench_row "assets: 3,586 objects, 626 MB, SHA-1 checked" "${measured% *}" "${reference% *}" 1.2 "curl --parallel-max 30"
   bench_memory_row "assets: peak memory of the launcher" "$peak" 100
 }
 

@@ -1,7 +1,9 @@
 # Modpack measurements (see bench.sh for the helpers).
 
-# A pack of 250 files installed from the doubles on loopback, every digest checked, against curl
-# fetching the same files 32 at a time; then a 1 GB instance exported, whose memory must stay small.
+# A pack of 250 files, 1.1 GB, installed from the doubles on loopback, every digest checked, against
+# curl fetching the same files 32 at a time: large enough that the download takes seconds, so that
+# the row weighs the transfer and not the fixed cost of a start. Then a 1 GB instance exported, whose
+# memory must stay small.
 bench_case_packs() {
   local work=$ROOT/build/bench/packs
   rm -rf "$work"
@@ -10,7 +12,7 @@ bench_case_packs() {
   say "preparing a pack of 250 files"
   local i
   for i in $(seq 1 250); do
-    head -c $((i % 5 * 256 * 1024 + 128 * 1024)) /dev/urandom >"$work/source/files/mod-$i.jar"
+    head -c $(((i % 5 + 1) * 1536 * 1024)) /dev/urandom >"$work/source/files/mod-$i.jar"
   done
 
   bench_serve_files "$work/source"
