@@ -369,7 +369,7 @@ async function updateAgainstModel(drawn: Case): Promise<void> {
 test('pack updates leave what the model says, and exactly what was there when they fail', async () => {
   await fc.assert(fc.asyncProperty(caseArbitrary, updateAgainstModel), {
     seed: propertySeed,
-    numRuns: propertyRuns(50),
+    numRuns: propertyRuns(100),
     endOnFailure: false,
   });
 }, 600_000);
