@@ -1,8 +1,21 @@
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { afterEach, expect, test } from 'vitest';
+import { afterEach, describe, expect, test } from 'vitest';
 import type { ModrinthVersion } from '../support/doubles/platforms';
-import { dataRoot, instanceFolder, packIndex, sha1, tree, writePack, type IndexFile } from '../support/packs';
+import { backendSystem, headlessUnderFileSizeLimit, sanitized, type Headless } from '../support/headless';
+import {
+  dataRoot,
+  instanceFolder,
+  moveOntoLink,
+  otherFileSystem,
+  otherFileSystemMissing,
+  packIndex,
+  sha1,
+  tree,
+  writePack,
+  type IndexFile,
+} from '../support/packs';
 import { jar, platformBench, type PlatformBench } from '../support/platforms';
 
 let bench: PlatformBench | undefined;
@@ -25,7 +38,17 @@ async function packWorld() {
     writePack(archive, packIndex('Пак', files));
     return world.publish(name, readFileSync(archive));
   };
-  return { world, file, pack };
+  // Installs a pack archive as the instance "Пак", and answers its folder.
+  const install = async (launcher: Headless, url: string) => {
+    await launcher.invoke('install_mrpack_from_url', {
+      url,
+      name: 'Пак',
+      modrinthProjectId: 'p',
+      modrinthVersionId: 'v1',
+    });
+    return instanceFolder(launcher, 'Пак');
+  };
+  return { world, file, pack, install };
 }
 
 interface UpdateCheck {
@@ -148,16 +171,9 @@ test('updates carry unchanged, changed, removed, user-edited and user-added file
 });
 
 test('pack files come once each through a client of their own, and an update archive is read whatever its status', async () => {
-  const { world, file, pack } = await packWorld();
+  const { world, file, pack, install } = await packWorld();
   const launcher = bench!.start();
-  const first = pack('v1.mrpack', [file('a.jar', 'mods/a.jar')]);
-  await launcher.invoke('install_mrpack_from_url', {
-    url: first,
-    name: 'Пак',
-    modrinthProjectId: 'p',
-    modrinthVersionId: 'v1',
-  });
-  const instance = await instanceFolder(launcher, 'Пак');
+  const instance = await install(launcher, pack('v1.mrpack', [file('a.jar', 'mods/a.jar')]));
   // The launcher's proxy is for its own services; this one refuses every connection.
   const settings = await launcher.invoke<Record<string, unknown>>('load_settings');
   await launcher.invoke('save_settings', { settings: { ...settings, download_proxy_url: 'http://127.0.0.1:1' } });
@@ -186,15 +202,12 @@ test('pack files come once each through a client of their own, and an update arc
 });
 
 test('an update that cannot place every file moves none, and keeps the record', async () => {
-  const { file, pack } = await packWorld();
+  const { file, pack, install } = await packWorld();
   const launcher = bench!.start();
-  await launcher.invoke('install_mrpack_from_url', {
-    url: pack('v1.mrpack', [file('a-1.jar', 'mods/a.jar'), file('z-1.jar', 'mods/z.jar')]),
-    name: 'Пак',
-    modrinthProjectId: 'p',
-    modrinthVersionId: 'v1',
-  });
-  const instance = await instanceFolder(launcher, 'Пак');
+  const instance = await install(
+    launcher,
+    pack('v1.mrpack', [file('a-1.jar', 'mods/a.jar'), file('z-1.jar', 'mods/z.jar')]),
+  );
   const second = pack('v2.mrpack', [
     file('a-2.jar', 'mods/a.jar'),
     file('n-2.jar', 'mods/new/n.jar'),
@@ -222,3 +235,100 @@ test('an update that cannot place every file moves none, and keeps the record', 
   expect(readFileSync(path.join(instance, 'mods/z.jar'))).toEqual(jar('z-2.jar'));
   expect(readFileSync(path.join(instance, 'mods/a.jar'))).toEqual(jar('a-2.jar'));
 });
+
+describe('an update takes the new version whatever it changes', () => {
+  const rows: {
+    change: string;
+    v1: Record<string, string>;
+    v2: Record<string, string>;
+    linkedMods?: boolean;
+  }[] = [
+    { change: 'only drops a file', v1: { 'mods/a.jar': 'a', 'mods/b.jar': 'b' }, v2: { 'mods/a.jar': 'a' } },
+    {
+      change: 'renames a file by letter case alone, with new bytes and a new file beside',
+      v1: { 'mods/Sodium.jar': 'sodium-1' },
+      v2: { 'mods/sodium.jar': 'sodium-2', 'mods/extra.jar': 'extra' },
+    },
+    {
+      change: 'renames a file by letter case alone',
+      v1: { 'mods/Sodium.jar': 'sodium-1' },
+      v2: { 'mods/sodium.jar': 'sodium-1' },
+    },
+    {
+      change: 'puts a file where its folder of files was, and a folder where a file was',
+      v1: { 'config/x/y.txt': 'y', 'config/z': 'z' },
+      v2: { 'config/x': 'x', 'config/z/w.txt': 'w' },
+    },
+    {
+      change: 'changes, adds and drops files in a content folder that is a link to another disk',
+      v1: { 'mods/a.jar': 'a-1', 'mods/z.jar': 'z', 'mods/sub/s.jar': 's', 'config/c.txt': 'c-1' },
+      v2: { 'mods/a.jar': 'a-2', 'mods/n.jar': 'n', 'config/c.txt': 'c-2' },
+      linkedMods: true,
+    },
+  ];
+
+  test.for(rows)('$change', async ({ v1, v2, linkedMods }, context) => {
+    const otherDisk = linkedMods ? otherFileSystem(tmpdir()) : undefined;
+    if (linkedMods && !otherDisk) context.skip(otherFileSystemMissing);
+    if (otherDisk) context.onTestFinished(() => rmSync(otherDisk, { recursive: true, force: true }));
+    const { file, pack, install } = await packWorld();
+    const version = (name: string, files: Record<string, string>) =>
+      pack(
+        name,
+        Object.entries(files).map(([at, content]) => file(content, at)),
+      );
+    const launcher = bench!.start();
+    const instance = await install(launcher, version('v1.mrpack', v1));
+    // The player keeps the mods on another disk, shared between instances.
+    if (otherDisk) moveOntoLink(path.join(instance, 'mods'), path.join(otherDisk, 'mods'));
+    const second = version('v2.mrpack', v2);
+    expect(
+      await launcher.call('update_modpack', { instanceId: 'Пак', updateUrl: second, newPackVersionRef: 'v2' }),
+    ).toEqual({ ok: true, value: 'Сборка обновлена' });
+
+    const packFiles = (relative: string) =>
+      !relative.startsWith('.data') && relative !== 'instance.json' && relative !== 'pack_source.json';
+    const expected = Object.fromEntries(Object.entries(v2).map(([at, content]) => [at, sha1(jar(content))]));
+    // Listed as the folder names its entries, so that a name that differs in letter case alone shows.
+    expect(tree(instance, (relative) => !packFiles(relative))).toEqual(expected);
+    const record = JSON.parse(readFileSync(path.join(instance, 'pack_source.json'), 'utf8'));
+    expect(record.installed_files).toEqual(
+      Object.entries(expected).map(([at, digest]) => ({ path: at, sha1: digest })),
+    );
+    if (linkedMods) expect(lstatSync(path.join(instance, 'mods')).isSymbolicLink()).toBe(true);
+    // Nothing of the update's own stays below .data, nor at the top of a linked mods folder.
+    for (const folder of ['.data', 'mods'].map((name) => path.join(instance, name)))
+      if (existsSync(folder)) expect(readdirSync(folder).filter((name) => name.includes('pack-update-'))).toEqual([]);
+  });
+});
+
+// Only a Linux program can be started under a file size limit: Wine's own writes would meet it too.
+test.skipIf(backendSystem() === 'windows' || sanitized())(
+  'a write past the file size limit fails the update, which keeps the instance, and the program lives on',
+  async () => {
+    const { file, pack, install } = await packWorld();
+    const installer = bench!.start();
+    const instance = await install(installer, pack('v1.mrpack', [file('a.jar', 'mods/a.jar')]));
+    const big = {
+      path: 'mods/big.jar',
+      url: bench!.world.publish('big.jar', jar('big', 64 * 1024)),
+      sha1: sha1(jar('big', 64 * 1024)),
+    };
+    const second = pack('v2.mrpack', [big]);
+    const skipStaging = (relative: string) => relative.startsWith('.data');
+    const before = tree(instance, skipStaging);
+    const record = readFileSync(path.join(instance, 'pack_source.json'), 'utf8');
+
+    // A second program on the same home, which the first one keeps.
+    const limited = bench!.start({
+      home: installer.home,
+      command: headlessUnderFileSizeLimit(16 * 1024),
+    });
+    expect(
+      await limited.call('update_modpack', { instanceId: 'Пак', updateUrl: second, newPackVersionRef: 'v2' }),
+    ).toMatchObject({ ok: false, error: expect.stringContaining('mods/big.jar') });
+    expect(tree(instance, skipStaging)).toEqual(before);
+    expect(readFileSync(path.join(instance, 'pack_source.json'), 'utf8')).toBe(record);
+    expect(await limited.invoke('get_instances')).toHaveLength(1);
+  },
+);

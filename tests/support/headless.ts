@@ -38,6 +38,14 @@ export function headlessUnderMemoryLimit(bytes: number): string[] {
 }
 
 /**
+ * The headless program with every file it writes held to `bytes`, so that a write past them is refused
+ * as on a full disk. Only a Linux program can run so: Wine's own writes would meet the limit too.
+ */
+export function headlessUnderFileSizeLimit(bytes: number): string[] {
+  return ['prlimit', `--fsize=${bytes}`, '--', ...headlessCommand()];
+}
+
+/**
  * Whether the program under test is the build with the address and undefined-behaviour sanitizers, which
  * reserves terabytes of address space and needs several times the memory of the release.
  */

@@ -2,7 +2,18 @@
 // files as a tree of digests, and the export and import commands with their dialogs answered.
 
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import {
+  cpSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import path from 'node:path';
 import { backendPath, joinBackend, localPath, type Headless } from './headless';
 import { waitFor } from './webdriver';
@@ -107,4 +118,23 @@ export interface ImportResult {
 
 export function importArchive(launcher: Headless, archive: string): Promise<ImportResult> {
   return withDialog<ImportResult>(launcher, 'import_instance', {}, archive);
+}
+
+export const otherFileSystemMissing = '/dev/shm is no file system apart from the temporary folder here';
+
+/**
+ * A fresh folder on another file system than `besides` (the tmpfs at /dev/shm that most Linux machines
+ * have), for a content folder that is a link to another disk; none where there is no such place.
+ */
+export function otherFileSystem(besides: string): string | undefined {
+  const shared = '/dev/shm';
+  if (!existsSync(shared) || statSync(shared).dev === statSync(besides).dev) return undefined;
+  return mkdtempSync(path.join(shared, 'pellisar-shared-'));
+}
+
+/** Moves `folder` to `elsewhere` and leaves a link to it in its place. */
+export function moveOntoLink(folder: string, elsewhere: string): void {
+  cpSync(folder, elsewhere, { recursive: true });
+  rmSync(folder, { recursive: true });
+  symlinkSync(elsewhere, folder);
 }

@@ -18,11 +18,18 @@ export class PlatformBench {
     readonly world: PlatformWorld,
   ) {}
 
-  start(options: { curseforgeKey?: boolean; services?: Record<string, unknown> } = {}): Headless {
+  /** A launcher on the doubles; `home` and `command` as `Headless.start` takes them. */
+  start(
+    options: { curseforgeKey?: boolean; services?: Record<string, unknown>; home?: string; command?: string[] } = {},
+  ): Headless {
     const file = path.join(this.folder, `services-${this.launchers.length}.json`);
     const services = { ...this.world.services(options), ...options.services };
     writeFileSync(file, JSON.stringify(services));
-    const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(file) } });
+    const launcher = Headless.start({
+      env: { PELLISAR_SERVICES: backendPath(file) },
+      home: options.home,
+      command: options.command,
+    });
     this.launchers.push(launcher);
     return launcher;
   }

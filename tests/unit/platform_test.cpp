@@ -229,6 +229,17 @@ TEST_F(StartProgram, ArgumentsArriveUnchanged) {
   }
 }
 
+// The launcher takes a refused write past the file size limit as an error of its own; the game it
+// starts is not told to do the same.
+TEST(ChildProcess, AProgramStartedGetsTheUsualFileSizeSignal) {
+  if (platform::system_name() == "windows") GTEST_SKIP() << "Windows has no file size limit";
+  platform::refuse_writes_past_size_limit();
+  const auto finished = platform::run_program("sh", {"-c", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status"});
+  ASSERT_TRUE(finished) << finished.error().display();
+  constexpr unsigned long long file_size_signal = 1ull << (25 - 1);  // SIGXFSZ
+  EXPECT_EQ(std::stoull(finished->output, nullptr, 16) & file_size_signal, 0u) << finished->output;
+}
+
 TEST_F(StartProgram, AMissingProgramIsAnError) {
   const auto started = platform::start_program(home() / "no-such-program", {});
   ASSERT_FALSE(started);

@@ -173,6 +173,23 @@ Result<void> copy_whole(const fs::path& from, const fs::path& to) {
   return copy.commit();
 }
 
+Result<void> move_file(const fs::path& from, const fs::path& to) {
+  const auto error = platform::move_replacing(from, to);
+  if (!error) return {};
+  std::error_code ignored;
+  const bool copyable = fs::symlink_status(from, ignored).type() == fs::file_type::regular;
+  if (!platform::crosses_file_systems(error) || !copyable)
+    return fail(Error::io(fmt::format("{} ({} -> {})", platform::describe_error(error), to_text(from), to_text(to))));
+  TRY_VOID(copy_whole(from, to));
+  std::error_code removal;
+  fs::remove(from, removal);
+  if (removal) {
+    fs::remove(to, ignored);
+    return fail(io_error(removal, from));
+  }
+  return {};
+}
+
 std::optional<unsigned long> process_id_in(std::string_view digits) {
   std::uint32_t id = 0;
   const auto* end = digits.data() + digits.size();

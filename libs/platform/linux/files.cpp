@@ -22,6 +22,8 @@ bool process_running(unsigned long id) {
   return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+void refuse_writes_past_size_limit() { ::signal(SIGXFSZ, SIG_IGN); }
+
 void use_binary_standard_streams() {}
 
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
@@ -48,6 +50,8 @@ std::error_code move_replacing(const std::filesystem::path& from, const std::fil
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
   return {};
 }
+
+bool crosses_file_systems(const std::error_code& error) { return error == std::errc::cross_device_link; }
 
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

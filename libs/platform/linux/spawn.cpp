@@ -1,6 +1,7 @@
 #include "spawn.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -36,12 +37,19 @@ base::Result<pid_t> spawn(const std::filesystem::path& program, const std::vecto
   route(2, options.errors);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
+  // The signals this program ignores are its own choice: a program it starts gets the usual ones.
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
   if (options.own_session) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    flags |= POSIX_SPAWN_SETSID;
   } else if (options.own_group) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&attributes, 0);
   }
+  posix_spawnattr_setflags(&attributes, flags);
 
   pid_t pid = 0;
   const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), options.environment);

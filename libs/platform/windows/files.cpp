@@ -37,6 +37,9 @@ bool process_running(unsigned long id) {
   return running;
 }
 
+// Windows has no such limit.
+void refuse_writes_past_size_limit() {}
+
 void use_binary_standard_streams() {
   for (FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
 }
@@ -102,6 +105,11 @@ std::error_code move_replacing(const std::filesystem::path& from, const std::fil
     if (!held || ::GetTickCount64() >= deadline) return windows::win32_error(code);
     ::Sleep(pause);
   }
+}
+
+// The move is asked without MOVEFILE_COPY_ALLOWED, whose copy would write straight into the target.
+bool crosses_file_systems(const std::error_code& error) {
+  return error.category() == std::system_category() && error.value() == ERROR_NOT_SAME_DEVICE;
 }
 
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes) {

@@ -5,7 +5,8 @@
 //   const world = platformWorld(doubles.origin, { modrinth: [...], curseforge: [...] });
 //   launcher env: { PELLISAR_SERVICES: world.servicesFile(folder) }
 //   world.failFile('lithium.jar', ['missing', 'wrong'])   the next downloads of that file answer 404,
-//                                                        then other bytes, then the right ones
+//                                                        then other bytes, then the right ones ('cut'
+//                                                        breaks the connection half way through them)
 //   world.requests                                      "GET /modrinth/v2/version/abc" as sent, in order
 //   world.refuseBatchLookup = true                      the lookup of many files by SHA-1 answers 502
 //   world.wrongKeyStatus = 401                          how CurseForge refuses a key other than world.key
@@ -91,7 +92,7 @@ export interface Catalogue {
   curseforgeKey?: string;
 }
 
-export type FileFault = 'missing' | 'wrong';
+export type FileFault = 'missing' | 'wrong' | 'cut';
 
 export const sha1 = (bytes: Buffer): string => createHash('sha1').update(bytes).digest('hex');
 
@@ -441,6 +442,10 @@ function files(world: PlatformWorld, routed: Routed, segments: string[]): void {
   if (!found || fault === 'missing') return sendText(routed.response, 404, '<html><body>Not Found</body></html>');
   const bytes = fault === 'wrong' ? Buffer.concat([Buffer.from('<html>broken</html>'), found]) : found;
   routed.response.writeHead(200, { 'content-type': contentType(name ?? ''), 'content-length': bytes.length });
+  if (fault === 'cut') {
+    routed.response.write(bytes.subarray(0, bytes.length >> 1), () => routed.response.destroy());
+    return;
+  }
   routed.response.end(bytes);
 }
 

@@ -15,6 +15,7 @@
 #include "core/instance/folders.hpp"
 #include "core/modpack/archive.hpp"
 #include "core/modpack/custom_lists.hpp"
+#include "core/modpack/exchange.hpp"
 #include "core/modpack/index.hpp"
 #include "core/modpack/pack_files.hpp"
 #include "core/modpack/temp_files.hpp"
@@ -122,6 +123,22 @@ base::Result<base::Json> read_index(const fs::path& archive) {
   return std::move(parsed->value);
 }
 
+bool is_file_or_link(const fs::path& path) {
+  std::error_code error;
+  const auto type = fs::symlink_status(path, error).type();
+  return type == fs::file_type::regular || type == fs::file_type::symlink;
+}
+
+// What lies at a pack file's place once the files in `going` have gone: the old version's folder, or
+// its file under a spelling that the new version drops, is no file of the new version's.
+OnDisk on_disk(const fs::path& folder, const IndexFile& file, const std::vector<fs::path>& going) {
+  const auto target = pack_target(folder, file.path);
+  std::error_code error;
+  if (!target || !fs::exists(*target, error) || free_once_dropped(*target, going)) return {};
+  auto sha1 = mods::file_sha1(*target);
+  return {true, sha1 ? std::optional(std::move(*sha1)) : std::nullopt};
+}
+
 // Runs on its own, giving way to anything the player starts; a failure is only told on the diagnostics.
 void refresh_metadata_after_pack_update(std::string instance_id) {
   base::spawn([id = std::move(instance_id), yield = mods::Yield{.to_foreground = config::ActivitySnapshot()}] {
@@ -129,108 +146,6 @@ void refresh_metadata_after_pack_update(std::string instance_id) {
       std::fprintf(stderr, "Мета после обновления пака: %s\n", refreshed.error().display().c_str());
   });
 }
-
-// The update's downloads wait beside the instance's files, on the same disk, until all are whole; the
-// files they replace wait there too until the new record is saved.
-class Staging {
- public:
-  explicit Staging(const fs::path& instance)
-      : folder_(instance / ".data" / ("pack-update-" + platform::random_uuid())) {}
-  ~Staging() { (void)base::remove_tree(folder_); }
-  fs::path file(std::size_t index) const { return folder_ / std::to_string(index); }
-  fs::path aside(std::size_t index) const { return folder_ / ("old-" + std::to_string(index)); }
-
- private:
-  fs::path folder_;
-};
-
-fs::file_type type_of(const fs::path& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type();
-}
-
-// What would stop a new file from taking `target`'s place, found before anything moves: a folder at
-// the path itself, or a file where one of its folders belongs.
-base::Result<void> check_place(const fs::path& folder, const fs::path& target) {
-  if (type_of(target) == fs::file_type::directory && !platform::is_link(target))
-    return base::fail(base::io_error("Is a directory", target));
-  for (auto parent = target.parent_path(); parent != folder && base::is_within(folder, parent);
-       parent = parent.parent_path()) {
-    std::error_code error;
-    const auto status = fs::status(parent, error);
-    if (status.type() != fs::file_type::not_found && !fs::is_directory(status))
-      return base::fail(base::io_error("Not a directory", parent));
-  }
-  return {};
-}
-
-// The files of an update move in as one: what each replaces or drops goes aside first, so that a
-// failure on the way puts every file back where it was.
-class Exchange {
- public:
-  explicit Exchange(const Staging& staging) : staging_(staging) {}
-  Exchange(const Exchange&) = delete;
-  Exchange& operator=(const Exchange&) = delete;
-  ~Exchange() {
-    if (!kept_) undo();
-  }
-
-  base::Result<void> put(const fs::path& from, const fs::path& to) {
-    TRY_VOID(set_aside(to));
-    TRY_VOID(create_parents(to.parent_path()));
-    if (const auto error = platform::move_replacing(from, to)) return base::fail(base::io_error(error, to));
-    steps_.push_back({.target = to, .placed_from = from});
-    return {};
-  }
-  base::Result<void> drop(const fs::path& target) { return set_aside(target); }
-  void keep() { kept_ = true; }
-
- private:
-  struct Step {
-    fs::path target;
-    std::optional<fs::path> placed_from;  // a new file that came from there
-    std::optional<fs::path> aside;        // the old file, kept there
-  };
-
-  base::Result<void> set_aside(const fs::path& target) {
-    if (type_of(target) == fs::file_type::not_found) return {};
-    const auto aside = staging_.aside(steps_.size());
-    if (const auto error = platform::move_replacing(target, aside)) return base::fail(base::io_error(error, target));
-    steps_.push_back({.target = target, .aside = aside});
-    return {};
-  }
-
-  // The folders made for new files, so that an undone update leaves none of them behind.
-  base::Result<void> create_parents(const fs::path& parent) {
-    std::vector<fs::path> missing;
-    for (auto folder = parent; type_of(folder) == fs::file_type::not_found && folder.has_relative_path();
-         folder = folder.parent_path())
-      missing.push_back(folder);
-    TRY_VOID(base::create_folders(parent));
-    created_.insert(created_.end(), missing.begin(), missing.end());
-    return {};
-  }
-
-  void undo() {
-    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
-      const auto& [from, to] =
-          step->aside ? std::pair(*step->aside, step->target) : std::pair(step->target, *step->placed_from);
-      if (const auto error = platform::move_replacing(from, to))
-        std::fprintf(stderr, "Обновление пака: не удалось вернуть %s: %s\n", base::to_text(step->target).c_str(),
-                     platform::describe_error(error).c_str());
-    }
-    // Deepest first; a folder that is not empty stays.
-    for (const auto& folder : created_) {
-      std::error_code ignored;
-      fs::remove(folder, ignored);
-    }
-  }
-
-  const Staging& staging_;
-  std::vector<Step> steps_;
-  std::vector<fs::path> created_;
-  bool kept_ = false;
-};
 
 config::PackSource updated_source(const config::PackSource& old, std::string_view update_url,
                                   const std::optional<std::string>& reference, const std::string& archive_sha1,
@@ -276,35 +191,30 @@ base::Result<std::string> update_pack(game::Progress& progress, std::string_view
   const auto archive_sha1 = TRY(mods::file_sha1(archive));
   const auto files = index_files(TRY(read_index(archive)));
 
-  const auto look = [&](const IndexFile& file) -> OnDisk {
-    const auto target = pack_target(folder, file.path);
-    std::error_code error;
-    if (!target || !fs::exists(*target, error)) return {};
-    auto sha1 = mods::file_sha1(*target);
-    return {true, sha1 ? std::optional(std::move(*sha1)) : std::nullopt};
-  };
-  const auto plan = plan_update(source->installed_files(), files, look);
+  // The files the update drops: each recorded file that no longer is in the pack and is there under
+  // its own name (a folder at such a path stays, a link goes without what it points to).
+  std::vector<fs::path> dropped;
+  for (const auto& path : stale_paths(source->installed_files(), files))
+    if (auto target = pack_target(folder, path); target && is_file_or_link(*target) && !platform::is_alias(*target))
+      dropped.push_back(std::move(*target));
+  const auto plan = plan_update(source->installed_files(), files,
+                                [&](const IndexFile& file) { return on_disk(folder, file, dropped); });
 
-  const Staging staging(folder);
+  Staging staging(folder);
   std::vector<fs::path> staged;
   for (std::size_t i = 0; i < plan.downloads.size(); ++i) staged.push_back(staging.file(i));
   if (!plan.downloads.empty())
     TRY_VOID(fetch_pack_files_to(game::BatchKind::pack_update, plan.downloads, staged, progress));
 
   std::vector<fs::path> targets;
-  for (const auto& file : plan.downloads) {
-    targets.push_back(TRY(pack_target(folder, file.path)));
-    TRY_VOID(check_place(folder, targets.back()));
-  }
+  for (const auto& file : plan.downloads) targets.push_back(TRY(pack_target(folder, file.path)));
+  TRY_VOID(check_places(folder, targets, dropped));
+  // The dropped files go first, so that a new file may take the place of one, or of its folder.
   Exchange exchange(staging);
+  for (const auto& target : dropped) TRY_VOID(exchange.drop(target));
   for (std::size_t i = 0; i < targets.size(); ++i) TRY_VOID(exchange.put(staged[i], targets[i]));
-  // Only files: a folder at a dropped path stays, and a link goes without what it points to.
-  for (const auto& path : plan.stale)
-    if (const auto target = pack_target(folder, path)) {
-      const auto type = type_of(*target);
-      if (type == fs::file_type::regular || type == fs::file_type::symlink) TRY_VOID(exchange.drop(*target));
-    }
-  const auto record = record_after_update(files, plan, look);
+  const auto record =
+      record_after_update(files, plan, [&](const IndexFile& file) { return on_disk(folder, file, {}); });
   TRY_VOID(config::save_pack_source(folder, updated_source(*source, update_url, reference, archive_sha1, record)));
   exchange.keep();
   refresh_metadata_after_pack_update(std::string(instance_id));

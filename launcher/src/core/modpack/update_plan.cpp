@@ -27,13 +27,23 @@ Decision decide(const std::string& recorded, const IndexFile& file,
 
 }  // namespace
 
+std::vector<std::string> stale_paths(const std::vector<config::InstalledFile>& recorded,
+                                     const std::vector<IndexFile>& files) {
+  std::set<std::string> listed;
+  for (const auto& file : files) listed.insert(file.path);
+  std::vector<std::string> stale;
+  // What the pack recorded goes with it, changed by the player or not.
+  for (const auto& [path, sha1] : recorded_by_path(recorded))
+    if (!listed.contains(path)) stale.push_back(path);
+  return stale;
+}
+
 UpdatePlan plan_update(const std::vector<config::InstalledFile>& recorded, const std::vector<IndexFile>& files,
                        const std::function<OnDisk(const IndexFile&)>& look) {
   const auto previous = recorded_by_path(recorded);
   UpdatePlan plan;
-  std::set<std::string> listed;
+  plan.stale = stale_paths(recorded, files);
   for (const auto& file : files) {
-    listed.insert(file.path);
     const auto found = previous.find(file.path);
     switch (decide(found == previous.end() ? std::string() : found->second, file, look)) {
       case Decision::nothing:
@@ -46,9 +56,6 @@ UpdatePlan plan_update(const std::vector<config::InstalledFile>& recorded, const
         break;
     }
   }
-  // What the pack recorded goes with it, changed by the player or not.
-  for (const auto& [path, sha1] : previous)
-    if (!listed.contains(path)) plan.stale.push_back(path);
   return plan;
 }
 

@@ -25,6 +25,10 @@ struct UpdatePlan {
   std::vector<std::string> stale;
 };
 
+// The recorded paths that the new index no longer lists, in the record's path order.
+std::vector<std::string> stale_paths(const std::vector<config::InstalledFile>& recorded,
+                                     const std::vector<IndexFile>& files);
+
 // `look` is asked only about files whose recorded digest differs from the new one.
 UpdatePlan plan_update(const std::vector<config::InstalledFile>& recorded, const std::vector<IndexFile>& files,
                        const std::function<OnDisk(const IndexFile&)>& look);

@@ -79,6 +79,11 @@ class PendingFile {
 // when whole and two copies to one name at once never write into each other's.
 Result<void> copy_whole(const fs::path& from, const fs::path& to);
 
+// Moves the file or link `from` to `to`, where nothing is, in one step. Between two file systems (a
+// folder that is a link to another disk) a file is copied beside `to` as a pending file instead, and
+// `from` goes only once the copy is whole: a failure on the way leaves `from` as it was and `to` free.
+Result<void> move_file(const fs::path& from, const fs::path& to);
+
 // The process id that a name written by a running program carries: decimal digits alone, none otherwise.
 std::optional<unsigned long> process_id_in(std::string_view digits);
 

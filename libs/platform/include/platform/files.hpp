@@ -30,6 +30,11 @@ bool is_link(const std::filesystem::path& path);
 // another letter case. Such a spelling names no entry of ours. Always false on Linux.
 bool is_alias(const std::filesystem::path& path);
 
+// A write past the file size limit that the process was started with fails with its own error, as a
+// full disk does, instead of ending the program. Call once at start-up; programs it starts keep the
+// usual behaviour.
+void refuse_writes_past_size_limit();
+
 // Standard input and output carry bytes unchanged. (The Windows C runtime would otherwise turn each "\n" it
 // writes into "\r\n" and stop reading at a Ctrl-Z.) Call before the streams are first used.
 void use_binary_standard_streams();
@@ -40,6 +45,9 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
 // Renames `from` to `to` in one step, replacing a file that is there. Windows refuses while anyone (a reader,
 // a virus scanner) has `to` open without sharing its deletion; such a refusal is tried again for a while.
 std::error_code move_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// Whether a move failed only because its two places lie on different file systems (volumes), as when
+// a folder is a link to another disk: the file can still be copied there.
+bool crosses_file_systems(const std::error_code& error);
 
 // Creates or truncates `path`, writes all of `bytes` and flushes them to the disk before returning.
 base::Result<void> write_and_flush(const std::filesystem::path& path, std::string_view bytes);
