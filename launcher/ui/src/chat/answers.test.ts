@@ -44,6 +44,9 @@ function serve(answers: () => Answers) {
 }
 
 beforeEach(() => localStorage.clear());
+
+/** A case takes a fraction of a second; a longer run gets the time its cases need. */
+const caseTime = (runs: number) => Math.max(30_000, propertyRuns(runs) * 1000);
 afterEach(() => vi.unstubAllGlobals());
 
 /** Shows components the way the client does and collects what their templates throw. */
@@ -299,12 +302,16 @@ test.each([
   await playRounds(rounds);
 });
 
-test('the chat shows the good entries of any answer and throws nothing, also after a bad one', async () => {
-  await fc.assert(
-    fc.asyncProperty(fc.array(round, { minLength: 1, maxLength: 2 }), (rounds) => playRounds(rounds)),
-    { seed: propertySeed, numRuns: propertyRuns(40) },
-  );
-});
+test(
+  'the chat shows the good entries of any answer and throws nothing, also after a bad one',
+  async () => {
+    await fc.assert(
+      fc.asyncProperty(fc.array(round, { minLength: 1, maxLength: 2 }), (rounds) => playRounds(rounds)),
+      { seed: propertySeed, numRuns: propertyRuns(40) },
+    );
+  },
+  caseTime(40),
+);
 
 /** The overlay's chat panel after one refresh against an answer of these messages. */
 async function playPanel(drawn: Drawn): Promise<void> {
@@ -329,12 +336,13 @@ test.each([
   await playPanel({ list, good: ['хорошее сообщение 0'] });
 });
 
-test("the overlay's chat panel shows the good lines of any answer and throws nothing", async () => {
-  await fc.assert(
-    fc.asyncProperty(messages, (drawn) => playPanel(drawn)),
-    {
-      seed: propertySeed,
-      numRuns: propertyRuns(40),
-    },
-  );
-});
+test(
+  "the overlay's chat panel shows the good lines of any answer and throws nothing",
+  async () => {
+    await fc.assert(
+      fc.asyncProperty(messages, (drawn) => playPanel(drawn)),
+      { seed: propertySeed, numRuns: propertyRuns(40) },
+    );
+  },
+  caseTime(40),
+);
