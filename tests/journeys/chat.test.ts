@@ -388,3 +388,93 @@ test('an invitation carries an instance as a pack, which the friend installs and
   await server.getByText('Сборка: Выживание').waitFor();
   await bob.launcher.invoke('stop_instance', { instanceId: installed!.id });
 });
+
+test('a malformed answer, long words, many friends, broken avatars and odd handles keep the chat whole', async () => {
+  place = await chatBench(browser);
+  const ann = await place.player('ann', 'Анна');
+  const bob = await place.player('bob', 'Боб');
+  place.site.chat.befriend(ann.user, bob.user);
+  for (let index = 1; index <= 8; index++) {
+    const friend = place.site.chat.addUser({ handle: `friend${index}`, password: 'x', display_name: `Друг ${index}` });
+    place.site.chat.befriend(ann.user, friend);
+  }
+  const faceless = place.site.chat.users.find((user) => user.handle === 'friend1')!;
+  faceless.avatar_url = 'api/v1/media/missing/face.png';
+  place.site.chat.ask(place.site.chat.addUser({ handle: '', password: 'x', display_name: '' }), ann.user);
+  place.site.chat.ask(
+    place.site.chat.addUser({ handle: '@@asker', password: 'x', display_name: 'Спрашивает' }),
+    ann.user,
+  );
+  // The first answer of the friends holds a null; the chat shows the next one.
+  place.site.chat.scripted.set('GET /friends', { friends: [null], pending_from: [null, {}, {}] });
+  await ann.signIn();
+  const page = ann.page;
+  await page.getByRole('tab', { name: 'Друзья' }).click();
+  const requests = page.getByRole('list', { name: 'Входящие' }).getByRole('listitem');
+  await expect.poll(() => requests.allInnerTexts()).toEqual([expect.stringMatching(/—$/), expect.stringMatching(/—$/)]);
+  place.site.chat.scripted.delete('GET /friends');
+  await page.getByRole('tab', { name: 'Чаты' }).click();
+  await page.getByRole('tab', { name: 'Друзья' }).click();
+  const friends = page.getByRole('list', { name: 'Друзья' });
+  await expect.poll(() => friends.getByRole('listitem').count()).toBe(9);
+
+  // At 800x600 the search keeps the height of the field above it.
+  const height = (label: string) => page.getByLabel(label).evaluate((field) => field.getBoundingClientRect().height);
+  expect(await height('Поиск среди друзей')).toBe(await height('Ник друга'));
+  // An avatar that does not load gives way to the initial.
+  const row = friends.getByRole('listitem').filter({ hasText: 'Друг 1' }).first();
+  await expect.poll(() => row.locator('img').count()).toBe(0);
+  expect(await row.getByText('Д', { exact: true }).count()).toBe(1);
+  // A request names its handle once, without a bare "@" when there is none.
+  const incoming = await page.getByRole('list', { name: 'Входящие' }).getByRole('listitem').allInnerTexts();
+  expect(incoming.map((text) => text.split('\n').map((line) => line.trim()))).toEqual(
+    expect.arrayContaining([
+      expect.arrayContaining(['Спрашивает', expect.stringMatching(/^@asker( ·|$)/)]),
+      expect.not.arrayContaining(['@']),
+    ]),
+  );
+  expect(incoming.join('\n')).not.toMatch(/@@|@(\s|$)/m);
+
+  // A word or a link longer than the pane stays inside it, in her bubbles and in his.
+  await friends.getByRole('button', { name: /Боб/ }).click();
+  const long = ['Ж'.repeat(60), `https://maps.example.org/${'long-path-'.repeat(12)}`];
+  for (const text of long) {
+    await page.getByLabel('Сообщение').fill(text);
+    await page.getByLabel('Сообщение').press('Enter');
+  }
+  const conversationId = place.site.chat.conversationsOf(ann.user)[0]!;
+  for (const text of long) place.site.chat.post(conversationId, bob.user, 'text', { text: `${text}!` });
+  await expect.poll(() => messages(page).count()).toBe(4);
+  const pane = page.getByTestId('messages');
+  const outside = () =>
+    pane.evaluate((list) => {
+      const edges = list.getBoundingClientRect();
+      const bubbles = Array.from(list.querySelectorAll('[data-testid="message"] .bubble'), (bubble) =>
+        bubble.getBoundingClientRect(),
+      );
+      return {
+        scrolls: list.scrollWidth > list.clientWidth,
+        past: bubbles.filter((box) => box.left < edges.left || box.right > edges.right).length,
+      };
+    });
+  expect(await outside()).toEqual({ scrolls: false, past: 0 });
+
+  // A poll whose answer holds a null and two messages without an id shows what it can, and the next
+  // answer as it comes.
+  place.site.chat.scripted.set(`GET /conversations/${conversationId}/messages`, {
+    messages: [
+      null,
+      { kind: 'text', content: { text: 'без id' } },
+      { id: null, kind: 'text', content: { text: 'и этот' } },
+    ],
+  });
+  await messages(page).filter({ hasText: 'и этот' }).waitFor();
+  await expect.poll(() => messages(page).count()).toBe(2);
+  place.site.chat.scripted.delete(`GET /conversations/${conversationId}/messages`);
+  await bob.signIn();
+  await bob.page.getByRole('tab', { name: 'Друзья' }).click();
+  await bob.page.getByRole('list', { name: 'Друзья' }).getByRole('button').click();
+  await bob.page.getByLabel('Сообщение').fill('Снова на связи');
+  await bob.page.getByLabel('Сообщение').press('Enter');
+  await messages(page).filter({ hasText: 'Снова на связи' }).waitFor();
+});

@@ -171,9 +171,34 @@ test('the news page lists pinned items first, shows bodies as text, and reads on
       expect.stringMatching(/Закреплено[\s\S]*странный[\s\S]*Важное[\s\S]*<b>не жирный<\/b>/),
       expect.stringMatching(/bugfix[\s\S]*Старое/),
     ]);
-  await cards.nth(1).click();
+  // Opened from the keyboard: the reader holds the focus without a frame of its own, and its controls
+  // still show theirs.
+  await cards.nth(1).focus();
+  await page.keyboard.press('Enter');
   const reader = page.getByRole('dialog', { name: 'Старое' });
   expect(await reader.getByTestId('news-body').innerText()).toBe('первая строка\nвторая строка');
+  const frame = () => page.evaluate(() => getComputedStyle(document.activeElement!).outlineStyle);
+  expect(await reader.evaluate((dialog) => dialog === document.activeElement)).toBe(true);
+  expect(await frame()).toBe('none');
+  await page.keyboard.press('Tab');
+  expect(await frame()).toBe('solid');
+});
+
+test('a title without blanks breaks inside its word and ends in an ellipsis', async () => {
+  await open();
+  await fabricInstance(launcher, 'Fabric_1.20.1_Optimized_Performance_Pack_With_Shaders_And_Extras');
+  await show();
+  await page
+    .getByRole('list', { name: 'Ваши сборки' })
+    .getByRole('button', { name: /Fabric_/ })
+    .click();
+  const title = page.getByTestId('instance-title');
+  await title.waitFor();
+  const sizes = await title.evaluate((element) => ({
+    wide: element.scrollWidth > element.clientWidth,
+    cut: element.scrollHeight > element.clientHeight,
+  }));
+  expect(sizes).toEqual({ wide: false, cut: true });
 });
 
 test('the home page shows the status of a remembered server, the last world and the news', async () => {
@@ -233,7 +258,12 @@ test('without a network every page says so calmly', async () => {
   await launcher.invoke('add_recent_server', { ip: 'play.example.org', name: 'Наш сервер', instanceId: null });
   await show();
   await page.getByText('Ошибка подключения').waitFor();
-  await page.getByText('Сейчас список недоступен.').waitFor();
+  // The popular modpacks' failure is for the log only: the block stays empty. Loaded again, so that the
+  // page's log is heard from its start.
+  const logged = page.waitForEvent('console', (message) => message.text().includes('[home] popular modpacks'));
+  await page.reload();
+  await logged;
+  expect(await page.getByRole('list', { name: 'Популярные сборки' }).innerText()).toBe('');
   await page.getByRole('tab', { name: 'Новости' }).click();
   await page.getByText('Пока нет новостей').waitFor();
   await page.getByRole('tab', { name: 'Браузер' }).click();

@@ -2,8 +2,8 @@
 
 import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
-import { bench, profileId, type AccountsBench } from '../support/accounts';
-import type { Bridge } from '../support/bridge';
+import { bench, png, profileId, type AccountsBench } from '../support/accounts';
+import { offlineServices, type Bridge } from '../support/bridge';
 import { journeyPages } from '../support/journey-pages';
 
 const pages = journeyPages();
@@ -89,4 +89,17 @@ test('a Microsoft sign-in in its own window ends with the account active once th
   await expect.poll(() => page.getByTestId('account-name').textContent()).toContain('Alex');
   const stored = await bridge.headless.invoke<{ active_account_id: string }>('load_profiles');
   expect(stored.active_account_id).toBe(`ms-${player.id}`);
+});
+
+test('an account without a skin of its own shows the head that the avatar service of the services file draws', async () => {
+  const head = (size: number) => png(size, size, 0x3366ccff);
+  const place = await bench({ avatars: { head: (_, size) => head(size), skin: () => png(64, 64, 0x3366ccff) } });
+  pages.afterwards(() => place.dispose());
+  const launcher = place.start({ ...(await offlineServices()), ...place.world.services() });
+  const account = await launcher.invoke<{ id: string }>('login_offline', { username: 'Strider' });
+  await launcher.invoke('save_profiles', { profiles: { accounts: [account], active_account_id: account.id } });
+  const page = await pages.show(launcher);
+  const picture = page.getByRole('button', { name: 'Аккаунт: Strider' }).locator('img');
+  await expect.poll(() => picture.evaluate((image: HTMLImageElement) => image.naturalWidth)).toBe(32);
+  expect(place.world.requests).toContainEqual(expect.stringMatching(/^GET \/avatars\/helm\/Strider\/32\.png/));
 });

@@ -75,8 +75,8 @@ export async function offlineServices(): Promise<Record<string, string>> {
 // The addresses the window host hands the pages, from the program's services; a page never reaches the
 // build's real addresses from a journey, so one that is not in the table stays empty.
 function pageAddresses(services: Record<string, unknown>): Record<string, string> {
-  const modrinth = services.modrinth_api;
-  return { modrinth_api: typeof modrinth === 'string' ? modrinth : '' };
+  const text = (name: string) => (typeof services[name] === 'string' ? (services[name] as string) : '');
+  return { modrinth_api: text('modrinth_api'), avatar_service: text('avatar_service') };
 }
 
 export interface BridgeOptions {

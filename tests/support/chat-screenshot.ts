@@ -1,14 +1,16 @@
 // Pictures of the chat's screens, for looking at them:
 // `npx tsx tests/support/chat-screenshot.ts [folder [screen-pattern]]`.
 // Players against the chat service of the doubles, with friends, a friend of a long name, a conversation
-// of every kind of message, a group, a running call and the overlay's chat panel; each screen at the
-// window's first size and maximised, in a dark and a light theme.
+// of every kind of message, a group, a running call and the overlay's chat panel; a long list of friends
+// with a picture that does not load and odd requests, words longer than the pane, an answer with broken
+// entries and the overlay's panel picker; each screen at the window's first size and maximised, in a
+// dark and a light theme.
 
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
 import { animationsSettled, fakeMedia, launchChromium } from './browser';
-import { chatBench, type ChatPlayer } from './chat';
+import { chatBench, type ChatBench, type ChatPlayer } from './chat';
 
 const sizes = [
   { name: '800x600', width: 800, height: 600 },
@@ -27,6 +29,13 @@ async function openWith(player: ChatPlayer, name: string) {
   await player.page.getByLabel('Сообщение').waitFor();
 }
 
+// A conversation that a friend began is not in the list of chats yet: it opens from the friends' list.
+async function openFromFriends(player: ChatPlayer, name: RegExp) {
+  await player.page.getByRole('tab', { name: 'Друзья' }).click();
+  await player.page.getByRole('list', { name: 'Друзья' }).getByRole('button', { name }).click();
+  await player.page.getByLabel('Сообщение').waitFor();
+}
+
 // Ann's overlay over a stand-in for the game's picture, with the chat's panels on its board.
 async function showOverlay(player: ChatPlayer): Promise<Page> {
   const overlay = await player.context.newPage();
@@ -42,8 +51,19 @@ async function showOverlay(player: ChatPlayer): Promise<Page> {
   return overlay;
 }
 
+const brokenAnswer = {
+  messages: [
+    null,
+    { kind: 'text', content: { text: 'Сообщение без id' } },
+    { id: null, kind: 'text', content: { text: 'И ещё одно без id' }, sender: { chat_primary_line: 5 } },
+    { id: 'twin', kind: 'text', content: { text: 'Близнец 1' } },
+    { id: 'twin', kind: 'text', content: { text: 'Близнец 2' }, created_at: 'вчера' },
+    'не запись',
+  ],
+};
+
 // Each screen shows on Ann's page unless it gives another one to take.
-type Players = { ann: ChatPlayer; bob: ChatPlayer; guest: ChatPlayer };
+type Players = { ann: ChatPlayer; bob: ChatPlayer; guest: ChatPlayer; place: ChatBench };
 const screens: { name: string; show: (players: Players) => Promise<Page | void> }[] = [
   { name: 'chat-sign-in', show: async ({ guest }) => guest.page },
   { name: 'chat-conversation', show: ({ ann }) => openWith(ann, 'Боб') },
@@ -62,6 +82,22 @@ const screens: { name: string; show: (players: Players) => Promise<Page | void> 
     },
   },
   { name: 'chat-group', show: ({ ann }) => openWith(ann, 'Клан') },
+  {
+    name: 'chat-long-words',
+    show: async ({ ann }) => {
+      await openFromFriends(ann, /Александра/);
+      await ann.page.getByTestId('message').filter({ hasText: 'Заходи вечером' }).waitFor();
+    },
+  },
+  {
+    name: 'chat-broken-answer',
+    show: async ({ ann, place }) => {
+      const [conversation] = place.site.chat.conversationsOf(ann.user);
+      place.site.chat.scripted.set(`GET /conversations/${conversation}/messages`, brokenAnswer);
+      await openWith(ann, 'Боб');
+      await ann.page.getByTestId('message').filter({ hasText: 'Близнец 2' }).waitFor();
+    },
+  },
   { name: 'chat-friends', show: ({ ann }) => ann.page.getByRole('tab', { name: 'Друзья' }).click() },
   { name: 'chat-profile', show: ({ ann }) => ann.page.getByRole('tab', { name: 'Профиль' }).click() },
   { name: 'chat-site', show: ({ ann }) => ann.page.getByRole('tab', { name: 'Сайт' }).click() },
@@ -112,15 +148,18 @@ const screens: { name: string; show: (players: Players) => Promise<Page | void> 
     },
   },
   {
+    name: 'overlay-picker',
+    show: async ({ ann }) => {
+      const overlay = await showOverlay(ann);
+      await overlay.getByRole('button', { name: 'Панели' }).click();
+      await overlay.getByRole('region', { name: 'Добавить панель' }).waitFor();
+      return overlay;
+    },
+  },
+  {
     name: 'overlay-chat-long-name',
     show: async ({ ann }) => {
-      // She wrote first, so the conversation is not in Ann's list yet.
-      await ann.page.getByRole('tab', { name: 'Друзья' }).click();
-      await ann.page
-        .getByRole('list', { name: 'Друзья' })
-        .getByRole('button', { name: /Александра/ })
-        .click();
-      await ann.page.getByLabel('Сообщение').waitFor();
+      await openFromFriends(ann, /Александра/);
       return showOverlay(ann);
     },
   },
@@ -145,6 +184,17 @@ async function main(folder: string, wanted: RegExp): Promise<void> {
     );
     place.site.chat.befriend(ann.user, bob.user);
     place.site.chat.befriend(ann.user, long.user);
+    // Nine friends fill the friends' list past the window's first height; one has a picture that is gone.
+    for (const [index, name] of ['Вика', 'Гена', 'Даша', 'Егор', 'Жанна', 'Зоя', 'Игорь'].entries()) {
+      const friend = place.site.chat.addUser({ handle: `friend${index}`, password: 'x', display_name: name });
+      if (index === 0) friend.avatar_url = 'api/v1/media/missing/face.png';
+      place.site.chat.befriend(ann.user, friend);
+    }
+    place.site.chat.ask(place.site.chat.addUser({ handle: '', password: 'x', display_name: '' }), ann.user);
+    place.site.chat.ask(
+      place.site.chat.addUser({ handle: '@@asker', password: 'x', display_name: 'Спрашивает' }),
+      ann.user,
+    );
     ann.user.profile_bio = 'Строю замки и фермы.';
     await ann.signIn();
     await bob.signIn();
@@ -204,12 +254,13 @@ async function main(folder: string, wanted: RegExp): Promise<void> {
         }
         for (const screen of screens.filter(({ name }) => wanted.test(name))) {
           await ann.page.keyboard.press('Escape');
-          const page = (await screen.show({ ann, bob, guest })) ?? ann.page;
+          const page = (await screen.show({ ann, bob, guest, place })) ?? ann.page;
           await settle(page);
           const file = path.join(folder, `${screen.name}-${theme}-${size.name}.png`);
           await page.screenshot({ path: file });
           console.log(file);
           if (screen.name.startsWith('overlay')) await page.close();
+          if (screen.name === 'chat-broken-answer') place.site.chat.scripted.clear();
           if (screen.name === 'chat-call') await ann.page.getByRole('button', { name: 'Завершить звонок' }).click();
           if (screen.name === 'chat-incoming-call') {
             await bob.page.getByRole('button', { name: 'Отклонить' }).click();

@@ -68,19 +68,26 @@ export function scenePng(seed: number, width = 480, height = 270): Buffer {
   });
 }
 
+const skinColour: Colour = [224, 172, 138];
+
+// The front of the head, 8x8: two rows of hair, then the face with its eyes on the fourth row.
+function facePixel(seed: number, x: number, y: number): number {
+  if (y < 2) return packed(hue(seed * 61 + 20, 0.25, 0.5));
+  if (y === 3 && (x === 1 || x === 6)) return packed([40, 40, 90]);
+  return packed(skinColour);
+}
+
 // A 64x64 skin: face, shirt, trousers and shoes in the seed's colours, so that every view of it shows a figure.
 export function skinPng(seed: number): Buffer {
-  const skin: Colour = [224, 172, 138];
+  const skin = skinColour;
   const hair = hue(seed * 61 + 20, 0.25, 0.5);
   const shirt = hue(seed * 61 + 180, 0.45);
   const trousers = hue(seed * 61 + 230, 0.3);
   return pngOf(64, 64, (x, y) => {
     if (y < 16) {
       if (x >= 32) return 0; // no hat layer
-      const front = x >= 8 && x < 16 && y >= 8;
-      if (y < 8 || y < 10 || !front) return packed(y < 12 ? hair : skin);
-      if (y === 11 && (x === 9 || x === 14)) return packed([40, 40, 90]);
-      return packed(skin);
+      if (x >= 8 && x < 16 && y >= 8) return facePixel(seed, x - 8, y - 8);
+      return packed(y < 12 ? hair : skin);
     }
     if (y < 32) return packed(x >= 40 && y >= 28 ? skin : x < 16 ? trousers : shirt);
     // The left leg and arm of the newer layout; the rest of the lower half stays clear.
@@ -88,4 +95,10 @@ export function skinPng(seed: number): Buffer {
     if (y >= 48 && x >= 32 && x < 48) return packed(shirt);
     return 0;
   });
+}
+
+// The head image an avatar service makes of the skin of the same seed: its face, `size` pixels square.
+export function headPng(seed: number, size: number): Buffer {
+  const scale = size / 8;
+  return pngOf(size, size, (x, y) => facePixel(seed, Math.floor(x / scale), Math.floor(y / scale)));
 }

@@ -42,7 +42,7 @@ import { webSite, type WebSite } from '../support/doubles/webservice';
 import { zipArchive } from '../support/doubles/zip';
 import { jar } from '../support/platforms';
 import { agentJar, standInJar } from '../support/stand-in-game';
-import { iconPng, scenePng, skinPng } from './demo-pictures';
+import { headPng, iconPng, scenePng, skinPng } from './demo-pictures';
 
 export interface DemoWorld {
   doubles: Doubles;
@@ -400,7 +400,15 @@ export async function startDemoWorld(servicesFile: string, launcherBinary?: stri
       skin: { png: skinPng(2), slim: true },
     },
   ];
-  const accounts = accountWorld(doubles.origin, { players, elyUsers, microsoft: { pendingPolls: 2 } });
+  // The avatar service gives the demo's two players their own skins, and any other name one of a few
+  // others, as the public service has a head for every name.
+  const seedOf = (name: string) =>
+    name === players[0]!.name ? 1 : name === elyUsers[0]!.profile.name ? 2 : 3 + (name.length % 5);
+  const avatars = {
+    head: (name: string, size: number) => headPng(seedOf(name), size),
+    skin: (name: string) => skinPng(seedOf(name)),
+  };
+  const accounts = accountWorld(doubles.origin, { players, elyUsers, microsoft: { pendingPolls: 2 }, avatars });
 
   const site = webSite(doubles.origin);
   site.news = newsOf(site);

@@ -5,10 +5,11 @@
 //
 // With DEMO_SHOTS naming a folder, the screens a reviewer looks at are left there as pictures.
 
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { Headless } from '../support/headless';
 import { automationEnvironment, endProcess, waitFor, WebDriver, type Session } from '../support/webdriver';
 import { windowPage } from '../support/window-pages';
 import { x } from '../support/xwindows';
@@ -43,6 +44,33 @@ async function shot(name: string): Promise<void> {
     .catch(() => null);
   x('import', '-window', 'root', path.join(shots, `${name}.png`));
 }
+
+async function defaultSettings(): Promise<Record<string, unknown>> {
+  // On the demo's services, whose web service is the default of the chat's address.
+  const launcher = Headless.start({
+    command: [path.join(bin, 'pellisar-launcher-headless')],
+    env: { PELLISAR_SERVICES: path.join(home, 'services.json') },
+  });
+  try {
+    return await launcher.invoke<Record<string, unknown>>('load_settings');
+  } finally {
+    await launcher.dispose();
+  }
+}
+
+/** Clicks the first element of `selector` whose text holds `wanted`, once there is one. */
+const pressWith = (selector: string, wanted: string, what: string) =>
+  waitFor(
+    () =>
+      session.run<boolean>(
+        `const found = [...document.querySelectorAll(arguments[0])].find((each) => each.textContent.includes(arguments[1]));
+         found?.click();
+         return !!found;`,
+        selector,
+        wanted,
+      ),
+    what,
+  );
 
 const pageSays = (wanted: string) =>
   waitFor(async () => (await text('body'))?.includes(wanted), `the page says ${wanted}`);
@@ -81,6 +109,15 @@ describe.sequential('the demo, as a new player uses it', () => {
 
   test('a Fabric instance gets a mod and its dependency from the catalogue, plays and stops', async () => {
     await addOfflineAccount('Strider');
+    // The demo world plays the avatar service too: the account shows a head, not its initial.
+    await waitFor(
+      () =>
+        session.run<boolean>(
+          `const image = document.querySelector('button[aria-label="Аккаунт: Strider"] img');
+           return !!image && image.complete && image.naturalWidth > 0;`,
+        ),
+      'the head of the account',
+    );
 
     await press('Браузер');
     await pageSays('Pocket Map');
@@ -133,18 +170,150 @@ describe.sequential('the demo, as a new player uses it', () => {
     );
   });
 
-  test('a modpack installs from the home page and becomes an instance with its mods', async () => {
-    await press('Главная');
+  test('the chat keeps long words in their bubbles and a long list of friends in shape; a title without blanks ends in "…"', async () => {
+    // The chat tab is switched on and the instance renamed on disk, and the page loaded again to read both.
+    const settingsFile = path.join(dataRoot, 'settings.json');
+    // A launcher that never saved its settings has none on disk: the whole record of its defaults then.
+    const settings = existsSync(settingsFile)
+      ? (JSON.parse(readFileSync(settingsFile, 'utf8')) as Record<string, unknown>)
+      : await defaultSettings();
+    writeFileSync(settingsFile, JSON.stringify({ ...settings, show_friends_chat_tab: true }));
+    const record = path.join(dataRoot, 'instances', 'Моды', 'instance.json');
+    const instance = JSON.parse(readFileSync(record, 'utf8')) as Record<string, unknown>;
+    writeFileSync(
+      record,
+      JSON.stringify({ ...instance, name: 'Fabric_1.20.1_Optimized_Performance_Pack_With_Shaders_And_Extras_Edition' }),
+    );
+    await session.run('setTimeout(() => location.reload(), 0)');
+    // Only the page loaded again has the chat's tab.
     await waitFor(
       () =>
         session.run<boolean>(
-          `const list = document.querySelector('[aria-label="Популярные сборки"]');
-           const button = [...(list?.querySelectorAll('button') ?? [])].find((each) => each.textContent.includes('Оптимизация+'));
-           button?.click();
-           return !!button;`,
+          "return [...document.querySelectorAll('[role=tab]')].some((tab) => tab.textContent.trim() === 'Чат')",
         ),
-      'the popular modpack',
+      'the shell again, with the chat',
     );
+
+    await press('Сборки');
+    await pressWith('main button', 'Fabric_1.20.1', 'the renamed instance');
+    await waitFor(
+      () => session.run<boolean>("return !!document.querySelector('[data-testid=instance-title]')"),
+      'its title',
+    );
+    const title = await session.run<{ wide: boolean; cut: boolean }>(
+      `const title = document.querySelector('[data-testid=instance-title]');
+       return { wide: title.scrollWidth > title.clientWidth, cut: title.scrollHeight > title.clientHeight };`,
+    );
+    await shot('instance-long-title');
+    expect(title).toEqual({ wide: false, cut: true });
+
+    for (const friend of ['Боря', 'Вера', 'Гоша', 'Дина', 'Ежик', 'Жора', 'Зина', 'Ира']) {
+      const user = world.site.chat.addUser({ handle: friend.toLowerCase(), password: 'x', display_name: friend });
+      if (friend === 'Боря') user.avatar_url = 'api/v1/media/missing/face.png';
+      world.site.chat.befriend(world.site.chat.users[0]!, user);
+    }
+    world.site.chat.ask(
+      world.site.chat.addUser({ handle: '@@asker', password: 'x', display_name: 'Спрашивает' }),
+      world.site.chat.users[0]!,
+    );
+    await press('Чат');
+    await session.run(
+      `const set = (label, value) => {
+         const field = document.querySelector('input[aria-label="' + label + '"]');
+         field.value = value;
+         field.dispatchEvent(new Event('input', { bubbles: true }));
+       };
+       set('Логин', arguments[0]);
+       set('Пароль', arguments[1]);
+       document.querySelector('form[aria-label="Вход"] button[type=submit]').click();`,
+      world.chat.login,
+      world.chat.password,
+    );
+    await press('Друзья');
+    await waitFor(
+      () => session.run<boolean>(`return document.querySelectorAll('[aria-label="Друзья"] li').length === 9`),
+      'nine friends',
+    );
+    const fields = await session.run<number[]>(
+      `return ['Ник друга', 'Поиск среди друзей'].map((label) => document.querySelector('input[aria-label="' + label + '"]').getBoundingClientRect().height);`,
+    );
+    expect(fields[1]).toBe(fields[0]);
+    await waitFor(
+      () =>
+        session.run<boolean>(
+          `const row = [...document.querySelectorAll('[aria-label="Друзья"] li')].find((each) => each.textContent.includes('Боря'));
+           return !!row && !row.querySelector('img');`,
+        ),
+      'the initial of a friend whose picture is gone',
+    );
+    await shot('chat-friends');
+
+    await pressWith('[aria-label="Друзья"] button', 'Аня', 'the friend who answers');
+    await waitFor(
+      () => session.run<boolean>(`return !!document.querySelector('input[aria-label="Сообщение"]')`),
+      'the composer',
+    );
+    for (const text of ['Ж'.repeat(60), `https://maps.example.org/${'long-path-'.repeat(12)}`]) {
+      await session.run(
+        `const field = document.querySelector('input[aria-label="Сообщение"]');
+         field.value = arguments[0];
+         field.dispatchEvent(new Event('input', { bubbles: true }));
+         document.querySelector('button[aria-label="Отправить"]').click();`,
+        text,
+      );
+      await waitFor(
+        () =>
+          session.run<boolean>(
+            `return [...document.querySelectorAll('[data-testid=message]')].some((each) => each.textContent.includes(arguments[0]));`,
+            text,
+          ),
+        'the long message',
+      );
+    }
+    // The friend's answer comes too, at the left.
+    await waitFor(
+      () => session.run<boolean>(`return document.querySelectorAll('[data-testid=message]').length >= 3`),
+      'the answer',
+    );
+    const pane = await session.run<{ scrolls: boolean; past: number }>(
+      `const list = document.querySelector('[data-testid=messages]');
+       const edges = list.getBoundingClientRect();
+       const past = [...list.querySelectorAll('.bubble')].map((bubble) => bubble.getBoundingClientRect())
+         .filter((box) => box.left < edges.left || box.right > edges.right).length;
+       return { scrolls: list.scrollWidth > list.clientWidth, past };`,
+    );
+    expect(pane).toEqual({ scrolls: false, past: 0 });
+    await shot('chat-long-words');
+
+    // An answer with entries that are no records and messages without ids shows what it can.
+    const [conversation] = world.site.chat.conversationsOf(world.site.chat.users[0]!);
+    world.site.chat.scripted.set(`GET /conversations/${conversation}/messages`, {
+      messages: [
+        null,
+        { kind: 'text', content: { text: 'без id' } },
+        { id: null, kind: 'text', content: { text: 'и этот' } },
+      ],
+    });
+    await waitFor(
+      () =>
+        session.run<boolean>(
+          `const shown = [...document.querySelectorAll('[data-testid=message]')].map((each) => each.textContent);
+           return shown.length === 2 && shown.some((text) => text.includes('и этот'));`,
+        ),
+      'the broken answer shown',
+    );
+    await shot('chat-broken-answer');
+    world.site.chat.scripted.clear();
+    await waitFor(
+      () => session.run<boolean>(`return document.querySelectorAll('[data-testid=message]').length >= 3`),
+      'the next answer shown',
+    );
+    await press('Главная');
+  });
+
+  test('a modpack installs from the home page and becomes an instance with its mods', async () => {
+    await press('Главная');
+    await pressWith('[aria-label="Популярные сборки"] button', 'Оптимизация+', 'the popular modpack');
     await press('Загрузить сборку', 'Оптимизация+');
     await pageSays('Сборка успешно установлена!');
     const instance = readdirSync(path.join(dataRoot, 'instances')).find((name) => name.startsWith('Оптимизация'));

@@ -152,8 +152,35 @@ describe.sequential('the overlay over a running game', () => {
     pressHotkey();
     const overlay = await shownOverlay('the overlay shown again');
     await expect.poll(() => describeWindow(overlay), polling).toMatchObject(gameArea);
+
+    // The panel picker gives each panel its title and blurb, and marks those on the board.
+    const togglePicker = () =>
+      session.run(
+        "[...document.querySelectorAll('button')].find((each) => each.textContent.trim() === 'Панели').click()",
+      );
+    await togglePicker();
+    const entries = await waitFor(
+      () =>
+        session.run<string[]>(
+          `return [...document.querySelectorAll('[aria-label="Добавить панель"] button')]
+             .filter((each) => !each.textContent.includes('Сброс'))
+             .map((each) => each.innerText.replace(/\\s+/g, ' ').trim());`,
+        ),
+      'the panel picker',
+    );
+    expect(entries.slice(0, 4)).toEqual([
+      'Сессия игры уже есть Запущена ли сборка из лаунчера',
+      'CPU / RAM уже есть Процессы Minecraft',
+      'Время и дата уже есть Локальные часы',
+      'Советы Подсказки по игре и лаунчеру',
+    ]);
     const picture = process.env.PELLISAR_TEST_SCREENSHOT;
-    if (picture) x('import', '-window', 'root', picture);
+    if (picture) {
+      // The picture once the picker has been drawn.
+      await session.runAsync('requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))');
+      x('import', '-window', 'root', picture);
+    }
+    await togglePicker();
   });
 
   test('closing the main window while the overlay is hidden ends the program with exit code 0', async () => {

@@ -68,8 +68,11 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
   // The first theme's background, which the pages show until a theme applies.
   out.page_background = 0x0b110b;
   out.window_icon = launcher_window_icon;
-  // The home page asks Modrinth for popular modpacks itself.
-  out.page_addresses = base::Json{{"modrinth_api", config::service("modrinth_api")}}.dump();
+  // The home page asks Modrinth for popular modpacks itself, and the account pictures come from the
+  // avatar service straight to the view.
+  out.page_addresses = base::Json{{"modrinth_api", config::service("modrinth_api")},
+                                  {"avatar_service", config::service("avatar_service")}}
+                           .dump();
 #ifdef PELLISAR_PAGES_DEV_SERVER
   out.development_server = PELLISAR_PAGES_DEV_SERVER;
   if (!webhost::is_development_server(out.development_server))

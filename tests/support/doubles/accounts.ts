@@ -50,6 +50,9 @@ export interface WorldOptions {
   microsoft?: Partial<MicrosoftBehaviour>;
   // An XSTS refusal with this XErr code instead of a token.
   xstsRefusal?: number;
+  // A public avatar service of heads and skins by name ("/helm/NAME/SIZE.png", "/skin/NAME.png"), for
+  // every name the world is asked about.
+  avatars?: { head: (name: string, size: number) => Buffer; skin: (name: string) => Buffer };
 }
 
 export interface Upload {
@@ -170,6 +173,7 @@ export class AccountWorld {
       elyby_skins: `${this.base}/elyby-skins`,
       elyby_account: `${this.base}/elyby-account`,
       game_textures: `${this.base}/textures`,
+      ...(this.options.avatars ? { avatar_service: `${this.base}/avatars` } : {}),
     };
   }
 
@@ -224,12 +228,25 @@ export async function accountsHandler(routed: Routed): Promise<void> {
     else routed.response.writeHead(200, { 'content-type': 'image/png', 'content-length': png.length }).end(png);
     return;
   }
+  if (family === 'avatars' && world.options.avatars) {
+    const png = avatarPicture(world.options.avatars, path.split('?')[0]!);
+    if (!png) sendText(routed.response, 404, 'no such picture');
+    else routed.response.writeHead(200, { 'content-type': 'image/png', 'content-length': png.length }).end(png);
+    return;
+  }
   const handler = families[family];
   if (!handler) {
     sendText(routed.response, 404, `no service ${family}`);
     return;
   }
   await handler(world, routed, path);
+}
+
+function avatarPicture(avatars: NonNullable<WorldOptions['avatars']>, path: string): Buffer | undefined {
+  const head = /^\/helm\/([^/]+)\/(\d+)\.png$/.exec(path);
+  if (head) return avatars.head(decodeURIComponent(head[1]!), Math.min(512, Number(head[2])));
+  const skin = /^\/skin\/([^/]+)\.png$/.exec(path);
+  return skin ? avatars.skin(decodeURIComponent(skin[1]!)) : undefined;
 }
 
 // Helpers the families share.

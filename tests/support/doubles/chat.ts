@@ -10,6 +10,8 @@
 //   site.chat.down = true                          // every request is cut: the network fails
 //   site.chat.messages(conversationId)             // what the service holds, deleted ones included
 //   site.chat.post(conversationId, ann, 'call_invite', {...}, createdAt)   // as if Ann had sent it then
+//   site.chat.ask(bob, ann)                        // Bob asks Ann to be friends
+//   site.chat.scripted.set('GET /friends', body)   // that route answers this body, whatever it holds
 //
 // Signals of a call are told to the other participant only, so neither side hears its own.
 
@@ -76,6 +78,9 @@ export class ChatService {
   // Every token handed out, for a look through the files the launcher wrote.
   readonly issued: string[] = [];
   down = false;
+  // Bodies that a signed-in request of a route ("GET /conversations/<id>/messages") is answered with
+  // instead of the service's own, for pages against answers of any shape.
+  readonly scripted = new Map<string, unknown>();
   // Told of every message a user sends through the service, after it is kept.
   onMessage: ((message: ChatMessage, members: ChatUser[]) => void) | undefined;
   readonly #tokens = new Map<string, string>();
@@ -120,6 +125,10 @@ export class ChatService {
 
   befriend(a: ChatUser, b: ChatUser): void {
     this.#friends.add(pair(a.id, b.id));
+  }
+
+  ask(from: ChatUser, to: ChatUser): void {
+    this.#requestsOfFriendship.add(`${from.id}>${to.id}`);
   }
 
   // A message as if a user had sent it at `created_at` (Unix seconds), for invitations of the past.
@@ -203,6 +212,7 @@ export class ChatService {
     const me = this.users.find((user) => user.id === this.#tokens.get(token));
     if (!me) return reply(401, { error: 'unauthorized' });
     me.last_active_at = Math.floor(now());
+    if (this.scripted.has(route)) return reply(200, this.scripted.get(route));
     const input = json(body);
 
     switch (route) {

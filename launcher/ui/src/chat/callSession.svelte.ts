@@ -55,7 +55,7 @@ export class CallSession {
   /** Calls the other person of the open conversation. */
   async start(): Promise<void> {
     const conversation = this.host.activeConversation();
-    if (!conversation || this.starting) return;
+    if (!conversation?.id || this.starting) return;
     if (isGroup(conversation)) {
       showToast('Аудиозвонок доступен только в личных чатах');
       return;

@@ -26,6 +26,17 @@ import {
   storeChatToken,
   type Answer,
 } from './service';
+import {
+  idOf,
+  readConversation,
+  readList,
+  readMe,
+  readMessage,
+  readProfile,
+  readUser,
+  withKeys,
+  type Keyed,
+} from './records';
 import { SeenMessages } from './seen';
 import type { ChatMessage, Conversation, MediaKind, Me, MessageContent, UserProfile, UserSummary } from './types';
 
@@ -42,9 +53,9 @@ export class ChatState {
   token = $state('');
   me = $state<Me | null>(null);
   tab = $state<ChatTab>('chats');
-  conversations = $state<Conversation[]>([]);
+  conversations = $state<Keyed<Conversation>[]>([]);
   activeConversationId = $state<string | null>(null);
-  messages = $state<ChatMessage[]>([]);
+  messages = $state<Keyed<ChatMessage>[]>([]);
   composerText = $state('');
   sending = $state(false);
   replyTarget = $state<{ id: string; preview: string; label: string } | null>(null);
@@ -54,9 +65,9 @@ export class ChatState {
   signingIn = $state(false);
   recording = $state(false);
 
-  friends = $state<UserSummary[]>([]);
-  pendingFrom = $state<UserSummary[]>([]);
-  pendingTo = $state<UserSummary[]>([]);
+  friends = $state<Keyed<UserSummary>[]>([]);
+  pendingFrom = $state<Keyed<UserSummary>[]>([]);
+  pendingTo = $state<Keyed<UserSummary>[]>([]);
   friendsBusy = $state(false);
   instances = $state<InstanceConfig[]>([]);
 
@@ -92,18 +103,19 @@ export class ChatState {
     return this.service.baseUrl;
   }
 
-  get activeConversation(): Conversation | null {
-    return this.conversations.find((conversation) => conversation.id === this.activeConversationId) ?? null;
+  get activeConversation(): Keyed<Conversation> | null {
+    const open = this.activeConversationId;
+    return (open && this.conversations.find((conversation) => conversation.id === open)) || null;
   }
 
-  get directConversations(): Conversation[] {
+  get directConversations(): Keyed<Conversation>[] {
     const collator = new Intl.Collator('ru');
     return this.conversations
       .filter((conversation) => !isGroup(conversation))
       .sort((a, b) => collator.compare(directSortKey(a), directSortKey(b)));
   }
 
-  get groupConversations(): Conversation[] {
+  get groupConversations(): Keyed<Conversation>[] {
     return this.conversations.filter(isGroup);
   }
 
@@ -137,7 +149,7 @@ export class ChatState {
     if (!this.token) return;
     const answer = await this.service.get<Me>('/me');
     if (answer.ok) {
-      this.me = answer.body;
+      this.me = readMe(answer.body);
       this.#fillProfileForm();
       if (this.conversations.length) void this.#fillPeers();
       return;
@@ -205,21 +217,23 @@ export class ChatState {
   // ---- conversations and messages
 
   async loadConversations(): Promise<void> {
-    const answer = await this.service.get<{ conversations: Conversation[] }>('/conversations');
+    const answer = await this.service.get<{ conversations: unknown }>('/conversations');
     if (!answer.ok) return;
-    this.conversations = Array.isArray(answer.body.conversations) ? answer.body.conversations : [];
+    this.conversations = readList(answer.body.conversations, readConversation, (conversation) => conversation.id);
     void this.#fillPeers();
   }
 
   async #fillPeers(): Promise<void> {
     if (!this.token || !this.me?.id) return;
-    const nameless = this.conversations.filter((c) => !isGroup(c) && !peerName(c.direct_peer));
+    const nameless = this.conversations.flatMap((conversation) =>
+      conversation.id && !isGroup(conversation) && !peerName(conversation.direct_peer) ? [conversation.id] : [],
+    );
     await Promise.all(
-      nameless.map(async (conversation) => {
-        const answer = await this.service.get<{ messages: ChatMessage[] }>(
-          `/conversations/${segment(conversation.id)}/messages?limit=100`,
+      nameless.map(async (conversationId) => {
+        const answer = await this.service.get<{ messages: unknown }>(
+          `/conversations/${segment(conversationId)}/messages?limit=100`,
         );
-        if (answer.ok && Array.isArray(answer.body.messages)) this.#fillPeer(conversation.id, answer.body.messages);
+        if (answer.ok) this.#fillPeer(conversationId, readList(answer.body.messages, readMessage, messageId));
       }),
     );
   }
@@ -272,11 +286,9 @@ export class ChatState {
   }
 
   async loadMessages(conversationId: string, scrollToEnd = false): Promise<void> {
-    const answer = await this.service.get<{ messages: ChatMessage[] }>(
-      `/conversations/${segment(conversationId)}/messages`,
-    );
+    const answer = await this.service.get<{ messages: unknown }>(`/conversations/${segment(conversationId)}/messages`);
     if (!answer.ok) return;
-    const messages = Array.isArray(answer.body.messages) ? answer.body.messages : [];
+    const messages = readList(answer.body.messages, readMessage, messageId);
     this.#noticeNew(conversationId, messages);
     this.#fillPeer(conversationId, messages);
     if (conversationId !== this.activeConversationId) return;
@@ -319,22 +331,27 @@ export class ChatState {
   }
 
   #echo(id: string, kind: string, content: MessageContent): void {
+    // A poll that came back first already shows the message.
+    if (this.messages.some((message) => message.id === id)) return;
     const me = this.me ?? {};
-    this.messages = [
-      ...this.messages,
-      {
-        id,
-        sender_id: me.id ?? null,
-        kind,
-        content,
-        created_at: Date.now() / 1000,
-        sender: {
-          avatar_url: me.avatar_url,
-          chat_primary_line: me.chat_primary_line,
-          chat_secondary_line: me.chat_secondary_line,
+    this.messages = withKeys(
+      [
+        ...this.messages,
+        {
+          id,
+          sender_id: me.id ?? null,
+          kind,
+          content,
+          created_at: Date.now() / 1000,
+          sender: {
+            avatar_url: me.avatar_url,
+            chat_primary_line: me.chat_primary_line,
+            chat_secondary_line: me.chat_secondary_line,
+          },
         },
-      },
-    ];
+      ],
+      messageId,
+    );
     this.onMessagesLoaded(true);
   }
 
@@ -346,8 +363,8 @@ export class ChatState {
       kind,
       content,
     });
-    const id = answer.body.id;
-    if (!answer.ok || typeof id !== 'string' || !id) return { failed: answer };
+    const id = idOf(answer.body.id);
+    if (!answer.ok || !id) return { failed: answer };
     this.#echo(id, kind, content);
     void this.loadMessages(conversationId);
     return { id };
@@ -450,7 +467,7 @@ export class ChatState {
   async sendFile(file: File, kind: MediaKind = mediaKindOf(file)): Promise<void> {
     if (!this.token || !this.activeConversationId) return;
     const uploaded = await this.service.upload(file, uploadName(file.name, kind));
-    if (!uploaded.ok || !uploaded.body.url) {
+    if (!uploaded.ok || typeof uploaded.body.url !== 'string' || !uploaded.body.url) {
       this.errorText = uploaded.body.error || uploaded.failure || 'upload';
       return;
     }
@@ -494,34 +511,37 @@ export class ChatState {
       .filter(Boolean);
     const memberIds: string[] = [];
     for (const handle of wanted) {
-      const found = await this.service.get<{ user_id: string }>(`/users/by-handle/${segment(handle)}`);
-      if (!found.ok || !found.body.user_id) {
+      const found = await this.service.get<{ user_id: unknown }>(`/users/by-handle/${segment(handle)}`);
+      const userId = idOf(found.body.user_id);
+      if (!found.ok || !userId) {
         this.errorText = `Не найден: ${handle}`;
         return false;
       }
-      memberIds.push(found.body.user_id);
+      memberIds.push(userId);
     }
-    const created = await this.service.post<{ id: string }>('/conversations', {
+    const created = await this.service.post<{ id: unknown }>('/conversations', {
       is_group: true,
       title: name,
       member_ids: memberIds,
     });
-    if (!created.ok || !created.body.id) {
+    const id = idOf(created.body.id);
+    if (!created.ok || !id) {
       this.errorText = created.body.error || 'group';
       return false;
     }
-    this.#openWithoutEndingCall(created.body.id);
+    this.#openWithoutEndingCall(id);
     await this.loadConversations();
     return true;
   }
 
   async openDirect(userId: string): Promise<void> {
-    const answer = await this.service.post<{ id: string }>('/conversations/direct', { user_id: userId });
-    if (!answer.ok || !answer.body.id) {
+    const answer = await this.service.post<{ id: unknown }>('/conversations/direct', { user_id: userId });
+    const id = idOf(answer.body.id);
+    if (!answer.ok || !id) {
       this.errorText = answer.body.error || 'direct';
       return;
     }
-    this.#openWithoutEndingCall(answer.body.id);
+    this.#openWithoutEndingCall(id);
     this.tab = 'chats';
     await this.loadConversations();
   }
@@ -531,11 +551,11 @@ export class ChatState {
   async loadFriends(): Promise<void> {
     if (!this.token) return;
     this.friendsBusy = true;
-    const answer = await this.service.get<Record<'friends' | 'pending_from' | 'pending_to', UserSummary[]>>('/friends');
+    const answer = await this.service.get<Record<'friends' | 'pending_from' | 'pending_to', unknown>>('/friends');
     if (answer.ok) {
-      this.friends = listOf(answer.body.friends);
-      this.pendingFrom = listOf(answer.body.pending_from);
-      this.pendingTo = listOf(answer.body.pending_to);
+      this.friends = people(answer.body.friends);
+      this.pendingFrom = people(answer.body.pending_from);
+      this.pendingTo = people(answer.body.pending_to);
     }
     this.friendsBusy = false;
   }
@@ -584,7 +604,7 @@ export class ChatState {
     };
     if (this.me?.profile_banner_allowed) body.profile_banner_url = orNull(this.profileForm.bannerUrl);
     const answer = await this.service.patch<Me>('/me', body);
-    if (answer.ok) this.me = answer.body;
+    if (answer.ok) this.me = readMe(answer.body);
     else this.errorText = `Error: ${answer.body.error || answer.failure || `HTTP ${answer.status}`}`;
     this.savingProfile = false;
   }
@@ -592,7 +612,7 @@ export class ChatState {
   async saveAvatar(png: Blob): Promise<boolean> {
     this.errorText = '';
     const uploaded = await this.service.upload(png, 'avatar.png');
-    if (!uploaded.ok || !uploaded.body.url) {
+    if (!uploaded.ok || typeof uploaded.body.url !== 'string' || !uploaded.body.url) {
       this.errorText = uploaded.body.error || 'upload';
       return false;
     }
@@ -601,18 +621,18 @@ export class ChatState {
       this.errorText = `Error: ${answer.body.error || `HTTP ${answer.status}`}`;
       return false;
     }
-    this.me = answer.body;
+    this.me = readMe(answer.body);
     return true;
   }
 
   async makeAccessToken(): Promise<void> {
     const answer = await this.service.post<{ access_token: string }>('/auth/access-tokens', { name: 'launcher' });
-    if (answer.ok && answer.body.access_token) this.accessTokenShown = answer.body.access_token;
+    if (answer.ok && typeof answer.body.access_token === 'string') this.accessTokenShown = answer.body.access_token;
   }
 
   async loadProfile(userId: string): Promise<UserProfile | null> {
     const answer = await this.service.get<UserProfile>(`/users/${segment(userId)}/profile`);
-    if (answer.ok) return answer.body;
+    if (answer.ok) return readProfile(answer.body);
     showToast(answer.body.error || 'Профиль недоступен');
     return null;
   }
@@ -675,6 +695,8 @@ export class ChatState {
   }
 }
 
-function listOf(value: unknown): UserSummary[] {
-  return Array.isArray(value) ? (value as UserSummary[]) : [];
+const messageId = (message: ChatMessage) => message.id;
+
+function people(value: unknown): Keyed<UserSummary>[] {
+  return readList(value, readUser, (user) => user.user_id);
 }

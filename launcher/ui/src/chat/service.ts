@@ -8,6 +8,7 @@
 
 import { invoke } from '../lib/bridge';
 import { readStorage, removeStorage, storageKeys, writeStorage } from '../lib/storage';
+import { objectOf } from './records';
 
 export interface Answer<T = Record<string, unknown>> {
   ok: boolean;
@@ -77,7 +78,9 @@ export class ChatService {
     } catch {
       // An unreadable body counts as an empty object.
     }
-    const object = typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed) ? parsed : {};
+    const object: Record<string, unknown> = { ...objectOf(parsed) };
+    // The reasons are shown as they are: only text will do.
+    for (const key of ['error', 'detail']) if (typeof object[key] !== 'string') delete object[key];
     return { ok: response.ok, status: response.status, body: object as Answer<T>['body'] };
   }
 }

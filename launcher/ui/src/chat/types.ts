@@ -34,7 +34,8 @@ export interface UserProfile extends UserSummary {
 }
 
 export interface Conversation {
-  id: string;
+  /** A conversation without one can be listed but not opened. */
+  id?: string | null;
   is_group?: boolean | number | null;
   title?: string | null;
   direct_peer?: UserSummary | null;

@@ -1,19 +1,15 @@
 // The overlay's chat panel: a read-only view of the conversation last opened in the main window's
 // chat, refreshed every few seconds straight from the web service.
 
+import { readConversation, readList, readMessage, type Keyed } from '../chat/records';
 import { lastOpenedConversation } from '../chat/service';
+import type { ChatMessage } from '../chat/types';
 import { bearer, listIn, readChatToken } from './webService';
-
-export interface ChatMessage {
-  id?: string;
-  kind?: string;
-  content?: { text?: string } | null;
-}
 
 export const shownMessages = 18;
 
 /** One line of the feed: calls show as such, text as itself, anything else by its kind. */
-export function messageLine(message: ChatMessage): string {
+export function messageLine(message: Pick<ChatMessage, 'kind' | 'content'>): string {
   const kind = message.kind || 'text';
   if (kind === 'call_invite') return '📞 Звонок';
   const text = typeof message.content?.text === 'string' ? message.content.text.trim() : '';
@@ -23,7 +19,7 @@ export function messageLine(message: ChatMessage): string {
 class Refused extends Error {}
 
 export class ChatFeed {
-  messages = $state<ChatMessage[]>([]);
+  messages = $state<Keyed<ChatMessage>[]>([]);
   conversationLabel = $state('');
   errorText = $state('');
 
@@ -45,16 +41,17 @@ export class ChatFeed {
         'messages',
       );
       this.conversationLabel = `${conversation.slice(0, 8)}…`;
-      this.#show(listIn(answer, 'messages').slice(-shownMessages) as ChatMessage[], '');
+      const messages = readList(listIn(answer, 'messages'), readMessage, (message) => message.id);
+      this.#show(messages.slice(-shownMessages), '');
     } catch (error) {
       this.#show([], error instanceof Error ? error.message : String(error));
     }
   }
 
   async #firstConversation(token: string): Promise<string> {
-    const first = listIn(await this.#get('/api/v1/conversations', token, 'conversations'), 'conversations')[0] as
-      { id?: unknown } | undefined;
-    return typeof first?.id === 'string' ? first.id : '';
+    const answer = await this.#get('/api/v1/conversations', token, 'conversations');
+    const [first] = readList(listIn(answer, 'conversations'), readConversation, (conversation) => conversation.id);
+    return first?.id ?? '';
   }
 
   async #get(path: string, token: string, what: string): Promise<unknown> {
@@ -63,7 +60,7 @@ export class ChatFeed {
     return answer.json();
   }
 
-  #show(messages: ChatMessage[], errorText: string): void {
+  #show(messages: Keyed<ChatMessage>[], errorText: string): void {
     this.messages = messages;
     this.errorText = errorText;
   }
