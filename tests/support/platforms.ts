@@ -18,11 +18,12 @@ export class PlatformBench {
     readonly world: PlatformWorld,
   ) {}
 
-  start(options: { curseforgeKey?: boolean; services?: Record<string, unknown> } = {}): Headless {
+  /** A launcher pointed at the world; given `home`, a second program on that home's data root. */
+  start(options: { curseforgeKey?: boolean; services?: Record<string, unknown>; home?: string } = {}): Headless {
     const file = path.join(this.folder, `services-${this.launchers.length}.json`);
     const services = { ...this.world.services(options), ...options.services };
     writeFileSync(file, JSON.stringify(services));
-    const launcher = Headless.start({ env: { PELLISAR_SERVICES: backendPath(file) } });
+    const launcher = Headless.start({ home: options.home, env: { PELLISAR_SERVICES: backendPath(file) } });
     this.launchers.push(launcher);
     return launcher;
   }
