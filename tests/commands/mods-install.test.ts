@@ -291,8 +291,9 @@ test('a CurseForge file comes from its download address, is checked against its 
     expect(await install(fileId, projectId)).toEqual({ ok: false, error });
   expect(current.world.requests.length).toBe(before);
 
-  // Without a file record the page's name must do; the address must come all the same.
-  const keyless = current.start({ curseforgeKey: false });
+  // Without a file record the page's name must do; the address must come all the same. The program
+  // without a key works on the same data root, where the instance is.
+  const keyless = current.start({ curseforgeKey: false, home: launcher.home });
   for (const [fileId, filename, error, on] of [
     ['404', undefined, 'Custom: Не удалось определить имя файла CurseForge', launcher],
     ['404', 'a.jar', 'Custom: CurseForge download-url 238222:404 — HTTP 404 Not Found', launcher],

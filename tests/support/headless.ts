@@ -46,11 +46,11 @@ export function headlessUnderFileSizeLimit(bytes: number): string[] {
 }
 
 /**
- * Whether the program under test is the build with the address and undefined-behaviour sanitizers, which
- * reserves terabytes of address space and needs several times the memory of the release.
+ * Whether the program under test is a build with sanitizers (address and undefined behaviour, or threads),
+ * which reserves terabytes of address space and needs several times the memory of the release.
  */
 export function sanitized(): boolean {
-  return headlessCommand().some((part) => part.includes('linux-sanitize'));
+  return headlessCommand().some((part) => part.includes('linux-sanitize') || part.includes('linux-tsan'));
 }
 
 /** The system the back end under test was built for, as `runtime_os` names it. */

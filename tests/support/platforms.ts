@@ -18,7 +18,7 @@ export class PlatformBench {
     readonly world: PlatformWorld,
   ) {}
 
-  /** A launcher on the doubles; `home` and `command` as `Headless.start` takes them. */
+  /** A launcher on the doubles; given `home`, a second program on that home's data root; `command` as `Headless.start` takes it. */
   start(
     options: { curseforgeKey?: boolean; services?: Record<string, unknown>; home?: string; command?: string[] } = {},
   ): Headless {

@@ -80,7 +80,7 @@ TEST(InstanceCommandTable, EveryCommandHasItsKind) {
       {"update_instance_core", CommandKind::async},
       {"save_instance_settings", CommandKind::async},
       {"rename_instance", CommandKind::sync},
-      {"unlink_modpack", CommandKind::sync},
+      {"unlink_modpack", CommandKind::async},
       {"list_instance_folders", CommandKind::async},
       {"delete_instance", CommandKind::async},
       {"repair_core", CommandKind::async},

@@ -8,6 +8,7 @@
 #include "base/json.hpp"
 #include "base/paths.hpp"
 #include "platform/files.hpp"
+#include "platform/folder_lock.hpp"
 #include "platform/process.hpp"
 #include "platform/secrets.hpp"
 #include "platform/system.hpp"
@@ -165,6 +166,55 @@ TEST_F(Folders, AReplaceWaitsForAReaderToLetGo) {
   holder.join();
   ASSERT_TRUE(written) << written.error().display();
   EXPECT_EQ(read(file), "new");
+}
+
+// Holders on other threads keep apart as other programs' do; a holder lets go on its own thread.
+TEST_F(Folders, FolderLocksKeepOneAloneAndLetTheFolderGo) {
+  using platform::FolderLock;
+  using platform::LockSharing;
+  const fs::path folder = home() / base::to_path("сборка");
+  fs::create_directories(folder);
+  const auto had_elsewhere = [&](LockSharing sharing) {
+    bool had = false;
+    std::thread([&] {
+      auto taken = FolderLock::try_take(folder, sharing);
+      EXPECT_TRUE(taken) << taken.error().display();
+      had = taken && taken->has_value();
+    }).join();
+    return had;
+  };
+  {
+    auto alone = FolderLock::take(folder, LockSharing::exclusive);
+    ASSERT_TRUE(alone) << alone.error().display();
+    EXPECT_FALSE(had_elsewhere(LockSharing::shared));
+    EXPECT_FALSE(had_elsewhere(LockSharing::exclusive));
+    // A deletion holds the lock while the folder goes.
+    std::error_code error;
+    fs::remove_all(folder, error);
+    EXPECT_FALSE(error) << error.message();
+    fs::create_directories(folder);
+  }
+  EXPECT_TRUE(had_elsewhere(LockSharing::exclusive));
+
+  if (platform::system_name() == "linux") {
+    auto reader = FolderLock::try_take(folder, LockSharing::shared);
+    ASSERT_TRUE(reader && reader->has_value());
+    EXPECT_TRUE(had_elsewhere(LockSharing::shared));
+    EXPECT_FALSE(had_elsewhere(LockSharing::exclusive));
+  }
+  // A taker that waits has the lock once the holder lets go.
+  std::atomic<bool> holding{false};
+  std::atomic<bool> release{false};
+  std::thread holder([&] {
+    const auto held = FolderLock::take(folder, LockSharing::exclusive);
+    holding = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!holding) std::this_thread::yield();
+  std::thread waiter([&] { EXPECT_TRUE(FolderLock::take(folder, LockSharing::exclusive)); });
+  release = true;
+  holder.join();
+  waiter.join();
 }
 
 // The child side of the process tests: started as this same test program, it writes the arguments it was given

@@ -53,7 +53,7 @@ cmd_tsan() {
   configure_and_build linux-tsan
   local reports
   reports=$(mktemp -d)
-  export TSAN_OPTIONS="log_path=$reports/race second_deadlock_stack=1"
+  export TSAN_OPTIONS="log_path=$reports/race second_deadlock_stack=1 suppressions=$ROOT/tools/dev/tsan.supp"
   local status=0
   run_ctest linux-tsan || status=1
   PELLISAR_HEADLESS=build/linux-tsan/bin/pellisar-launcher-headless \

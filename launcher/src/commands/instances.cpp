@@ -41,7 +41,8 @@ void add_instance_commands(webhost::CommandTable& table) {
   table.async("update_instance_core", update_instance_core, "id", "gameVersion", "loader", "loaderVersion");
   table.async("save_instance_settings", save_instance_settings, "id", "settings");
   table.sync("rename_instance", rename_instance, "id", "newName");
-  table.sync("unlink_modpack", unlink_modpack, "id");
+  // Asynchronous, as it waits for a command still at work on the instance (an update) to end.
+  table.async("unlink_modpack", unlink_modpack, "id");
   table.async("list_instance_folders", list_instance_folders, "id");
   table.async("delete_instance", delete_instance, "id");
   table.async("repair_core", repair_core, "id");

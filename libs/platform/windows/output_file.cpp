@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/files.hpp"
+#include "wide.hpp"
 
 namespace platform {
 
@@ -12,11 +13,7 @@ namespace {
 
 HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
-base::Error failure(const std::filesystem::path& path) {
-  const std::error_code error(static_cast<int>(::GetLastError()), std::system_category());
-  const auto name = path.u8string();
-  return base::Error::io(describe_error(error) + " (" + std::string(name.begin(), name.end()) + ")");
-}
+base::Error failure(const std::filesystem::path& path) { return windows::failure_on(path); }
 
 }  // namespace
 

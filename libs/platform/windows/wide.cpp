@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/files.hpp"
+
 namespace platform::windows {
 
 namespace {
@@ -55,5 +57,11 @@ std::string error_text(unsigned long code) {
 }
 
 std::error_code win32_error(unsigned long code) { return {static_cast<int>(code), std::system_category()}; }
+
+base::Error failure_on(const std::filesystem::path& path) {
+  const std::error_code error(static_cast<int>(::GetLastError()), std::system_category());
+  const auto name = path.u8string();
+  return base::Error::io(describe_error(error) + " (" + std::string(name.begin(), name.end()) + ")");
+}
 
 }  // namespace platform::windows

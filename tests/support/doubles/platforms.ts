@@ -17,6 +17,8 @@
 //                                                        later publish under the name replaces it
 //   world.lookupStatus = { modrinth: 500, curseforge: 503 }  the export's look-ups (many files by
 //                                                        SHA-1, fingerprints) answer that status
+//   const held = world.holdFile('b.jar')                the next download of that file waits until
+//   await held.arrived; held.release()                  released; `arrived` once it was asked for
 //
 // A modpack on Modrinth is a project whose versions' files are .mrpack archives (projectType
 // "modpack"); the test adds a newer version by putting it first in `versions`.
@@ -94,6 +96,11 @@ export interface Catalogue {
 
 export type FileFault = 'missing' | 'wrong' | 'cut';
 
+export interface FileHold {
+  arrived: Promise<void>;
+  release: () => void;
+}
+
 export const sha1 = (bytes: Buffer): string => createHash('sha1').update(bytes).digest('hex');
 
 // CurseForge's fingerprint: MurmurHash2, seed 1, over the bytes that are not tab, LF, CR or space.
@@ -125,6 +132,7 @@ export class PlatformWorld {
   wrongKeyStatus = 403;
   readonly keysSent: string[] = [];
   readonly #faults = new Map<string, FileFault[]>();
+  readonly #holds = new Map<string, { arrive: () => void; released: Promise<void> }>();
   readonly #published = new Map<string, Buffer>();
   lookupStatus: { modrinth?: number; curseforge?: number } = {};
 
@@ -157,6 +165,24 @@ export class PlatformWorld {
 
   failFile(filename: string, faults: FileFault[]): void {
     this.#faults.set(filename, [...faults]);
+  }
+
+  holdFile(filename: string): FileHold {
+    let arrive = (): void => {};
+    let release = (): void => {};
+    const arrived = new Promise<void>((resolve) => (arrive = resolve));
+    const released = new Promise<void>((resolve) => (release = resolve));
+    this.#holds.set(filename, { arrive, released });
+    return { arrived, release };
+  }
+
+  /** The wait of a held download of `filename`, once: the next one goes straight through. */
+  takeHold(filename: string): Promise<void> | undefined {
+    const hold = this.#holds.get(filename);
+    if (!hold) return undefined;
+    this.#holds.delete(filename);
+    hold.arrive();
+    return hold.released;
   }
 
   publish(name: string, bytes: Buffer): string {
@@ -433,6 +459,12 @@ function curseforge(world: PlatformWorld, routed: Routed, url: URL, segments: st
 }
 
 function files(world: PlatformWorld, routed: Routed, segments: string[]): void {
+  const held = segments[1] === undefined ? undefined : world.takeHold(segments[1]);
+  if (held) void held.then(() => sendFile(world, routed, segments));
+  else sendFile(world, routed, segments);
+}
+
+function sendFile(world: PlatformWorld, routed: Routed, segments: string[]): void {
   const [owner, name] = segments;
   const found =
     (owner === '_' && name !== undefined ? world.published(name) : undefined) ??

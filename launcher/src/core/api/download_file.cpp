@@ -27,9 +27,10 @@ std::uint64_t announced_size(const HttpResponse& head) {
   return std::strtoull(head.header("content-length").c_str(), nullptr, 10);
 }
 
+// The digest comes by pointer, null for none: a disengaged optional made at a call site has GCC, under the
+// thread sanitizer's instrumentation, warn that its string may be destroyed uninitialised.
 std::expected<void, DownloadFailure> stream_to_file(HttpClient& client, std::string_view url,
-                                                    const std::filesystem::path& target,
-                                                    const std::optional<ExpectedDigest>& expected,
+                                                    const std::filesystem::path& target, const ExpectedDigest* expected,
                                                     const StatusCheck& accept_status,
                                                     const DownloadProgressCallback& progress, base::Flush flush,
                                                     std::optional<std::uint64_t> size = std::nullopt) {
@@ -75,6 +76,10 @@ std::expected<void, DownloadFailure> stream_to_file(HttpClient& client, std::str
   return {};
 }
 
+const ExpectedDigest* digest_of(const std::optional<ExpectedDigest>& expected) {
+  return expected ? &*expected : nullptr;
+}
+
 base::Result<void> without_stage(std::expected<void, DownloadFailure> outcome) {
   if (!outcome) return base::fail(std::move(outcome.error().error));
   return {};
@@ -99,7 +104,8 @@ base::Result<void> download_to_file(std::string_view url, const std::filesystem:
 base::Result<void> download_to_file(HttpClient& client, std::string_view url, const std::filesystem::path& target,
                                     const std::optional<ExpectedDigest>& expected,
                                     const DownloadProgressCallback& progress, base::Flush flush) {
-  return without_stage(stream_to_file(client, url, target, expected, refusing_error_status(url), progress, flush));
+  return without_stage(
+      stream_to_file(client, url, target, digest_of(expected), refusing_error_status(url), progress, flush));
 }
 
 std::expected<void, DownloadFailure> download_to_file_in_stages(std::string_view url,
@@ -115,7 +121,7 @@ std::expected<void, DownloadFailure> download_to_file_in_stages(HttpClient& clie
                                                                 const std::optional<ExpectedDigest>& expected,
                                                                 const DownloadProgressCallback& progress,
                                                                 base::Flush flush, std::optional<std::uint64_t> size) {
-  return stream_to_file(client, url, target, expected, refusing_error_status(url), progress, flush, size);
+  return stream_to_file(client, url, target, digest_of(expected), refusing_error_status(url), progress, flush, size);
 }
 
 base::Result<void> download_to_file_refusing_status(std::string_view url, const std::filesystem::path& target) {
@@ -123,8 +129,7 @@ base::Result<void> download_to_file_refusing_status(std::string_view url, const 
     if (!is_success(status)) return base::fail(status_error(status, url));
     return {};
   };
-  return without_stage(
-      stream_to_file(*api_client(), url, target, std::nullopt, accept_status, {}, base::Flush::to_disk));
+  return without_stage(stream_to_file(*api_client(), url, target, nullptr, accept_status, {}, base::Flush::to_disk));
 }
 
 base::Result<void> download_to_file_telling_status(std::string_view label, std::string_view url,
@@ -135,13 +140,14 @@ base::Result<void> download_to_file_telling_status(std::string_view label, std::
       return base::fail(base::Error::custom(fmt::format("{}: HTTP {}", label, status_text(status))));
     return {};
   };
-  return without_stage(stream_to_file(*api_client(), url, target, expected, accept_status, {}, base::Flush::to_disk));
+  return without_stage(
+      stream_to_file(*api_client(), url, target, digest_of(expected), accept_status, {}, base::Flush::to_disk));
 }
 
 base::Result<void> download_body_to_file(HttpClient& client, std::string_view url,
                                          const std::filesystem::path& target) {
   const auto any_status = [](long) -> base::Result<void> { return {}; };
-  return without_stage(stream_to_file(client, url, target, std::nullopt, any_status, {}, base::Flush::left_to_system));
+  return without_stage(stream_to_file(client, url, target, nullptr, any_status, {}, base::Flush::left_to_system));
 }
 
 }  // namespace core

@@ -4,6 +4,7 @@
 #include "base/paths.hpp"
 #include "base/zip.hpp"
 #include "core/instance/folders.hpp"
+#include "core/instance/hold.hpp"
 #include "platform/files.hpp"
 
 namespace core {
@@ -72,6 +73,7 @@ class BackupWalk {
 }  // namespace
 
 base::Result<void> write_instance_backup(std::string_view instance_id, const fs::path& target) {
+  const auto hold = TRY(hold_instance(instance_id, InstanceUse::reading));
   const auto folder = instance_folder(instance_id);
   std::error_code error;
   if (!folder || !fs::is_directory(*folder, error)) return base::fail(base::Error::message("Сборка не найдена"));

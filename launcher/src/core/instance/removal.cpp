@@ -12,6 +12,7 @@
 #include "config/data_root.hpp"
 #include "config/records.hpp"
 #include "core/instance/folders.hpp"
+#include "core/instance/hold.hpp"
 #include "platform/files.hpp"
 
 namespace core {
@@ -82,6 +83,8 @@ BeforeDeleteHook::~BeforeDeleteHook() {
 }
 
 base::Result<void> delete_instance(std::string_view id) {
+  // A command still at work on the instance ends first; one that waits its turn then finds it gone.
+  const auto hold = TRY(hold_instance(id, InstanceUse::changing));
   run_before_delete(id);
   std::this_thread::sleep_for(settle_after_stop);
   const auto folder = instance_folder(id);

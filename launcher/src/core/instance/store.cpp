@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "config/record_files.hpp"
 #include "core/instance/folders.hpp"
+#include "core/instance/hold.hpp"
 #include "core/instance/orderings.hpp"
 #include "platform/files.hpp"
 
@@ -179,6 +180,7 @@ base::Result<void> add_instance_playtime(std::string_view id, std::uint64_t seco
 base::Result<void> remove_pack_source(std::string_view id) {
   const auto folder = instance_folder(id);
   if (!folder) return {};
+  const auto hold = TRY(hold_instance(id, InstanceUse::changing));
   const fs::path path = *folder / "pack_source.json";
   std::error_code error;
   fs::remove(path, error);

@@ -15,6 +15,7 @@
 #include "core/curseforge/client.hpp"
 #include "core/curseforge/fingerprint.hpp"
 #include "core/instance/folders.hpp"
+#include "core/instance/hold.hpp"
 #include "core/modpack/index.hpp"
 #include "core/modpack/manifest.hpp"
 #include "core/modpack/temp_files.hpp"
@@ -244,6 +245,7 @@ base::Result<std::string> write_velkpack(base::Events& events, std::string_view 
                                          const std::vector<std::string>& selected, const fs::path& target) {
   game::Progress progress(events, std::nullopt);
   auto written = [&]() -> base::Result<std::string> {
+    const auto hold = TRY(hold_instance(id, InstanceUse::reading));
     const auto folder = TRY(existing_instance(id));
     auto manifest = TRY(build_pack_manifest(folder, selected));
     manifest["modrinthIndexed"] = true;
@@ -263,6 +265,7 @@ base::Result<std::string> write_velkpack(base::Events& events, std::string_view 
 
 base::Result<std::string> write_instance_zip(std::string_view id, const std::vector<std::string>& selected,
                                              const fs::path& target) {
+  const auto hold = TRY(hold_instance(id, InstanceUse::reading));
   const auto folder = TRY(existing_instance(id));
   auto archive = TRY(base::zip::Writer::create(target));
   const auto partial = archive.partial_path();
@@ -288,6 +291,8 @@ base::Result<std::string> export_mrpack(base::Events& events, base::Dialogs& dia
                                         const std::vector<std::string>& selected) {
   game::Progress progress(events, std::nullopt);
   auto written = [&]() -> base::Result<std::string> {
+    // Held from the look at the files until the archive is written, the choice of its place included.
+    const auto hold = TRY(hold_instance(id, InstanceUse::reading));
     const auto folder = TRY(existing_instance(id));
     const auto built = TRY(build_export_index(progress, folder, selected, id, CurseforgeLookup::off));
     const auto target = TRY(ask_target(dialogs, instance_id_from_name(id) + ".mrpack", "Modrinth Pack", "mrpack"));

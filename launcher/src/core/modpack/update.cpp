@@ -13,6 +13,7 @@
 #include "core/curseforge/client.hpp"
 #include "core/game/install/batch.hpp"
 #include "core/instance/folders.hpp"
+#include "core/instance/hold.hpp"
 #include "core/modpack/archive.hpp"
 #include "core/modpack/custom_lists.hpp"
 #include "core/modpack/exchange.hpp"
@@ -277,6 +278,7 @@ base::Result<base::Json> get_pack_source_info(std::string_view instance_id) {
 base::Result<std::string> apply_pack_update(base::Events& events, std::string_view instance_id,
                                             std::string_view update_url,
                                             const std::optional<std::string>& new_version_ref) {
+  const auto hold = TRY(hold_instance(instance_id, InstanceUse::changing));
   game::Progress progress(events, std::string(instance_id));
   auto outcome = update_pack(progress, instance_id, update_url, new_version_ref);
   progress.clear_if_shown();

@@ -14,6 +14,7 @@
 #include "base/text.hpp"
 #include "core/instance/content_meta.hpp"
 #include "core/instance/folders.hpp"
+#include "core/instance/hold.hpp"
 #include "platform/digest.hpp"
 
 namespace core::mods {
@@ -203,6 +204,7 @@ base::Result<void> toggle_content_file(std::string_view instance_id, std::string
                                                                : std::string(filename) + std::string(disabled_suffix);
   if (!base::is_plain_name(filename)) return base::fail(refused_name(filename));
   if (!base::is_plain_name(new_name)) return base::fail(refused_name(new_name));
+  const auto hold = TRY(hold_instance(instance_id, InstanceUse::changing));
   const auto directory = TRY(content_folder(instance_id, folder));
   const auto current = directory / base::to_path(filename);
   const auto renamed = directory / base::to_path(new_name);
@@ -220,6 +222,7 @@ base::Result<void> toggle_content_file(std::string_view instance_id, std::string
 base::Result<void> delete_content_file(std::string_view instance_id, std::string_view folder,
                                        std::string_view filename) {
   if (!base::is_plain_name(filename)) return base::fail(refused_name(filename));
+  const auto hold = TRY(hold_instance(instance_id, InstanceUse::changing));
   const auto path = TRY(content_folder(instance_id, folder)) / base::to_path(filename);
   auto removed = base::blocking([&]() -> base::Result<void> {
     std::error_code error;
@@ -255,6 +258,7 @@ base::Result<void> install_dropped_file(std::string_view instance_id, std::strin
                                         std::string_view folder) {
   if (std::ranges::find(content_folders, folder) == content_folders.end())
     return base::fail(base::Error::message("Неверная папка"));
+  const auto hold = TRY(hold_existing_instance(instance_id, InstanceUse::changing));
   const auto directory = TRY(content_folder(instance_id, folder));
   std::error_code error;
   fs::create_directories(directory, error);

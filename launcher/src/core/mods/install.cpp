@@ -11,6 +11,7 @@
 #include "core/api/download_file.hpp"
 #include "core/curseforge/client.hpp"
 #include "core/instance/folders.hpp"
+#include "core/instance/hold.hpp"
 #include "core/modrinth/client.hpp"
 #include "core/mods/content.hpp"
 #include "core/mods/dependencies.hpp"
@@ -184,6 +185,7 @@ base::Result<std::string> install_file(base::Events& events, std::string_view in
   if (!base::is_plain_name(filename)) return base::fail(refused_name(filename));
   const auto folder_name = folder_for_project_type(project_type);
   const auto folder = TRY(content_folder(instance_id, folder_name));
+  const auto hold = TRY(hold_existing_instance(instance_id, InstanceUse::changing));
   InstallProgress progress(events, std::string(instance_id));
   return progress.finish([&]() -> base::Result<std::string> {
     const auto task = fmt::format("Скачивание: {}", filename);
@@ -202,6 +204,8 @@ base::Result<std::string> install_datapack(std::string_view instance_id, std::st
   for (const auto name : {instance_id, world_name, filename})
     if (!base::is_plain_name(name)) return base::fail(base::Error::message(refused_name(name).inner()));
   const auto folder = *instance_folder(instance_id) / "saves" / base::to_path(world_name) / "datapacks";
+  auto hold = hold_existing_instance(instance_id, InstanceUse::changing);
+  if (!hold) return base::fail(base::Error::message(hold.error().inner()));
   // The page shows the system's or the client's words as they are.
   auto saved = base::create_folders(folder);
   if (saved) saved = download_to_file_refusing_status(url, folder / base::to_path(filename));
@@ -212,6 +216,7 @@ base::Result<std::string> install_datapack(std::string_view instance_id, std::st
 base::Result<std::string> install_with_dependencies(base::Events& events, std::string_view instance_id,
                                                     std::string_view version_id, std::string_view game_version,
                                                     std::string_view loader) {
+  const auto hold = TRY(hold_existing_instance(instance_id, InstanceUse::changing));
   const auto folder = TRY(prepared_folder(instance_id, "mods"));
   const auto meta_file = TRY(meta_path(instance_id, "mods"));
   const auto installed = installed_projects(folder, read_meta(meta_file));
@@ -229,6 +234,7 @@ base::Result<std::string> install_curseforge_file(base::Events& events, std::str
                                                   const std::optional<std::string>& filename,
                                                   std::string_view project_type) {
   if (!instance_folder(instance_id)) return base::fail(refused_name(instance_id));
+  const auto hold = TRY(hold_existing_instance(instance_id, InstanceUse::changing));
   InstallProgress progress(events, std::string(instance_id));
   return progress.finish(install_curseforge(progress, instance_id, project_id, file_id, filename, project_type));
 }

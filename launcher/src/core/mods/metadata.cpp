@@ -12,6 +12,7 @@
 #include "base/tasks.hpp"
 #include "core/curseforge/client.hpp"
 #include "core/curseforge/fingerprint.hpp"
+#include "core/instance/hold.hpp"
 #include "core/modrinth/client.hpp"
 #include "core/mods/content.hpp"
 #include "core/mods/progress.hpp"
@@ -268,13 +269,17 @@ void log_line(std::string_view label, const base::Error& error) {
 
 }  // namespace
 
+// The records are written whole, so an export may read beside it; a deletion or an update waits, and a
+// refresh that waited for a deletion finds the instance gone instead of making its folders anew.
 base::Result<void> refresh_content_metadata(std::string_view instance_id, const Yield& yield) {
+  const auto hold = TRY(hold_existing_instance(instance_id, InstanceUse::reading));
   return resolve_instance(instance_id, yield, nullptr);
 }
 
 base::Result<std::string> refresh_mod_metadata(base::Events& events, std::string_view instance_id) {
   InstallProgress progress(events, std::string(instance_id));
   return progress.finish([&]() -> base::Result<std::string> {
+    const auto hold = TRY(hold_existing_instance(instance_id, InstanceUse::reading));
     TRY_VOID(resolve_instance(instance_id, {}, &progress));
     return std::string("Метаданные обновлены");
   }());
