@@ -38,6 +38,15 @@ export function headlessUnderMemoryLimit(bytes: number): string[] {
 }
 
 /**
+ * The headless program on Linux with every file it writes held to `bytes`, so that a write past them is
+ * refused by the system ("File too large") as a full disk refuses one. The signal such a write raises is
+ * ignored, as the program would otherwise end on it.
+ */
+export function headlessUnderFileSizeLimit(bytes: number): string[] {
+  return ['sh', '-c', 'trap "" XFSZ; exec "$@"', 'sh', 'prlimit', `--fsize=${bytes}`, '--', ...headlessCommand()];
+}
+
+/**
  * Whether the program under test is the build with the address and undefined-behaviour sanitizers, which
  * reserves terabytes of address space and needs several times the memory of the release.
  */
