@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <archive.h>
@@ -115,6 +116,7 @@ struct DirectoryEntry {
 struct DirectoryNames {
   std::vector<DirectoryEntry> entries;
   std::map<std::string, std::size_t, std::less<>> cut;  // entries holding a NUL, by the name libarchive gives
+  std::set<std::string, std::less<>> utf8;              // the names libarchive gives of entries taken as UTF-8
   std::size_t next = 0;                                 // the first entry not yet matched with one that libarchive gave
 
   // The directory's entry for the one libarchive gave under `handed`: the next in order, or, where
@@ -218,6 +220,7 @@ DirectoryNames directory_names(std::istream& in) {
     auto& entry = names.entries[i];
     entry.handed = handed_form(entry.name, entry.utf8);
     if (entry.holds_nul()) names.cut.emplace(entry.handed, i);
+    if (entry.utf8) names.utf8.insert(entry.handed);
   }
   return names;
 }
@@ -491,7 +494,7 @@ Result<std::optional<Entry>> Reader::next() {
   const auto* stored = state_->directory.match(out.name);
   if (const auto* cut = stored ? (stored->holds_nul() ? stored : nullptr) : state_->directory.cut_to(out.name))
     out.name = cut->name;
-  else if (!stored || !stored->utf8)
+  else if (stored ? !stored->utf8 : !state_->directory.utf8.contains(out.name))
     out.name = name_without_flag(std::move(out.name));
   state_->current = out.name;
   switch (archive_entry_filetype(entry)) {
