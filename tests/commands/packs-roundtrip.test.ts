@@ -19,7 +19,7 @@ import path from 'node:path';
 import fc from 'fast-check';
 import { afterEach, expect, test } from 'vitest';
 import { backendSystem, type Headless, localPath } from '../support/headless';
-import { importArchive, instanceFolder, sha1, tree, withDialog, writeInto } from '../support/packs';
+import { type ImportResult, importArchive, instanceFolder, sha1, tree, withDialog, writeInto } from '../support/packs';
 import { fabricInstance, jar, platformBench, type PlatformBench } from '../support/platforms';
 import { propertyRuns, propertySeed } from '../support/properties';
 
@@ -300,7 +300,26 @@ async function exported(launcher: Headless, form: ExportForm, id: string, select
   return archive;
 }
 
-async function roundTrip(launcher: Headless, outsideArchives: string, drawn: DrawnCase): Promise<void> {
+// Each export through the import's dialog, and the chat's archive also as an invitation downloads it.
+const roads = [
+  { form: 'export_instance', via: 'file' },
+  { form: 'export_velkpack_to_temp', via: 'file' },
+  { form: 'export_velkpack_to_temp', via: 'address' },
+  { form: 'export_mrpack', via: 'file' },
+] as const;
+
+async function imported(
+  launcher: Headless,
+  place: PlatformBench,
+  archive: string,
+  via: 'file' | 'address',
+): Promise<ImportResult> {
+  if (via === 'file') return importArchive(launcher, archive);
+  const url = place.world.publish('приглашение.velkpack', readFileSync(archive));
+  return launcher.invoke<ImportResult>('import_velkpack_from_url', { url });
+}
+
+async function roundTrip(launcher: Headless, place: PlatformBench, drawn: DrawnCase): Promise<void> {
   const id = await launcher.invoke<string>('create_instance', {
     name: 'Исходная',
     gameVersion: '1.20.1',
@@ -317,15 +336,15 @@ async function roundTrip(launcher: Headless, outsideArchives: string, drawn: Dra
   const deletions: Promise<unknown>[] = [];
   const elsewhere = (relative: string) => copies.some((inside) => below(relative, inside));
   try {
-    for (const form of ['export_instance', 'export_velkpack_to_temp', 'export_mrpack'] as const) {
-      const archive = await exported(launcher, form, id, drawn.selected, outsideArchives);
+    for (const { form, via } of roads) {
+      const archive = await exported(launcher, form, id, drawn.selected, place.folder);
       const before = snapshot(launcher.home, elsewhere);
-      const imported = await importArchive(launcher, archive);
-      const copy = await instanceFolder(launcher, imported.instance_id);
+      const result = await imported(launcher, place, archive, via);
+      const copy = await instanceFolder(launcher, result.instance_id);
       copies.push(path.relative(launcher.home, copy).split(path.sep).join('/'));
-      expect(snapshot(copy, ownRecord), form).toEqual(carried(form, source, drawn.selected));
-      expect(snapshot(launcher.home, elsewhere), form).toEqual(before);
-      deletions.push(launcher.invoke('delete_instance', { id: imported.instance_id }));
+      expect(snapshot(copy, ownRecord), `${form} by ${via}`).toEqual(carried(form, source, drawn.selected));
+      expect(snapshot(launcher.home, elsewhere), `${form} by ${via}`).toEqual(before);
+      deletions.push(launcher.invoke('delete_instance', { id: result.instance_id }));
       rmSync(archive);
     }
     expect(snapshot(folder)).toEqual(source);
@@ -348,7 +367,7 @@ test.each(foundCases)(
   '%s comes back through every export',
   async (_what, drawn) => {
     bench = await platformBench({});
-    await roundTrip(bench.start(), bench.folder, drawn);
+    await roundTrip(bench.start(), bench, drawn);
   },
   300_000,
 );
@@ -360,7 +379,7 @@ test(
     bench = await platformBench({});
     const launcher = bench.start();
     await fc.assert(
-      fc.asyncProperty(drawnCase, (drawn) => roundTrip(launcher, bench!.folder, drawn)),
+      fc.asyncProperty(drawnCase, (drawn) => roundTrip(launcher, bench!, drawn)),
       { seed: propertySeed, numRuns: generatedRuns },
     );
   },
