@@ -1,5 +1,6 @@
 #include "base/tar.hpp"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <memory>

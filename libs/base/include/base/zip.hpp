@@ -74,9 +74,9 @@ class Reader {
 
   // The next entry, or nullopt at the end.
   Result<std::optional<Entry>> next();
+  // Each read below fails as soon as the entry gives more bytes than it declares.
   // The current entry's bytes; refuses an entry larger than `limit`.
   Result<std::string> read(std::size_t limit);
-  // Every read fails as soon as the entry gives more bytes than it declares.
   // Streams the current entry into `target` through a sibling that is renamed when complete.
   Result<void> read_to_file(const fs::path& target);
   // Hands the current entry's bytes to `sink` block by block; the first failure of either side ends it.
