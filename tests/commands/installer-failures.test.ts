@@ -182,6 +182,19 @@ describe('archive entries', () => {
       ),
     ).toEqual([]);
   });
+
+  // Its disk check counts what the entries declare, so an entry may write no more.
+  test('that unpack past their declared size stop there', async ({ machine }) => {
+    const { args, installPath } = launcherAnd(machine.home, {
+      name: 'big.bin',
+      zeros: 300 * 2 ** 20,
+      declaredSize: 100,
+    });
+    const outcome = await run(machine.start(args), 'run_install', { installPath });
+    expect(outcome.errors).toHaveLength(1);
+    expect(outcome.errors[0]).toMatch(/^Запись .*big\.bin: big\.bin unpacks to more than the 100 bytes it declares$/);
+    expect(existsSync(path.join(installPath, 'big.bin'))).toBe(false);
+  });
 });
 
 describe('uninstall', () => {

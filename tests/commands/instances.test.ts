@@ -1,4 +1,5 @@
 import { execFileSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import {
   chmodSync,
   existsSync,
@@ -14,7 +15,14 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { describe, expect, test } from '../support/fixtures';
-import { backendPath, backendSystem, Headless, joinBackend, localPath } from '../support/headless';
+import {
+  backendPath,
+  backendSystem,
+  Headless,
+  headlessUnderFileSizeLimit,
+  joinBackend,
+  localPath,
+} from '../support/headless';
 import { openerStandIn } from '../support/opener';
 import { settledDataRoot } from '../support/packs';
 
@@ -151,6 +159,21 @@ describe('instances through their commands', () => {
     expect(await missing).toEqual({ ok: false, error: 'Сборка не найдена' });
     expect(archiveEntries(target)).toHaveLength(3);
   });
+
+  test.skipIf(backendSystem() === 'windows')(
+    "a backup that cannot be written says the system's reason",
+    async ({ onTestFinished }) => {
+      const limited = Headless.start({ command: headlessUnderFileSizeLimit(2 ** 20) });
+      onTestFinished(() => limited.dispose());
+      const id = await create(limited, 'Большой мир');
+      const saves = localPath(joinBackend(await instancesFolder(limited), id, 'saves'));
+      mkdirSync(saves, { recursive: true });
+      writeFileSync(path.join(saves, 'region.mca'), randomBytes(2 * 2 ** 20));
+      const backing = limited.call('backup_instance_zip', { instanceId: id });
+      limited.answerDialog((await limited.nextDialog()).dialog, backendPath(path.join(limited.home, 'b.zip')));
+      expect(await backing).toEqual({ ok: false, error: `cannot write ${id}/saves/region.mca: File too large` });
+    },
+  );
 
   test('are deleted with everything in them and nothing else', async ({ launcher }) => {
     const kept = await create(launcher, 'Оставить');

@@ -76,20 +76,30 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
 
   // A small archive that claims what no pack holds. The program runs under an address-space limit, so that
   // reading such a thing whole would end it instead of the machine.
-  const bombs: [string, ZipEntry[], string][] = [
+  const bombs: [string, ZipEntry[], unknown][] = [
     [
       'an index of sixty megabytes',
       [{ name: 'modrinth.index.json', data: packIndex('Огромный', []).replace(/}$/, `,"x":[${'0,'.repeat(3e7)}0]}`) }],
       'Custom: modrinth.index.json: больше 8 МиБ, такого документа у сборок не бывает',
     ],
     [
-      'a file of 600 MiB',
+      'a file of 600 MiB that declares 100 bytes',
       [
         { name: 'modrinth.index.json', data: packIndex('Бомба', []) },
         { name: 'overrides/config/a.txt', data: 'a' },
-        { name: 'overrides/config/bomb.bin', zeros: 600 * 2 ** 20 },
+        { name: 'overrides/config/bomb.bin', zeros: 600 * 2 ** 20, declaredSize: 100 },
       ],
-      'Custom: Запись архива overrides/config/bomb.bin: больше 512 МиБ, такого файла у сборок не бывает',
+      'Zip error: overrides/config/bomb.bin unpacks to more than the 100 bytes it declares',
+    ],
+    [
+      'a file that declares a pebibyte',
+      [
+        { name: 'modrinth.index.json', data: packIndex('Бомба', []) },
+        { name: 'overrides/config/bomb.bin', data: 'a', declaredSize: 2 ** 50 },
+      ],
+      expect.stringMatching(
+        /^Custom: Недостаточно места на диске: архив распаковывается в 1073741824 МиБ, свободно \d+ МиБ$/,
+      ),
     ],
   ];
 
@@ -237,20 +247,80 @@ describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
   });
 });
 
-test('an entry whose name holds a NUL is passed over, never cut at it', async () => {
+// libarchive cuts a name at a NUL; the entry is passed over whatever form the cut name takes, and never
+// lands on the file of an entry whose name is the cut one.
+const holdingNul: [string, ZipEntry[], Record<string, string>][] = [
+  ['a flagged name', [{ name: '', storedName: Buffer.from('overrides/cut.txt\0.exe', 'latin1'), data: 'cut' }], {}],
+  [
+    'an unflagged name with a letter past ASCII before the NUL',
+    [{ name: '', storedName: Buffer.from('overrides/caf\x82.txt\0.exe', 'latin1'), utf8: false, data: 'cut' }],
+    {},
+  ],
+  [
+    'a name cut to that of the entry before it',
+    [
+      { name: 'overrides/cut.txt', data: 'real' },
+      { name: '', storedName: Buffer.from('overrides/cut.txt\0.exe', 'latin1'), data: 'cut' },
+    ],
+    { 'cut.txt': 'real' },
+  ],
+];
+
+describe.each(Object.keys(routes) as (keyof typeof routes)[])('%s', (route) => {
+  test.each(holdingNul)(
+    'an entry holding a NUL in %s is passed over, never cut at it',
+    async (_what, entries, kept) => {
+      bench = await platformBench({});
+      const launcher = bench.start();
+      const archive = path.join(bench.folder, 'ноль.mrpack');
+      writeZip(archive, [
+        { name: 'modrinth.index.json', data: packIndex('Ноль', []) },
+        ...entries,
+        { name: 'overrides/kept.txt', data: 'kept' },
+      ]);
+      const { answer, id } = await runRoute(launcher, route, archive);
+      expect(answer.ok).toBe(true);
+      const folder = await instanceFolder(launcher, id!);
+      const own = (relative: string) =>
+        ['instance.json', 'modrinth.index.json', 'pack_source.json'].includes(relative) || relative.startsWith('.');
+      const expected = Object.fromEntries(
+        Object.entries({ ...kept, 'kept.txt': 'kept' }).map(([name, data]) => [name, sha1(data)]),
+      );
+      expect(tree(folder, own)).toEqual(expected);
+    },
+  );
+});
+
+// However a pack source comes in an archive, it keeps only files that an index could name.
+test.each([
+  ['a plain archive', (record: string): ZipEntry[] => [{ name: 'pack_source.json', data: record }]],
+  [
+    "a .mrpack's overrides",
+    (record: string): ZipEntry[] => [
+      { name: 'modrinth.index.json', data: packIndex('Пак', []) },
+      { name: 'overrides/pack_source.json', data: record },
+    ],
+  ],
+  [
+    "a velkpack's manifest",
+    (record: string): ZipEntry[] => [
+      { name: 'velkpack.json', data: JSON.stringify({ kind: 'velkpack', packSource: JSON.parse(record) }) },
+    ],
+  ],
+])('the pack source of %s records only paths inside the instance', async (_what, entries) => {
   bench = await platformBench({});
   const launcher = bench.start();
-  const archive = path.join(bench.folder, 'ноль.mrpack');
-  writeZip(archive, [
-    { name: 'modrinth.index.json', data: packIndex('Ноль', []) },
-    { name: 'overrides/cut.txt', storedName: Buffer.from('overrides/cut.txt\0.exe', 'latin1'), data: 'cut' },
-    { name: 'overrides/kept.txt', data: 'kept' },
-  ]);
-  const { answer, id } = await runRoute(launcher, 'install', archive);
-  expect(answer.ok).toBe(true);
-  const folder = await instanceFolder(launcher, id!);
-  expect(readFileSync(path.join(folder, 'kept.txt'), 'utf8')).toBe('kept');
-  expect(existsSync(path.join(folder, 'cut.txt'))).toBe(false);
+  const archive = path.join(bench.folder, 'источник.zip');
+  const named = (path: string) => ({ path, sha1: 'a'.repeat(40) });
+  const paths = ['../../../x', '/etc/passwd', 'mods/../../y.jar', 'C:/z.jar', 'instance.json', 'mods/ok.jar'];
+  const record = { source: 'custom', pack_url: 'https://packs.invalid/p.mrpack', installed_mrpack_sha1: 'b' };
+  writeZip(archive, entries(JSON.stringify({ ...record, installed_files: paths.map(named) })));
+  const imported = await importArchive(launcher, archive);
+  const folder = await instanceFolder(launcher, imported.instance_id);
+  expect(JSON.parse(readFileSync(path.join(folder, 'pack_source.json'), 'utf8'))).toEqual({
+    ...record,
+    installed_files: [named('mods/ok.jar')],
+  });
 });
 
 test('an install tells the pages once it stands whole and always clears its progress; an import tells nothing', async () => {

@@ -1,3 +1,4 @@
+#include "archive_builder.hpp"
 #include "config/data_root.hpp"
 #include "config/settings.hpp"
 #include "core/java/detect.hpp"
@@ -259,6 +260,27 @@ TEST_F(RuntimeFolders, ArchivesThatCannotBeReadFailTheUnpack) {
   if (testing_support::has_tar()) {
     EXPECT_FALSE(java::unpack_runtime_archive(java::ArchiveKind::tar_gz, archive, home() / "tar-target"));
   }
+}
+
+// A runtime archive writes no more than it declares: a ZIP entry stops at its size, and a tarball whose
+// listing declares more than the disk holds is refused before tar starts.
+TEST_F(RuntimeFolders, ZipEntryThatUnpacksPastItsDeclaredSizeFailsThere) {
+  const fs::path zip = home() / "jre.zip";
+  write(zip, testing_support::zip_declaring("jdk/bin/big.bin", std::string(16 << 20, '\0'), 100));
+  const auto unzipped = java::unpack_runtime_archive(java::ArchiveKind::zip, zip, home() / "zip-target");
+  ASSERT_FALSE(unzipped);
+  EXPECT_EQ(unzipped.error().display(), "Zip error: jdk/bin/big.bin unpacks to more than the 100 bytes it declares");
+}
+
+TEST_F(RuntimeFolders, TarballThatDeclaresMoreThanTheDiskHoldsIsRefusedBeforeTarStarts) {
+  if (!testing_support::has_tar()) GTEST_SKIP() << "no tar on this system";
+  const fs::path tarball = home() / "jre.tar.gz";
+  write(tarball, testing_support::tar_gz_declaring("jdk/bin/big.bin", 1ull << 50));
+  const auto untarred = java::unpack_runtime_archive(java::ArchiveKind::tar_gz, tarball, home() / "tar-target");
+  ASSERT_FALSE(untarred);
+  EXPECT_TRUE(untarred.error().display().starts_with("IO error: the archive unpacks to more than "))
+      << untarred.error().display();
+  EXPECT_TRUE(fs::is_empty(home() / "tar-target"));
 }
 
 TEST_F(RuntimeFolders, ZipEntriesThatWouldLeaveTheFolderAreSkipped) {

@@ -41,12 +41,13 @@ class NbtBuilder {
   std::string bytes_;
 };
 
-enum class Wrapping { gzip, zlib };
+// gzip and zlib for documents; raw deflate, as a ZIP entry holds it.
+enum class Wrapping { gzip, zlib, raw };
 
 inline std::string compress(std::string_view bytes, Wrapping wrapping) {
   z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, wrapping == Wrapping::gzip ? 16 + MAX_WBITS : MAX_WBITS, 8,
-               Z_DEFAULT_STRATEGY);
+  const int window = wrapping == Wrapping::gzip ? 16 + MAX_WBITS : wrapping == Wrapping::raw ? -MAX_WBITS : MAX_WBITS;
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   stream.avail_in = static_cast<uInt>(bytes.size());

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "archive_builder.hpp"
 #include "base/paths.hpp"
 #include "base/zip.hpp"
 #include "platform/input_file.hpp"
@@ -262,6 +263,36 @@ TEST_F(Zip, EntriesAreStampedInUtcWhateverTheLocalZone) {
   // MS-DOS keeps even seconds only.
   EXPECT_GE(stamped, before - seconds{2});
   EXPECT_LE(stamped, after);
+}
+
+// Every reader stops where the entry's declared size ends, so a small archive can neither fill the disk
+// nor the memory: the bound costs one block of inflating past it.
+TEST_F(Zip, AnEntryThatUnpacksPastItsDeclaredSizeFailsThere) {
+  const fs::path archive = home() / "bomb.zip";
+  write(archive, testing_support::zip_declaring("bomb.bin", std::string(16 << 20, '\0'), 100));
+  const std::string error = "Zip error: bomb.bin unpacks to more than the 100 bytes it declares";
+  {
+    auto reader = zip::Reader::open(archive);
+    ASSERT_TRUE(reader && reader->next());
+    std::uint64_t handed = 0;
+    const auto streamed = reader->read_blocks([&](std::string_view block) -> base::Result<void> {
+      handed += block.size();
+      return {};
+    });
+    ASSERT_FALSE(streamed);
+    EXPECT_EQ(streamed.error().display(), error);
+    EXPECT_LE(handed, 100u);
+  }
+  auto reader = zip::Reader::open(archive);
+  ASSERT_TRUE(reader && reader->next());
+  const auto held = reader->read(1 << 30);
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error().display(), error);
+
+  const auto unpacked = zip::unpack(archive, home() / "out");
+  ASSERT_FALSE(unpacked);
+  EXPECT_EQ(unpacked.error().display(), error);
+  EXPECT_TRUE(fs::is_empty(home() / "out"));
 }
 
 TEST_F(Zip, DamagedArchiveIsAZipError) {

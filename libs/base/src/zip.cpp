@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <set>
@@ -19,6 +18,7 @@
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
+#include "platform/disk.hpp"
 #include "platform/files.hpp"
 
 namespace base::zip {
@@ -81,17 +81,79 @@ std::string read_at(std::istream& in, std::uint64_t offset, std::size_t length) 
   return bytes;
 }
 
-// What the central directory tells of the names beyond what libarchive passes on. A directory that cannot
-// be made out tells nothing, and every name is then read as one without the flag.
-struct DirectoryNames {
-  // Flagged as UTF-8 (bit 11 of the entry's flags), or carried in an Info-ZIP Unicode path field, which
-  // libarchive takes in place of the stored name. Such a name is taken as it is; only the others may be
-  // the UTF-8 of a tool that set no flag.
-  std::set<std::string> utf8;
-  // Names that hold a NUL, which libarchive cuts there: by the part before it, the whole names in the
-  // directory's order, so that such an entry keeps the NUL that every check of a path refuses.
-  std::map<std::string, std::deque<std::string>> holding_nul;
+// The name a stored one becomes once libarchive has read it: cut at a NUL, as it hands over C strings,
+// and an unflagged one turned from code page 437 into UTF-8.
+std::string handed_form(std::string_view stored, bool utf8) {
+  stored = stored.substr(0, stored.find('\0'));
+  if (utf8) return std::string(stored);
+  std::wstring wide;
+  for (const char c : stored) {
+    const auto byte = static_cast<unsigned char>(c);
+    wide += static_cast<wchar_t>(byte < 0x80 ? char16_t{byte} : code_page_437[byte - 0x80]);
+  }
+  return from_wide(wide);
+}
+
+// One entry of the central directory, with what libarchive passes on of its name and what it does not.
+struct DirectoryEntry {
+  std::uint64_t offset = 0;  // of its local header, by which libarchive orders the entries it reads
+  std::uint64_t size = 0;    // declared, unpacked
+  // The name as stored, or as an Info-ZIP Unicode path field carries it, which libarchive takes in
+  // place of the stored one.
+  std::string name;
+  // Flagged as UTF-8 (bit 11 of the entry's flags), or carried in such a field: taken as it is; only the
+  // others may be the UTF-8 of a tool that set no flag.
+  bool utf8 = false;
+
+  std::string handed;  // the name as libarchive gives it
+
+  bool holds_nul() const { return name.find('\0') != std::string::npos; }
 };
+
+// What the central directory tells beyond what libarchive passes on, in the order libarchive reads the
+// entries. A directory that cannot be made out tells nothing; every name is then read as one without
+// the flag, and an entry's size is what libarchive gives.
+struct DirectoryNames {
+  std::vector<DirectoryEntry> entries;
+  std::map<std::string, std::size_t, std::less<>> cut;  // entries holding a NUL, by the name libarchive gives
+  std::set<std::string, std::less<>> utf8;              // the names libarchive gives of entries taken as UTF-8
+  std::size_t next = 0;                                 // the first entry not yet matched with one that libarchive gave
+
+  // The directory's entry for the one libarchive gave under `handed`: the next in order, or, where
+  // libarchive passed a few by (resource forks of another system), one shortly after it that reads the
+  // same; nullptr when none does.
+  const DirectoryEntry* match(std::string_view handed) {
+    constexpr std::size_t look_ahead = 8;
+    for (std::size_t at = next; at < std::min(entries.size(), next + look_ahead); ++at)
+      if (entries[at].handed == handed) {
+        next = at + 1;
+        return &entries[at];
+      }
+    return nullptr;
+  }
+
+  // An entry holding a NUL that libarchive gives as `handed`, for an entry that matched none.
+  const DirectoryEntry* cut_to(std::string_view handed) const {
+    const auto found = cut.find(handed);
+    return found == cut.end() ? nullptr : &entries[found->second];
+  }
+};
+
+// A ZIP64 field (id 1) holds, in this order, those of the unpacked size, the packed size and the local
+// header's offset whose 32-bit fields are full.
+void read_zip64_field(std::string_view field, bool size_full, bool packed_full, bool offset_full,
+                      DirectoryEntry& entry) {
+  std::size_t at = 0;
+  const auto take = [&](bool wanted, std::uint64_t& value) {
+    if (!wanted) return;
+    if (at + 8 <= field.size()) value = little_endian(field, at, 8);
+    at += 8;
+  };
+  std::uint64_t packed = 0;
+  take(size_full, entry.size);
+  take(packed_full, packed);
+  take(offset_full, entry.offset);
+}
 
 DirectoryNames directory_names(std::istream& in) {
   DirectoryNames names;
@@ -114,7 +176,8 @@ DirectoryNames directory_names(std::istream& in) {
     directory_size = little_endian(zip64, 40, 8);
     directory_end = record;
   }
-  // Measured back from its end, the directory is found also behind data put before the archive.
+  // Measured back from its end, the directory is found also behind data put before the archive; the
+  // offsets it records are shifted alike, which keeps their order.
   if (directory_size > directory_end) return names;
   std::uint64_t at = directory_end - directory_size;
   while (at + 46 <= directory_end) {
@@ -123,20 +186,41 @@ DirectoryNames directory_names(std::istream& in) {
     const auto name_length = static_cast<std::size_t>(little_endian(header, 28, 2));
     const auto extra_length = static_cast<std::size_t>(little_endian(header, 30, 2));
     const auto comment_length = little_endian(header, 32, 2);
-    const std::string name = read_at(in, at + 46, name_length);
+    DirectoryEntry entry;
+    entry.name = read_at(in, at + 46, name_length);
     const std::string extra = read_at(in, at + 46 + name_length, extra_length);
-    if (name.size() != name_length || extra.size() != extra_length) break;
-    if ((little_endian(header, 8, 2) & 0x0800) != 0) names.utf8.insert(name);
-    if (const auto nul = name.find('\0'); nul != std::string::npos)
-      names.holding_nul[name.substr(0, nul)].push_back(name);
+    if (entry.name.size() != name_length || extra.size() != extra_length) break;
+    entry.utf8 = (little_endian(header, 8, 2) & 0x0800) != 0;
+    entry.size = little_endian(header, 24, 4);
+    entry.offset = little_endian(header, 42, 4);
+    const bool size_full = entry.size == 0xFFFFFFFF, packed_full = little_endian(header, 20, 4) == 0xFFFFFFFF,
+               offset_full = entry.offset == 0xFFFFFFFF;
     for (std::size_t field = 0; field + 4 <= extra.size();) {
       const auto id = little_endian(extra, field, 2);
       const auto length = static_cast<std::size_t>(little_endian(extra, field + 2, 2));
       if (field + 4 + length > extra.size()) break;
-      if (id == 0x7075 && length > 5) names.utf8.insert(extra.substr(field + 9, length - 5));
+      if (id == 0x0001)
+        read_zip64_field(std::string_view(extra).substr(field + 4, length), size_full, packed_full, offset_full, entry);
+      if (id == 0x7075 && length > 5) {
+        entry.name = extra.substr(field + 9, length - 5);
+        entry.utf8 = true;
+      }
       field += 4 + length;
     }
+    names.entries.push_back(std::move(entry));
     at += 46 + name_length + extra_length + comment_length;
+  }
+  // libarchive reads the entries by the place of their local headers, and of two at one place only the first.
+  std::stable_sort(names.entries.begin(), names.entries.end(),
+                   [](const auto& a, const auto& b) { return a.offset < b.offset; });
+  const auto repeated = std::unique(names.entries.begin(), names.entries.end(),
+                                    [](const auto& a, const auto& b) { return a.offset == b.offset; });
+  names.entries.erase(repeated, names.entries.end());
+  for (std::size_t i = 0; i < names.entries.size(); ++i) {
+    auto& entry = names.entries[i];
+    entry.handed = handed_form(entry.name, entry.utf8);
+    if (entry.holds_nul()) names.cut.emplace(entry.handed, i);
+    if (entry.utf8) names.utf8.insert(entry.handed);
   }
   return names;
 }
@@ -192,10 +276,13 @@ struct Writer::State {
     }
   }
 
-  static la_ssize_t write(archive*, void* self, const void* buffer, size_t length) {
+  // A refused write (a full disk) fails the entry with the system's own words.
+  static la_ssize_t write(archive* handle, void* self, const void* buffer, size_t length) {
     auto& state = *static_cast<State*>(self);
     state.out.write(static_cast<const char*>(buffer), static_cast<std::streamsize>(length));
-    return state.out ? static_cast<la_ssize_t>(length) : -1;
+    if (state.out) return static_cast<la_ssize_t>(length);
+    archive_set_error(handle, EIO, "%s", platform::describe_error(platform::last_error()).c_str());
+    return -1;
   }
 
   // An entry of unknown size has its sizes written after its data.
@@ -301,8 +388,9 @@ Result<void> Writer::finish() {
   archive_write_free(state_->handle);
   state_->handle = nullptr;
   state_->out.flush();
+  if (!state_->out) return fail(io_error(platform::last_error(), state_->sibling));
   state_->out.close();
-  if (!state_->out) return fail(io_error("write failed", state_->sibling));
+  if (!state_->out) return fail(io_error(platform::last_error(), state_->sibling));
   if (const auto error = platform::move_replacing(state_->sibling, state_->target))
     return fail(io_error(error, state_->target));
   state_->finished = true;
@@ -316,10 +404,15 @@ struct Reader::State {
   std::array<char, block_size> buffer{};
   archive* handle = nullptr;
   std::string current;
-  std::size_t index = 0;  // of the current entry, from 1
+  std::size_t index = 0;       // of the current entry, from 1
+  std::uint64_t declared = 0;  // of the current entry
   bool entry_encrypted = false;
   bool entry_unreadable = false;
   DirectoryNames directory;
+
+  Error oversized() const {
+    return Error::zip(fmt::format("{} unpacks to more than the {} bytes it declares", current, declared));
+  }
 
   ~State() {
     if (handle) archive_read_free(handle);
@@ -396,13 +489,13 @@ Result<std::optional<Entry>> Reader::next() {
   if (!utf8 && !wide && !raw)
     return fail(archive_error(state_->handle, fmt::format("entry {}: its name cannot be read", state_->index)));
   out.name = utf8 ? utf8 : wide ? from_wide(wide) : raw;
-  if (const auto cut = state_->directory.holding_nul.find(out.name);
-      cut != state_->directory.holding_nul.end() && !cut->second.empty()) {
-    out.name = std::move(cut->second.front());
-    cut->second.pop_front();
-  } else if (!state_->directory.utf8.contains(out.name)) {
+  // libarchive cuts a name at a NUL: such an entry gets its whole name back, NUL and all, so that every
+  // check of a path refuses it instead of writing it under the cut one, over another entry's file.
+  const auto* stored = state_->directory.match(out.name);
+  if (const auto* cut = stored ? (stored->holds_nul() ? stored : nullptr) : state_->directory.cut_to(out.name))
+    out.name = cut->name;
+  else if (stored ? !stored->utf8 : !state_->directory.utf8.contains(out.name))
     out.name = name_without_flag(std::move(out.name));
-  }
   state_->current = out.name;
   switch (archive_entry_filetype(entry)) {
     case AE_IFREG:
@@ -419,26 +512,31 @@ Result<std::optional<Entry>> Reader::next() {
       break;
   }
   if (out.type == EntryType::file && out.name.ends_with('/')) out.type = EntryType::folder;
-  out.size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+  // The smaller of what the entry and the directory declare, where both do.
+  std::optional<std::uint64_t> declared;
+  if (archive_entry_size_is_set(entry))
+    declared = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+  if (stored) declared = std::min(declared.value_or(stored->size), stored->size);
+  out.size = declared.value_or(0);
+  state_->declared = out.size;
   if ((archive_entry_perm(entry) & 0111) != 0) out.mode = FileMode::executable;
   return std::optional<Entry>(std::move(out));
 }
 
 Result<std::string> Reader::read(std::size_t limit) {
   std::string bytes;
-  std::array<char, 64 * 1024> block{};
-  for (;;) {
-    const la_ssize_t count = archive_read_data(state_->handle, block.data(), block.size());
-    if (count < 0) return fail(archive_error(state_->handle, fmt::format("cannot read {}", state_->current)));
-    if (count == 0) return bytes;
-    if (bytes.size() + static_cast<std::size_t>(count) > limit)
+  TRY_VOID(read_blocks([&](std::string_view block) -> Result<void> {
+    if (bytes.size() + block.size() > limit)
       return fail(Error::zip(fmt::format("{} is larger than {} bytes", state_->current, limit)));
-    bytes.append(block.data(), static_cast<std::size_t>(count));
-  }
+    bytes.append(block);
+    return {};
+  }));
+  return bytes;
 }
 
 Result<void> Reader::read_blocks(const std::function<Result<void>(std::string_view block)>& sink) {
   std::array<char, 64 * 1024> block{};
+  std::uint64_t delivered = 0;
   for (bool first = true;; first = false) {
     const la_ssize_t count = archive_read_data(state_->handle, block.data(), block.size());
     if (count < 0) {
@@ -449,6 +547,9 @@ Result<void> Reader::read_blocks(const std::function<Result<void>(std::string_vi
       return fail(archive_error(state_->handle, fmt::format("cannot read {}", state_->current)));
     }
     if (count == 0) return {};
+    // Inflating goes a block at a time, so an entry that lies about its size costs one block more.
+    delivered += static_cast<std::uint64_t>(count);
+    if (delivered > state_->declared) return fail(state_->oversized());
     TRY_VOID(sink(std::string_view(block.data(), static_cast<std::size_t>(count))));
   }
 }
@@ -490,8 +591,20 @@ Result<void> make_executable(const fs::path& file) {
 
 }  // namespace
 
+Result<std::uint64_t> declared_size(const fs::path& archive_path) {
+  auto reader = TRY(Reader::open(archive_path));
+  std::uint64_t total = 0;
+  while (const auto entry = TRY(reader.next()))
+    if (entry->type == EntryType::file) total += std::min(entry->size, ~std::uint64_t{0} - total);
+  return total;
+}
+
 Result<UnpackSummary> unpack(const fs::path& archive_path, const fs::path& folder,
                              const std::function<bool(std::string_view name)>& accept) {
+  const auto needed = TRY(declared_size(archive_path));
+  if (const auto room = platform::free_bytes_for(folder); needed > room)
+    return fail(
+        io_error(fmt::format("the archive unpacks to {} MiB, {} MiB are free", needed >> 20, room >> 20), folder));
   auto reader = TRY(Reader::open(archive_path));
   TRY_VOID(create_folders(folder));
   UnpackSummary summary;

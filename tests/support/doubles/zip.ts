@@ -30,6 +30,8 @@ export interface ZipEntry {
   methodCode?: number;
   /** In place of `data`: this many zero bytes, deflated, never held whole (a bomb of hundreds of megabytes). */
   zeros?: number;
+  /** The unpacked size recorded in place of the true one; past 4 GiB it goes into a ZIP64 field. */
+  declaredSize?: number;
 }
 
 const methodCodes: Record<Method, number> = { store: 0, deflate: 8, bzip2: 12, zstd: 93 };
@@ -80,7 +82,15 @@ export function zipBytes(entries: ZipEntry[]): Buffer {
     const method = folder || entry.link ? 'store' : entry.zeros !== undefined ? 'deflate' : (entry.method ?? 'deflate');
     const zeros = entry.zeros === undefined ? undefined : packedZeros(entry.zeros);
     const packed = zeros?.packed ?? compress(method, plain);
-    const plainLength = entry.zeros ?? plain.length;
+    const plainLength = entry.declaredSize ?? entry.zeros ?? plain.length;
+    const zip64 = plainLength > 0xffffffff;
+    const extra = Buffer.alloc(zip64 ? 20 : 0);
+    if (zip64) {
+      extra.writeUInt16LE(0x0001, 0);
+      extra.writeUInt16LE(16, 2);
+      extra.writeBigUInt64LE(BigInt(plainLength), 4);
+      extra.writeBigUInt64LE(BigInt(packed.length), 12);
+    }
     const crc = ((zeros?.crc ?? crc32(plain)) ^ (entry.wrongCrc ? 1 : 0)) >>> 0;
     // Version 6.3 is the one that knows Zstandard; bit 11 says the name is UTF-8.
     const fields = (header: Buffer, at: number) => {
@@ -90,14 +100,15 @@ export function zipBytes(entries: ZipEntry[]): Buffer {
       header.writeUInt16LE(0, at + 6);
       header.writeUInt16LE(0x21, at + 8);
       header.writeUInt32LE(crc, at + 10);
-      header.writeUInt32LE(packed.length, at + 14);
-      header.writeUInt32LE(plainLength, at + 18);
+      header.writeUInt32LE(zip64 ? 0xffffffff : packed.length, at + 14);
+      header.writeUInt32LE(zip64 ? 0xffffffff : plainLength, at + 18);
       header.writeUInt16LE(name.length, at + 22);
+      header.writeUInt16LE(extra.length, at + 24);
     };
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
     fields(local, 4);
-    locals.push(local, name, packed);
+    locals.push(local, name, extra, packed);
 
     const central = Buffer.alloc(46);
     central.writeUInt32LE(0x02014b50, 0);
@@ -105,8 +116,8 @@ export function zipBytes(entries: ZipEntry[]): Buffer {
     fields(central, 6);
     central.writeUInt32LE((unixMode({ ...entry, folder }) * 0x10000 + (folder ? 0x10 : 0)) >>> 0, 38);
     central.writeUInt32LE(offset, 42);
-    centrals.push(central, name);
-    offset += local.length + name.length + packed.length;
+    centrals.push(central, name, extra);
+    offset += local.length + name.length + extra.length + packed.length;
   }
   const directory = Buffer.concat(centrals);
   const end = Buffer.alloc(22);

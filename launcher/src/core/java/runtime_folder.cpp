@@ -4,8 +4,10 @@
 
 #include "base/files.hpp"
 #include "base/paths.hpp"
+#include "base/tar.hpp"
 #include "base/text.hpp"
 #include "base/zip.hpp"
+#include "platform/disk.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
@@ -55,7 +57,9 @@ base::Result<void> unpack_zip(const fs::path& archive, const fs::path& folder) {
   return {};
 }
 
+// tar writes each entry to the size its header declares, so the listing bounds what it writes.
 base::Result<void> unpack_tar_gz(const fs::path& archive, const fs::path& folder) {
+  TRY_VOID(base::tar::declared_size(archive, platform::free_bytes_for(folder)));
   const auto finished = TRY(platform::run_program(
       "tar", {"xzf", base::to_text(archive), "-C", base::to_text(folder), "--strip-components=1"}));
   if (finished.exit_code != 0)

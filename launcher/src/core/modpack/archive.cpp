@@ -7,6 +7,7 @@
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/zip.hpp"
+#include "platform/disk.hpp"
 
 namespace core::modpack {
 
@@ -26,9 +27,16 @@ base::Error too_large_document(std::string_view name) {
       fmt::format("{}: больше {} МиБ, такого документа у сборок не бывает", name, document_limit >> 20));
 }
 
-base::Error too_large(std::string_view name) {
-  return base::Error::custom(
-      fmt::format("Запись архива {}: больше {} МиБ, такого файла у сборок не бывает", name, pack_file_limit >> 20));
+base::Error no_room(std::uint64_t needed, std::uint64_t room) {
+  return base::Error::custom(fmt::format("Недостаточно места на диске: архив распаковывается в {} МиБ, свободно {} МиБ",
+                                         needed >> 20, room >> 20));
+}
+
+// An entry unpacks to no more than it declares, so the declared whole is all that unpacking can write.
+base::Result<void> check_room(const fs::path& archive, const fs::path& folder) {
+  const auto needed = TRY(base::zip::declared_size(archive));
+  if (const auto room = platform::free_bytes_for(folder); needed > room) return base::fail(no_room(needed, room));
+  return {};
 }
 
 }  // namespace
@@ -65,6 +73,7 @@ base::Result<std::optional<std::string>> read_unpacked_document(const fs::path& 
 }
 
 base::Result<UnpackCount> unpack_placed(const fs::path& archive, const fs::path& folder, const Placement& place) {
+  TRY_VOID(check_room(archive, folder));
   auto reader = TRY(base::zip::Reader::open(archive));
   UnpackCount count;
   while (const auto entry = TRY(reader.next())) {
@@ -86,16 +95,10 @@ base::Result<UnpackCount> unpack_placed(const fs::path& archive, const fs::path&
       TRY_VOID(base::create_folders(*target));
       continue;
     }
-    if (entry->size > pack_file_limit) return base::fail(too_large(entry->name));
     TRY_VOID(base::create_folders(target->parent_path()));
-    // The stored size may lie, so what unpacks is counted too; a file left unfinished is removed.
+    // The reader stops an entry that unpacks past its declared size; a file left unfinished is removed.
     auto file = TRY(base::PendingFile::create(*target));
-    std::uint64_t written = 0;
-    TRY_VOID(reader.read_blocks([&](std::string_view block) -> base::Result<void> {
-      written += block.size();
-      if (written > pack_file_limit) return base::fail(too_large(entry->name));
-      return file.write(block);
-    }));
+    TRY_VOID(reader.read_blocks([&](std::string_view block) { return file.write(block); }));
     TRY_VOID(file.commit(base::Flush::left_to_system));
     ++count.files;
   }

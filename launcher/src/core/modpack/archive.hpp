@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 // Far more than any index or manifest holds (a pack of thousands of mods has an index of a few
 // megabytes), and little enough to keep in memory and parse.
 inline constexpr std::size_t document_limit = 8 * 1024 * 1024;
-// Far more than any file a pack carries; an entry that unpacks to more is a bomb, not a pack.
-inline constexpr std::uint64_t pack_file_limit = 512ull * 1024 * 1024;
 
 // An entry's name as the rules compare it: "\" read as "/", trailing "/" cut.
 struct EntryName {
@@ -49,7 +47,8 @@ struct UnpackCount {
   std::uint64_t skipped = 0;  // links, and names that would leave the folder
 };
 
-// A file entry larger than the pack file limit fails the whole unpack, before or while it is written.
+// An archive whose file entries declare more than the folder's volume has free fails before anything
+// is written; an entry that unpacks to more than it declares fails the unpack while it is written.
 base::Result<UnpackCount> unpack_placed(const fs::path& archive, const fs::path& folder, const Placement& place);
 
 }  // namespace core::modpack

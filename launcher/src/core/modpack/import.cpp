@@ -8,6 +8,7 @@
 #include "base/paths.hpp"
 #include "base/text.hpp"
 #include "config/data_root.hpp"
+#include "config/record_files.hpp"
 #include "core/api/client.hpp"
 #include "core/api/status.hpp"
 #include "core/game/install/batch.hpp"
@@ -112,6 +113,14 @@ base::Result<void> finalize_record(const NewInstance& instance, const std::optio
   return write_instance_record(folder, record);
 }
 
+// A pack source that the archive carried as a file (a plain ZIP's, a .mrpack's overrides) is held to
+// the same paths as one its manifest brings. One that does not read is left to tell so to its readers.
+base::Result<void> settle_pack_source(const fs::path& folder) {
+  auto source = config::load_pack_source(folder);
+  if (!source || !*source || !keep_pack_paths(**source)) return {};
+  return config::save_pack_source(folder, **source);
+}
+
 // An invitation's archive, streamed into `target`, each failure in the words the chat shows.
 base::Result<void> fetch_invitation(std::string_view url, const fs::path& target) {
   const auto worded = [](std::string_view what, const base::Error& error) {
@@ -178,6 +187,7 @@ base::Result<ImportResult> import_pack_archive(base::Events& events, const fs::p
   ImportPlacement placement;
   TRY_VOID(unpack_placed(archive, instance.folder(), std::ref(placement)));
   if (placement.manifest) TRY_VOID(apply_manifest_file(instance));
+  TRY_VOID(settle_pack_source(instance.folder()));
   const auto index = TRY(read_index_file(instance.folder()));
   TRY_VOID(finalize_record(instance, index, display_name));
   instance.keep();

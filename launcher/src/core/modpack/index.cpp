@@ -122,6 +122,11 @@ std::vector<config::InstalledFile> installed_files_of(const base::Json& index) {
   return installed;
 }
 
+bool keep_pack_paths(config::PackSource& source) {
+  return std::erase_if(source.installed_files(),
+                       [](const config::InstalledFile& file) { return !is_pack_path(file.path); }) > 0;
+}
+
 bool same_digest(std::string_view a, std::string_view b) { return base::iequals_ascii(a, b); }
 
 base::Json index_header(const base::Json& instance, std::string_view default_name) {

@@ -52,6 +52,10 @@ base::Result<fs::path> pack_target(const fs::path& folder, std::string_view path
 // What an install records of the index: every entry with a text path that stays inside, hash or not.
 std::vector<config::InstalledFile> installed_files_of(const base::Json& index);
 
+// Of a pack source that came from elsewhere, keeps only the files that an index could name, as every
+// record the launcher makes itself holds; answers whether any went.
+bool keep_pack_paths(config::PackSource& source);
+
 // Hex digests are compared without regard to letter case.
 bool same_digest(std::string_view a, std::string_view b);
 

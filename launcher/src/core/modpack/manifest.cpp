@@ -83,9 +83,7 @@ base::Result<void> apply_pack_manifest(const fs::path& folder, std::string_view 
     }
   if (const auto source = manifest.find("packSource"); source != manifest.end())
     if (auto record = config::pack_source_from_json(*source)) {
-      // A stranger's manifest: it may record only paths that an index could name.
-      std::erase_if(record->installed_files(),
-                    [&](const config::InstalledFile& file) { return !pack_target(folder, file.path); });
+      keep_pack_paths(*record);
       TRY_VOID(config::save_pack_source(folder, *record));
     }
   if (const auto servers = manifest.find("servers"); servers != manifest.end())

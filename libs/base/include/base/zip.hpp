@@ -2,7 +2,9 @@
 // ZIP archives, read and written as streams so that a file of any size passes through in small
 // blocks. Entry names are UTF-8 whatever the user's locale; a name stored without the UTF-8 flag is
 // read as code page 437, as older Windows zipping writes it. Reading never creates links, and
-// unpacking joins every entry name below its folder with the rules of contained_join.
+// unpacking joins every entry name below its folder with the rules of contained_join. An entry
+// unpacks to no more than the size it declares, so the declared sizes bound what an archive can
+// cost, whatever its bytes claim.
 
 #include <cstdint>
 #include <filesystem>
@@ -55,9 +57,10 @@ class Writer {
 enum class EntryType { file, folder, link, other };
 
 struct Entry {
-  std::string name;  // as stored, UTF-8
+  // As stored, UTF-8. A stored name that holds a NUL keeps it, so that every check of a path refuses it.
+  std::string name;
   EntryType type = EntryType::file;
-  std::uint64_t size = 0;
+  std::uint64_t size = 0;             // as declared; reading stops there and fails when the entry unpacks to more
   FileMode mode = FileMode::regular;  // executable when the stored permissions allow anyone to run it
 };
 
@@ -71,6 +74,7 @@ class Reader {
 
   // The next entry, or nullopt at the end.
   Result<std::optional<Entry>> next();
+  // Each read below fails as soon as the entry gives more bytes than it declares.
   // The current entry's bytes; refuses an entry larger than `limit`.
   Result<std::string> read(std::size_t limit);
   // Streams the current entry into `target` through a sibling that is renamed when complete.
@@ -92,9 +96,12 @@ struct UnpackSummary {
   std::uint64_t skipped = 0;  // links and entries whose names would leave the folder
 };
 
+// The bytes that the file entries of an archive declare together: the most that unpacking it writes.
+Result<std::uint64_t> declared_size(const fs::path& archive);
+
 // Unpacks every file and folder entry below `folder`, keeping the execute permission of programs.
 // `accept` may refuse entries by name. Links, and names that would leave the folder, are skipped and
-// counted.
+// counted. An archive that declares more than the volume has free fails before anything is written.
 Result<UnpackSummary> unpack(const fs::path& archive, const fs::path& folder,
                              const std::function<bool(std::string_view name)>& accept = {});
 
