@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/tasks.hpp"
@@ -132,10 +134,14 @@ void refresh_metadata_after_pack_update(std::string instance_id) {
 
 // The update's downloads wait beside the instance's files, on the same disk, until all are whole; the
 // files they replace wait there too until the new record is saved.
+constexpr std::string_view staging_prefix = "pack-update-";
+
 class Staging {
  public:
   explicit Staging(const fs::path& instance)
-      : folder_(instance / ".data" / ("pack-update-" + platform::random_uuid())) {}
+      : folder_(
+            instance / ".data" /
+            base::to_path(fmt::format("{}{}-{}", staging_prefix, platform::process_id(), platform::random_uuid()))) {}
   ~Staging() { (void)base::remove_tree(folder_); }
   fs::path file(std::size_t index) const { return folder_ / std::to_string(index); }
   fs::path aside(std::size_t index) const { return folder_ / ("old-" + std::to_string(index)); }
@@ -371,6 +377,15 @@ base::Result<std::string> apply_pack_update(base::Events& events, std::string_vi
   auto outcome = update_pack(progress, instance_id, update_url, new_version_ref);
   progress.clear_if_shown();
   return outcome;
+}
+
+std::optional<unsigned long> update_staging_writer(std::string_view folder_name) {
+  if (!folder_name.starts_with(staging_prefix)) return std::nullopt;
+  const auto rest = folder_name.substr(staging_prefix.size());
+  const auto dash = rest.find('-');
+  // The UUID after the process id is 36 characters long.
+  if (dash == std::string_view::npos || rest.size() - dash - 1 != 36) return std::nullopt;
+  return base::process_id_in(rest.substr(0, dash));
 }
 
 }  // namespace core::modpack

@@ -14,6 +14,10 @@ namespace core::modpack {
 
 base::Result<base::Json> check_pack_update(std::string_view instance_id);
 
+// The process id in the name of an update's staging folder, "pack-update-<process id>-<uuid>" in the
+// instance's `.data`; none for another name.
+std::optional<unsigned long> update_staging_writer(std::string_view folder_name);
+
 // Null for an instance without a pack source.
 base::Result<base::Json> get_pack_source_info(std::string_view instance_id);
 
