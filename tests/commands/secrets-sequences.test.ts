@@ -314,7 +314,7 @@ describe('secrets through drawn sequences of saves, refreshes and a key store th
           current = undefined;
         }
       }),
-      { seed: propertySeed, numRuns: propertyRuns(backendSystem() === 'windows' ? 6 : 25) },
+      { seed: propertySeed, numRuns: propertyRuns(backendSystem() === 'windows' ? 12 : 25) },
     );
   }, 600_000);
 });
