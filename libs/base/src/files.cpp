@@ -51,33 +51,29 @@ Result<std::optional<std::string>> read_text_if_exists(const fs::path& path) {
   return std::optional<std::string>(std::move(bytes));
 }
 
-namespace {
-
 using BlockUse = std::function<Result<void>(std::string_view block)>;
 
-Result<void> read_blocks(platform::InputFile& file, const std::function<Error(const std::error_code&)>& read_failure,
-                         const BlockUse& use) {
-  std::vector<char> block(256 * 1024);
-  for (;;) {
-    const auto count = file.read(block);
-    if (!count) return fail(read_failure(count.error()));
-    if (*count == 0) return {};
-    TRY_VOID(use(std::string_view(block.data(), *count)));
-  }
-}
-
-}  // namespace
-
+// Read to its end, whatever size the file states: one of the system's, such as under /proc, states none.
 Result<void> each_block(const fs::path& path, const BlockUse& use) {
-  auto file = platform::InputFile::open(path);
-  if (!file) return fail(io_error(file.error(), path));
-  return read_blocks(
-      *file, [&](const std::error_code& error) { return io_error(error, path); }, use);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(io_error("cannot open", path));
+  std::vector<char> block(256 * 1024);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    if (in.gcount() > 0) TRY_VOID(use(std::string_view(block.data(), static_cast<std::size_t>(in.gcount()))));
+  }
+  if (in.bad()) return fail(io_error("cannot read", path));
+  return {};
 }
 
 Result<void> each_block(platform::InputFile& file, const BlockUse& use) {
-  return read_blocks(
-      file, [](const std::error_code& error) { return Error::io(platform::describe_error(error)); }, use);
+  std::vector<char> block(256 * 1024);
+  for (;;) {
+    const auto count = file.read(block);
+    if (!count) return fail(Error::io(platform::describe_error(count.error())));
+    if (*count == 0) return {};
+    TRY_VOID(use(std::string_view(block.data(), *count)));
+  }
 }
 
 Result<std::string> file_digest_hex(platform::DigestKind kind, const fs::path& path) {
