@@ -1,8 +1,7 @@
 // What runs that ended unfinished leave among the player's files, and the start-up's sweep of it: only
 // what carries the program's own names and the process id of a run that has ended.
 
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
@@ -21,10 +20,13 @@ function start(home: string, command?: string[]): Headless {
   return launcher;
 }
 
-/** The process id of a run that has ended: a program started and waited for. */
+/**
+ * The process id of a run that has ended, and that no run can have meanwhile: the system hands out
+ * ids below its limit (an odd one beyond it is no Windows id either, which are multiples of four).
+ */
 function endedProcessId(): number {
-  const finished = spawnSync('true');
-  return finished.pid!;
+  const limit = Number(readFileSync('/proc/sys/kernel/pid_max', 'utf8'));
+  return limit % 2 === 0 ? limit + 1 : limit;
 }
 
 /** Every file and folder under `folder`, as paths relative to it. */
@@ -92,9 +94,10 @@ describe('leftovers of ended runs', () => {
 
     const second = start(home);
     await second.invoke('get_data_dir');
-    expect(entries(dataRoot)).toEqual(
-      before.filter((entry) => !gone.includes(entry) && entry !== `instances/${id}/${update}/`),
-    );
+    // Of everything there before, exactly what ended runs left went (the start-up's own refresh may be
+    // writing a file of its own meanwhile).
+    const missing = before.filter((entry) => !existsSync(path.join(dataRoot, entry)));
+    expect(missing.sort()).toEqual([...gone, `instances/${id}/${update}/`].sort());
     for (const file of kept) expect(existsSync(path.join(dataRoot, file)), file).toBe(true);
     expect(existsSync(path.join(instance, 'instance.json'))).toBe(true);
   });
