@@ -1,3 +1,4 @@
+import { connect } from 'node:net';
 import { afterEach, describe, expect, test } from 'vitest';
 import { bench, profileId, type Account, type AccountsBench } from '../support/accounts';
 import { headlessUnderMemoryLimit, type Headless } from '../support/headless';
@@ -192,6 +193,27 @@ describe('Microsoft sign-in in the browser window', () => {
     expect(account).toMatchObject({ id: `ms-${player.id}`, username: 'Steve', acc_type: 'microsoft' });
     expect(await launcher.invoke('ms_oauth_try_take_account')).toBeNull();
     await expectKeptSafely(place, launcher, account);
+  });
+
+  test('a connection that sends nothing does not hold up the callback behind it', async () => {
+    const place = await open({ players: [steve()] });
+    const launcher = place.start();
+    const callback = await visitSignInPage(await launcher.invoke<string>('ms_oauth_prepare_interactive'));
+    // A program that connects and stays silent, as a port scanner or a browser's preconnect does.
+    const silent = connect(Number(callback.port), '127.0.0.1');
+    const heard: string[] = [];
+    silent.on('data', (bytes: Buffer) => heard.push(bytes.toString()));
+    silent.on('end', () => heard.push('(closed)'));
+    await new Promise((resolve) => silent.once('connect', resolve));
+    try {
+      const done = await fetch(callback);
+      expect(done.status).toBe(200);
+      // Served one after the other, the callback would have waited until the silent one was given up.
+      expect(heard).toEqual([]);
+      expect((await takeOutcome(launcher)).ok).toBe(true);
+    } finally {
+      silent.destroy();
+    }
   });
 
   test('a sign-in the user declines ends with the platform text, and a new one may start', async () => {

@@ -73,10 +73,18 @@ describe('copy_background', () => {
     expect(await launcher.invoke('get_backgrounds')).toEqual([]);
   });
 
-  test('reports a source that does not exist', async ({ launcher, onTestFinished }) => {
+  // The system's own words for what failed, as it gives them, and nothing of the copy's own making.
+  test.for([
+    { name: 'a source that does not exist', make: () => {}, linux: 'No such file or directory' },
+    { name: 'a folder', make: (at: string) => mkdirSync(at), linux: 'Is a directory' },
+  ])('reports $name in the system words', async ({ make, linux }, { launcher, onTestFinished }) => {
     const source = pictures(onTestFinished, {});
-    const text = await launcher.error('copy_background', { sourcePath: backendPath(path.join(source, 'gone.png')) });
-    expect(text).toMatch(/^Copy failed: \S/);
+    const chosen = path.join(source, 'sky.png');
+    make(chosen);
+    const text = await launcher.error('copy_background', { sourcePath: backendPath(chosen) });
+    if (backendSystem() === 'linux') expect(text).toBe(`Copy failed: ${linux}`);
+    else expect(text).toMatch(/^Copy failed: [^()]+$/);
+    expect(await launcher.invoke('get_backgrounds')).toEqual([]);
   });
 });
 

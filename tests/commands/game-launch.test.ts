@@ -238,12 +238,22 @@ describe('launching a game', () => {
     const { session, instanceId, instanceFolder } = prepared;
     try {
       const { mkdirSync } = await import('node:fs');
-      mkdirSync(path.join(instanceFolder, 'last_world.json'));
+      // A folder where the record belongs, and a full one where a damaged record is set aside: the
+      // record can be neither replaced nor moved, so remembering the world fails.
+      for (const name of ['last_world.json', 'last_world.json.damaged']) {
+        mkdirSync(path.join(instanceFolder, name, 'of the player'), { recursive: true });
+        writeFileSync(path.join(instanceFolder, name, 'of the player', 'notes.txt'), name);
+      }
+      expect(await session.launcher.error('update_last_world', { instanceId, worldName: 'Мой мир' })).toMatch(
+        /^IO error: /,
+      );
       const exited = session.launcher.nextEvent(`exit_${instanceId}`);
       expect(await session.launcher.invoke('launch_game', launchArgs(prepared, { worldName: 'Мой мир' }))).toBe(
         'Игра запущена',
       );
       await exited;
+      for (const name of ['last_world.json', 'last_world.json.damaged'])
+        expect(readFileSync(path.join(instanceFolder, name, 'of the player', 'notes.txt'), 'utf8')).toBe(name);
     } finally {
       await session.dispose();
     }

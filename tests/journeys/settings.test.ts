@@ -128,6 +128,11 @@ test('both pages keep what they stored over a restart, beside what the back end 
   await expect.poll(() => page.getByLabel('Часов активности до обновления токена').inputValue()).toBe('22');
   await page.getByRole('radio', { name: '21', exact: true }).click();
   await page.getByTestId('java-default').filter({ hasText: 'java/runtimes/eclipse_jdk-21' }).waitFor();
+  // A key the page showed and the player emptied is cleared.
+  await page.getByLabel('CurseForge API key').fill('');
+  await page.getByRole('button', { name: 'Сохранить' }).click();
+  await toast(page, 'Сохранено').waitFor();
+  expect(await bridge.headless.invoke('load_settings')).toMatchObject({ curseforge_api_key: '' });
 
   // The data folder: opened by the back end, moved, and the move undone.
   const defaultRoot = await page.getByTestId('data-dir').textContent();

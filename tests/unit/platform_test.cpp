@@ -5,6 +5,12 @@
 #include <set>
 #include <thread>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
+#include "base/files.hpp"
 #include "base/json.hpp"
 #include "base/paths.hpp"
 #include "platform/files.hpp"
@@ -122,6 +128,31 @@ TEST_F(Folders, WriteAndFlushReplacesTheWholeFile) {
   const auto failed = platform::write_and_flush(home() / "missing" / "file", "x");
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().display().find("missing"), std::string::npos) << failed.error().display();
+}
+
+TEST_F(Folders, AReplaceCutShortLeavesNothingBesideTheRecord) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the cut is made with a file size limit of Linux";
+#else
+  const fs::path folder = home() / "records";
+  fs::create_directories(folder);
+  ASSERT_TRUE(base::replace_file(folder / "settings.json", "{}"));
+  // As a full disk does: the write stops part of the way, with an error instead of the signal.
+  const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  rlimit small = kept;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto written = base::replace_file(folder / "settings.json", std::string(1 << 20, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  ::signal(SIGXFSZ, handler);
+  EXPECT_FALSE(written);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(base::to_text(entry.path().filename()));
+  EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(read(folder / "settings.json"), "{}");
+#endif
 }
 
 // On Windows a file being renamed into place may refuse to open for a moment; a load must not fail for it.

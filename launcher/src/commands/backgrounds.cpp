@@ -5,6 +5,7 @@
 #include "commands/commands.hpp"
 #include "config/data_root.hpp"
 #include "platform/files.hpp"
+#include "platform/input_file.hpp"
 #include "platform/system.hpp"
 
 namespace commands {
@@ -52,9 +53,12 @@ base::Result<std::string> copy_background(std::string source_path) {
   const fs::path name = source.filename();
   if (name.empty() || name == "." || name == "..") return base::fail(base::Error::message("invalid filename"));
   const fs::path target = folder / name;
+  // Opened here, so that a source that is missing, a folder or unreadable answers in the system's words.
+  auto opened = platform::InputFile::open(source);
+  if (!opened) return base::fail(base::Error::message("Copy failed: " + platform::describe_error(opened.error())));
   // Copied beside the picture and renamed over it: a half-copied picture never shows, and two copies of
   // one picture at once never write into each other's.
-  if (auto copied = base::copy_whole(source, target); !copied)
+  if (auto copied = base::copy_whole(*opened, target); !copied)
     return base::fail(base::Error::message("Copy failed: " + copied.error().inner()));
   return base::to_text(target);
 }

@@ -63,10 +63,16 @@ base::Result<Profiles> protected_profiles(Profiles profiles, const StoredTokens&
   return profiles;
 }
 
-Profiles unprotected_profiles(Profiles profiles) {
+ProfilesRead unprotected_profiles(Profiles profiles) {
+  ProfilesRead read;
   for (auto& account : profiles.accounts)
-    for (auto* token : {&account.token, &account.ms_refresh_token}) *token = unprotect_secret(*token);
-  return profiles;
+    for (auto* token : {&account.token, &account.ms_refresh_token}) {
+      auto plain = readable_secret(*token);
+      if (!plain) read.unreadable_accounts.insert(account.id);
+      *token = std::move(plain).value_or(std::string());
+    }
+  read.profiles = std::move(profiles);
+  return read;
 }
 
 base::Result<base::Json> protected_value_tokens(base::Json value, const StoredTokens& before) {
@@ -76,9 +82,13 @@ base::Result<base::Json> protected_value_tokens(base::Json value, const StoredTo
                            });
 }
 
-base::Result<Profiles> load_profiles_unlocked(const fs::path& path) {
+base::Result<ProfilesRead> read_profiles_unlocked(const fs::path& path) {
   auto stored = TRY(base::load_record_file<Profiles>(path));
   return unprotected_profiles(stored.value_or(Profiles{}));
+}
+
+base::Result<Profiles> load_profiles_unlocked(const fs::path& path) {
+  return TRY(read_profiles_unlocked(path)).profiles;
 }
 
 base::Result<void> save_profiles_unlocked(const fs::path& path, const Profiles& profiles) {
@@ -95,6 +105,12 @@ base::Result<Profiles> load_profiles_file() {
   const auto path = profiles_path();
   const auto lock = base::lock_file(path);
   return load_profiles_unlocked(path);
+}
+
+base::Result<ProfilesRead> read_profiles_file() {
+  const auto path = profiles_path();
+  const auto lock = base::lock_file(path);
+  return read_profiles_unlocked(path);
 }
 
 base::Result<bool> edit_profiles_file_if(const std::function<bool(Profiles&)>& change) {

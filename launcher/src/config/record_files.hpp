@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/json.hpp"
@@ -20,10 +22,19 @@ fs::path profiles_path();
 
 // Tokens come back in the clear; a missing or damaged file gives the empty record.
 base::Result<Profiles> load_profiles_file();
+// The accounts as load_profiles_file gives them, and the ids of those with a stored token that cannot be
+// turned back now (the key store is away): their empty tokens are no sign of an ended session.
+struct ProfilesRead {
+  Profiles profiles;
+  std::set<std::string> unreadable_accounts;
+};
+base::Result<ProfilesRead> read_profiles_file();
 // Load, change and save under the file's lock; the change decides: nothing is written when it returns
 // false. The answer is what it returned.
 base::Result<bool> edit_profiles_file_if(const std::function<bool(Profiles&)>& change);
-// The pages' own save: their value as compact JSON, tokens protected. Creates the data root.
+// The pages' own save: their value as compact JSON, tokens protected. Creates the data root. Neither
+// save replaces a stored token with an empty one: the pages cannot empty a token, and one handed to
+// them as empty could not be read.
 base::Result<void> save_profiles_value(const base::Json& value);
 // Fills in missing account kinds from their id prefixes; true when any account changed.
 bool infer_account_types(Profiles& profiles);

@@ -20,9 +20,7 @@ base::Result<std::string> protect_secret(std::string_view plain) {
   return std::string(mark) + base::base64_encode(*sealed);
 }
 
-namespace {
-
-std::optional<std::string> turned_back(std::string_view stored) {
+std::optional<std::string> readable_secret(std::string_view stored) {
   if (!is_protected_secret(stored)) return std::string(stored);
   const auto sealed = base::base64_decode(stored.substr(mark.size()));
   if (!sealed) return std::nullopt;
@@ -31,15 +29,14 @@ std::optional<std::string> turned_back(std::string_view stored) {
   return std::move(*plain);
 }
 
-}  // namespace
+std::string unprotect_secret(std::string_view stored) { return readable_secret(stored).value_or(std::string()); }
 
-std::string unprotect_secret(std::string_view stored) { return turned_back(stored).value_or(std::string()); }
-
-base::Result<std::string> protect_secret_over(std::string_view plain, std::string_view stored) {
-  // The key store may be away for a while (a state folder not yet mounted): the value it sealed is
-  // still good once it is back, so it stays unless another was given.
-  if (plain.empty() && !stored.empty() && !turned_back(stored)) return std::string(stored);
-  return protect_secret(plain);
+base::Result<std::string> protect_secret_over(std::string_view plain, std::string_view stored, EmptySecret empty) {
+  if (!plain.empty() || stored.empty() || empty == EmptySecret::clears_stored) return protect_secret(plain);
+  // What the key store sealed stays as it was, readable or not; one written in the clear by an
+  // earlier version is sealed now.
+  if (is_protected_secret(stored)) return std::string(stored);
+  return protect_secret(stored);
 }
 
 }  // namespace config

@@ -18,12 +18,13 @@ base::Result<LauncherSettings> load_unlocked(const fs::path& path) {
   return std::move(*stored);
 }
 
-base::Result<void> save_unlocked(const fs::path& path, LauncherSettings settings) {
+base::Result<void> save_unlocked(const fs::path& path, LauncherSettings settings,
+                                 EmptySecret empty_key = EmptySecret::keeps_stored) {
   TRY_VOID(base::create_folders(path.parent_path()));
   // A file that cannot be read now has no key to keep; the save goes on as if there were none.
   const auto stored = base::load_record_file<LauncherSettings>(path);
   const auto stored_key = stored && *stored ? (*stored)->curseforge_api_key : std::string();
-  settings.curseforge_api_key = TRY(protect_secret_over(settings.curseforge_api_key, stored_key));
+  settings.curseforge_api_key = TRY(protect_secret_over(settings.curseforge_api_key, stored_key, empty_key));
   return base::save_record_file<LauncherSettings>(path, base::to_pretty_text(settings));
 }
 
@@ -44,10 +45,10 @@ base::Result<LauncherSettings> load_launcher_settings() {
   return load_unlocked(path);
 }
 
-base::Result<void> save_launcher_settings(const LauncherSettings& settings) {
+base::Result<void> save_launcher_settings(const LauncherSettings& settings, EmptySecret empty_key) {
   const auto path = settings_path();
   const auto lock = base::lock_file(path);
-  return save_unlocked(path, settings);
+  return save_unlocked(path, settings, empty_key);
 }
 
 base::Result<LauncherSettings> edit_launcher_settings(const std::function<void(LauncherSettings&)>& change) {

@@ -6,6 +6,7 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "config/records.hpp"
+#include "config/secrets.hpp"
 
 namespace config {
 
@@ -14,7 +15,9 @@ LauncherSettings default_launcher_settings();
 // The defaults when settings.json is missing or does not read as the record; an Io error when it
 // exists but cannot be read.
 base::Result<LauncherSettings> load_launcher_settings();
-base::Result<void> save_launcher_settings(const LauncherSettings& settings);
+// An empty CurseForge key keeps the stored one unless `empty_key` says the user cleared it.
+base::Result<void> save_launcher_settings(const LauncherSettings& settings,
+                                          EmptySecret empty_key = EmptySecret::keeps_stored);
 
 // Load, change and save under the file's lock, so concurrent writers never undo one another.
 base::Result<LauncherSettings> edit_launcher_settings(const std::function<void(LauncherSettings&)>& change);

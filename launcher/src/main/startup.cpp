@@ -1,6 +1,7 @@
 #include "main/startup.hpp"
 
 #include "config/data_root.hpp"
+#include "core/instance/leftovers.hpp"
 #include "core/modpack/custom_lists.hpp"
 #include "core/modpack/temp_files.hpp"
 #include "platform/files.hpp"
@@ -12,6 +13,7 @@ void setup_app() {
   config::migrate_legacy_data_dir();
   // Before any command runs, so that nothing of this run is swept away.
   core::modpack::sweep_temporary_files();
+  core::sweep_abandoned_leftovers();
   core::modpack::start_custom_packs_refresh();
 }
 

@@ -19,6 +19,7 @@
 #include "base/text.hpp"
 #include "platform/digest.hpp"
 #include "platform/files.hpp"
+#include "platform/input_file.hpp"
 
 namespace base {
 
@@ -50,7 +51,10 @@ Result<std::optional<std::string>> read_text_if_exists(const fs::path& path) {
   return std::optional<std::string>(std::move(bytes));
 }
 
-Result<void> each_block(const fs::path& path, const std::function<Result<void>(std::string_view block)>& use) {
+using BlockUse = std::function<Result<void>(std::string_view block)>;
+
+// Read to its end, whatever size the file states: one of the system's, such as under /proc, states none.
+Result<void> each_block(const fs::path& path, const BlockUse& use) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(io_error("cannot open", path));
   std::vector<char> block(256 * 1024);
@@ -60,6 +64,16 @@ Result<void> each_block(const fs::path& path, const std::function<Result<void>(s
   }
   if (in.bad()) return fail(io_error("cannot read", path));
   return {};
+}
+
+Result<void> each_block(platform::InputFile& file, const BlockUse& use) {
+  std::vector<char> block(256 * 1024);
+  for (;;) {
+    const auto count = file.read(block);
+    if (!count) return fail(Error::io(platform::describe_error(count.error())));
+    if (*count == 0) return {};
+    TRY_VOID(use(std::string_view(block.data(), *count)));
+  }
 }
 
 Result<std::string> file_digest_hex(platform::DigestKind kind, const fs::path& path) {
@@ -113,10 +127,17 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   fs::path sibling = path;
   sibling += fmt::format(".{}-{}.part", platform::process_id(), counter++);
-  TRY_VOID(platform::write_and_flush(sibling, bytes));
-  if (const auto error = platform::move_replacing(sibling, path)) {
+  // A write cut short (a full disk) leaves nothing behind: backups and exports would carry it.
+  const auto remove_sibling = [&] {
     std::error_code ignored;
     fs::remove(sibling, ignored);
+  };
+  if (auto written = platform::write_and_flush(sibling, bytes); !written) {
+    remove_sibling();
+    return written;
+  }
+  if (const auto error = platform::move_replacing(sibling, path)) {
+    remove_sibling();
     return fail(io_error(error, path));
   }
   return {};
@@ -167,6 +188,12 @@ bool still_written(const fs::path& sibling, std::string_view tail) {
 }  // namespace
 
 Result<void> copy_whole(const fs::path& from, const fs::path& to) {
+  auto source = platform::InputFile::open(from);
+  if (!source) return fail(io_error(source.error(), from));
+  return copy_whole(*source, to);
+}
+
+Result<void> copy_whole(platform::InputFile& from, const fs::path& to) {
   TRY_VOID(create_folders(to.parent_path()));
   auto copy = TRY(PendingFile::create(to));
   TRY_VOID(each_block(from, [&](std::string_view block) { return copy.write(block); }));
@@ -234,6 +261,53 @@ Result<void> PendingFile::commit(Flush flush) {
   committed_ = true;
   WrittenNow::of_process().remove(sibling_);
   return {};
+}
+
+namespace {
+
+bool is_lower_hex(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Whether the run that wrote a sibling named with `writer` has ended. This process's own are taken as
+// still being written: it may be saving one now.
+bool ended(unsigned long writer) { return writer != platform::process_id() && !platform::process_running(writer); }
+
+}  // namespace
+
+void remove_abandoned_record_siblings(const fs::path& folder, const std::set<std::string>& names) {
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    // "<name>.<process id>-<count>.part", as replace_file writes them.
+    const auto name = to_text(entry->path().filename());
+    if (!name.ends_with(".part") || !entry->is_regular_file(error)) continue;
+    const auto tail_start = name.rfind('.', name.size() - std::string_view(".part").size() - 1);
+    if (tail_start == std::string::npos || !names.contains(name.substr(0, tail_start))) continue;
+    const auto tail = std::string_view(name).substr(tail_start + 1, name.size() - tail_start - 1 - 5);
+    const auto dash = tail.find('-');
+    if (dash == std::string_view::npos || !process_id_in(tail.substr(dash + 1))) continue;
+    const auto writer = process_id_in(tail.substr(0, dash));
+    if (!writer || !ended(*writer)) continue;
+    std::error_code ignored;
+    fs::remove(entry->path(), ignored);
+  }
+}
+
+void remove_abandoned_pending_files(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    // "<name>.part-<process id>-<eight hexadecimal digits>", as PendingFile writes them.
+    const auto name = to_text(entry->path().filename());
+    const auto mark = name.rfind(pending_mark);
+    if (mark == std::string::npos || mark == 0 || !entry->is_regular_file(error)) continue;
+    const auto tail = std::string_view(name).substr(mark + pending_mark.size());
+    const auto dash = tail.find('-');
+    if (dash == std::string_view::npos || tail.size() - dash - 1 != 8 || !is_lower_hex(tail.substr(dash + 1))) continue;
+    const auto writer = process_id_in(tail.substr(0, dash));
+    if (!writer || !ended(*writer)) continue;
+    std::error_code ignored;
+    fs::remove(entry->path(), ignored);
+  }
 }
 
 void remove_abandoned_pending_files(const fs::path& folder, const std::set<std::string>& names) {

@@ -283,6 +283,12 @@ TEST_F(JavaInstall, BuildsFromOutsideTheAllowedSourcesAreRefusedUnasked) {
       {{"a", base::replace_all(scenario.url("/files/jre.zip"), "http://", "https://"), "jre.zip", {}},
        "Custom: URL скачивания не из доверенного источника"},
       {{"a..b", scenario.url("/files/jre.zip"), "jre.zip", {}}, "Custom: Некорректный id сборки"},
+      // Windows reads these as its devices, and "a." as "a".
+      {{"CON", scenario.url("/files/jre.zip"), "jre.zip", {}}, "Custom: Некорректный id сборки"},
+      {{"nul", scenario.url("/files/jre.zip"), "jre.zip", {}}, "Custom: Некорректный id сборки"},
+      {{"COM1", scenario.url("/files/jre.zip"), "jre.zip", {}}, "Custom: Некорректный id сборки"},
+      {{"Aux.txt", scenario.url("/files/jre.zip"), "jre.zip", {}}, "Custom: Некорректный id сборки"},
+      {{"a.", scenario.url("/files/jre.zip"), "jre.zip", {}}, "Custom: Некорректный id сборки"},
       {{"a", scenario.url("/files/jre.zip"), "../jre.zip", {}}, "Custom: Некорректное имя архива: ../jre.zip"},
   };
   for (const auto& [build, error] : refused) {
@@ -301,6 +307,34 @@ TEST_F(JavaInstall, BuildsFromOutsideTheAllowedSourcesAreRefusedUnasked) {
   EXPECT_TRUE(scenario.log().empty());
   EXPECT_TRUE(events.progress().empty());
   EXPECT_FALSE(fs::exists(java_folder() / "runtimes"));
+}
+
+TEST_F(JavaInstall, ARuntimeWithALinkOutOfItsFolderIsRefused) {
+  if (platform::system_name() == "windows" || !testing_support::has_tar())
+    GTEST_SKIP() << "runtime archives with links are unpacked by tar on Linux";
+  // bin/java a link to the system's shell, then one link inside that is good and one that climbs out.
+  const std::vector<std::pair<std::string, std::string>> links = {{"bin/java", "/bin/sh"},
+                                                                  {"lib/outside", "../../../../.."}};
+  for (const auto& [name, target] : links) {
+    SCOPED_TRACE(name);
+    const fs::path source = home() / ("linked-" + platform::random_uuid());
+    testing_support::make_runtime(source / "jdk", banner_of(17));
+    fs::create_directories(source / "jdk" / "lib");
+    fs::create_symlink("../bin/banner.txt", source / "jdk" / "lib" / "banner.txt");
+    if (name == "bin/java") fs::remove(source / "jdk" / "bin" / "java");
+    fs::create_symlink(target, source / "jdk" / base::to_path(name));
+    const fs::path archive = home() / "linked.tar.gz";
+    const auto packed =
+        platform::run_program("tar", {"czf", base::to_text(archive), "-C", base::to_text(source), "jdk"});
+    ASSERT_TRUE(packed && packed->exit_code == 0);
+    const Scenario scenario({{"/files/jre.tar.gz", file_answer(read(archive))}});
+    RecordingEvents events;
+    const auto installed = java::download_java_build(
+        events, {"linked", scenario.url("/files/jre.tar.gz"), "jre.tar.gz", {}}, providers_of(scenario));
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().display(), "Custom: Ссылка в архиве JRE ведёт за пределы его папки: " + name);
+    EXPECT_EQ(java_folder_entries(), std::vector<std::string>{".staging"});
+  }
 }
 
 TEST_F(JavaInstall, TwoInstallsOfOneRuntimeAtOnceGiveOneRuntime) {

@@ -107,23 +107,59 @@ bool WindowWatch::closed(bool open_now) {
   return seen_open_ && !open_now;
 }
 
+namespace {
+
+// The connections being served and what the first one that came back with our state answered.
+// Each connection is served on its own, so that one that sends nothing holds up no other; they share
+// this with the wait, which may end before they do.
+struct Callbacks {
+  static constexpr std::size_t most_at_once = 16;
+  std::mutex lock;
+  std::size_t serving = 0;
+  std::optional<base::Result<std::string>> outcome;
+};
+
+void serve(const std::shared_ptr<Callbacks>& callbacks, platform::LoopbackConnection& connection,
+           const std::string& state) {
+  auto redirect = parse_oauth_redirect(read_request_line(connection), state);
+  if (redirect && redirect->kind == RedirectKind::stray) {
+    (void)connection.write_all(http_reply("404 Not Found", "text/plain; charset=utf-8", not_found_page));
+    return;
+  }
+  std::lock_guard guard(callbacks->lock);
+  if (callbacks->outcome) return;
+  // The browser may have gone already; the sign-in goes on without its page.
+  if (redirect) (void)connection.write_all(http_reply("200 OK", "text/html; charset=utf-8", done_page));
+  callbacks->outcome = redirect ? base::Result<std::string>(redirect->code) : base::fail(std::move(redirect).error());
+}
+
+}  // namespace
+
 base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener& listener, const CodeWait& wait) {
+  const auto callbacks = std::make_shared<Callbacks>();
   for (;;) {
+    {
+      std::lock_guard guard(callbacks->lock);
+      if (callbacks->outcome) return std::move(*callbacks->outcome);
+    }
     if (std::chrono::steady_clock::now() >= wait.deadline)
       return base::fail(base::Error::message(std::string(sign_in_timeout_text)));
     if (wait.cancelled()) return base::fail(base::Error::message(std::string(sign_in_closed_text)));
     auto accepted = listener.accept(watch_interval);
     if (!accepted) return base::fail(base::Error::custom(accepted.error().inner()));
     if (!*accepted) continue;
-    auto& connection = **accepted;
-    const auto redirect = TRY(parse_oauth_redirect(read_request_line(connection), wait.state));
-    if (redirect.kind == RedirectKind::stray) {
-      (void)connection.write_all(http_reply("404 Not Found", "text/plain; charset=utf-8", not_found_page));
-      continue;
+    auto connection = std::make_shared<platform::LoopbackConnection>(std::move(**accepted));
+    {
+      // Beyond a handful at once the connection is closed unread: a browser coming back is one of few.
+      std::lock_guard guard(callbacks->lock);
+      if (callbacks->serving >= Callbacks::most_at_once) continue;
+      ++callbacks->serving;
     }
-    // The browser may have gone already; the sign-in goes on without its page.
-    (void)connection.write_all(http_reply("200 OK", "text/html; charset=utf-8", done_page));
-    return redirect.code;
+    base::spawn([callbacks, connection, state = wait.state] {
+      serve(callbacks, *connection, state);
+      std::lock_guard guard(callbacks->lock);
+      --callbacks->serving;
+    });
   }
 }
 

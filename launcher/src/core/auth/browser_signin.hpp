@@ -45,7 +45,8 @@ struct CodeWait {
 };
 
 // Answers requests on the listener until our callback arrives: its code, or the refusal the sign-in
-// page sent. Other requests are answered "not found" and do not disturb the wait.
+// page sent. Other requests are answered "not found" and do not disturb the wait; each connection is
+// served on its own, so one that sends nothing never holds up the browser behind it.
 base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener& listener, const CodeWait& wait);
 
 // How long one sign-in may take in all: the wait for the browser, the code's exchange and the chain.

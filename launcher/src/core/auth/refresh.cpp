@@ -23,6 +23,14 @@ using config::AccountInfo;
 constexpr std::string_view stale_session_text =
     "Сессия Microsoft устарела — удалите аккаунт и войдите снова (нужен один раз для сохранения обновления токена).";
 
+// An account's tokens read as empty while the key store that sealed them is away; the account is
+// still good once it is back.
+constexpr std::string_view unreadable_tokens_text =
+    "Не удаётся прочитать хранилище ключей, поэтому токены аккаунта сейчас недоступны. Аккаунт сохранён — "
+    "попробуйте снова, когда хранилище будет доступно.";
+
+base::Error unreadable_tokens() { return base::Error::custom(std::string(unreadable_tokens_text)); }
+
 // True when the game services still accept the token; the body is not read.
 base::Result<bool> session_valid(const std::string& game_token) {
   const auto client = sign_in_client();
@@ -102,7 +110,8 @@ bool apply_account_changes(config::Profiles& profiles, const std::vector<Account
 }
 
 base::Result<void> refresh_all_microsoft_sessions(base::Events& events) {
-  const auto read = TRY(config::load_profiles_file());
+  const auto file = TRY(config::read_profiles_file());
+  const auto& read = file.profiles;
   auto typed = read;
   config::infer_account_types(typed);
 
@@ -110,7 +119,8 @@ base::Result<void> refresh_all_microsoft_sessions(base::Events& events) {
   for (std::size_t i = 0; i < typed.accounts.size(); ++i) {
     auto account = typed.accounts[i];
     if (account.acc_type == "microsoft") {
-      auto outcome = refresh_microsoft_account(account);
+      auto outcome = file.unreadable_accounts.contains(account.id) ? RefreshOutcome{account, unreadable_tokens()}
+                                                                   : refresh_microsoft_account(account);
       if (outcome.failure)
         std::fprintf(stderr, "[auth] не удалось обновить сессию %s: %s\n", account.username.c_str(),
                      outcome.failure->display().c_str());
@@ -126,7 +136,8 @@ base::Result<void> refresh_all_microsoft_sessions(base::Events& events) {
 }
 
 base::Result<AccountInfo> refresh_account_for_launch(base::Events& events, const std::string& account_id) {
-  auto profiles = TRY(config::load_profiles_file());
+  auto read = TRY(config::read_profiles_file());
+  auto& profiles = read.profiles;
   // Typing the accounts needs no request, so it is written at once; the launch goes on without it.
   if (config::infer_account_types(profiles))
     (void)config::edit_profiles_file_if([](config::Profiles& file) { return config::infer_account_types(file); });
@@ -134,6 +145,7 @@ base::Result<AccountInfo> refresh_account_for_launch(base::Events& events, const
                                   [&](const AccountInfo& account) { return account.id == account_id; });
   if (found == profiles.accounts.end()) return base::fail(base::Error::message("Аккаунт не найден"));
   if (found->acc_type != "microsoft") return *found;
+  if (read.unreadable_accounts.contains(account_id)) return base::fail(unreadable_tokens());
 
   auto outcome = refresh_microsoft_account(*found);
   if (TRY(store_changes({account_change(*found, outcome.account)}))) events.emit("profiles_updated", nullptr);

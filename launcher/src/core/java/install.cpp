@@ -176,6 +176,8 @@ base::Result<std::string> download_and_unpack(Progress& progress, const RuntimeP
   const fs::path unpacked = staging.folder() / "runtime";
   if (!kind || !unpack_runtime_archive(*kind, archive, unpacked))
     return base::fail(base::Error::custom(texts.unpack_failed));
+  if (const auto link = link_out_of(unpacked))
+    return base::fail(base::Error::custom("Ссылка в архиве JRE ведёт за пределы его папки: " + *link));
   if (!find_java_binary(unpacked)) return base::fail(base::Error::custom(texts.no_executable));
   TRY_VOID(replace_folder(unpacked, target, texts.folders));
   auto executable = find_java_binary(target);

@@ -82,6 +82,21 @@ std::optional<std::string> find_java_binary(const fs::path& folder) {
   return std::nullopt;
 }
 
+std::optional<std::string> link_out_of(const fs::path& folder) {
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(folder, error);
+  if (error) return base::to_text(folder);
+  for (fs::recursive_directory_iterator walk(folder, error), end; !error && walk != end; walk.increment(error)) {
+    if (!walk->is_symlink(error)) continue;
+    // Resolved as the system would follow it, links on the way included.
+    std::error_code unresolved;
+    const fs::path target = fs::weakly_canonical(walk->path(), unresolved);
+    if (unresolved || !base::is_within(root, target)) return base::to_text(walk->path().lexically_relative(folder));
+  }
+  if (error) return base::to_text(folder);
+  return std::nullopt;
+}
+
 std::optional<ArchiveKind> archive_kind(std::string_view name) {
   if (name.ends_with(".tar.gz") || name.ends_with(".tgz")) return ArchiveKind::tar_gz;
   if (name.ends_with(".zip")) return ArchiveKind::zip;

@@ -16,6 +16,11 @@ namespace fs = std::filesystem;
 // then its sub-folders depth first in listing order (links to folders are not followed).
 std::optional<std::string> find_java_binary(const fs::path& folder);
 
+// The first link in `folder` or below it (as its path there) that leads outside the folder, or that
+// cannot be followed; none when every link stays inside. A runtime is a program we will start, and
+// one whose `bin/java` leads to /bin/sh is no runtime.
+std::optional<std::string> link_out_of(const fs::path& folder);
+
 enum class ArchiveKind { zip, tar_gz };
 
 // By the name the provider gave, case-sensitively: ".zip", ".tar.gz" or ".tgz"; none for the rest.

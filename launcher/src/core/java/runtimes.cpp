@@ -161,7 +161,9 @@ base::Result<std::vector<JavaBuildOption>> list_java_build_options(std::string_v
 base::Result<std::string> download_java_build(base::Events& events, const ChosenBuild& build,
                                               const Providers& providers) {
   const std::string id = sanitize_build_id(build.id);
-  if (id.find("..") != std::string::npos || id == ".") return base::fail(base::Error::custom("Некорректный id сборки"));
+  // The id names a folder: one Windows would read as a device or as another name ("a." is "a") is no id.
+  if (id.find("..") != std::string::npos || !base::is_plain_name(id))
+    return base::fail(base::Error::custom("Некорректный id сборки"));
   if (!is_allowed_download_url(build.download_url, providers.download_sources)) return base::fail(untrusted_source());
   if (!base::is_plain_name(build.archive_name))
     return base::fail(base::Error::custom("Некорректное имя архива: " + build.archive_name));

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
@@ -43,9 +45,23 @@ std::vector<fs::path> normal(const std::vector<fs::path>& paths) {
   return normalised;
 }
 
+constexpr std::string_view staging_prefix = "pack-update-";
+
 }  // namespace
 
-Staging::Staging(const fs::path& instance) : instance_(instance), name_("pack-update-" + platform::random_uuid()) {
+std::optional<unsigned long> update_staging_writer(std::string_view folder_name) {
+  if (!folder_name.starts_with(staging_prefix)) return std::nullopt;
+  const auto rest = folder_name.substr(staging_prefix.size());
+  const auto dash = rest.find('-');
+  // The UUID after the process id is 36 characters long.
+  if (dash == std::string_view::npos || rest.size() - dash - 1 != 36) return std::nullopt;
+  return base::process_id_in(rest.substr(0, dash));
+}
+
+// The writer's process id in the name lets a later start tell a staging folder of an ended run.
+Staging::Staging(const fs::path& instance)
+    : instance_(instance),
+      name_(fmt::format("{}{}-{}", staging_prefix, platform::process_id(), platform::random_uuid())) {
   own_ = instance / ".data" / name_;
 }
 

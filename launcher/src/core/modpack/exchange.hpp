@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -20,6 +22,10 @@ namespace fs = std::filesystem;
 // are whole, and, for a content folder that is a link to another disk, one at the top of that folder.
 // The files set aside wait there until the new record is saved. Each goes, with everything in it, when
 // the update ends.
+// The process id in the name of an update's staging folder, "pack-update-<process id>-<uuid>" in the
+// instance's `.data`; none for another name.
+std::optional<unsigned long> update_staging_writer(std::string_view folder_name);
+
 class Staging {
  public:
   explicit Staging(const fs::path& instance);

@@ -39,7 +39,7 @@ export interface Commands {
   list_data_subdir_entries: { args: { relPath: string }; result: FolderEntry[] };
 
   load_settings: { args: None; result: LauncherSettings };
-  save_settings: { args: { settings: LauncherSettings }; result: null };
+  save_settings: { args: { settings: LauncherSettings; clearCurseforgeKey?: boolean }; result: null };
 
   get_backgrounds: { args: None; result: string[] };
   copy_background: { args: { sourcePath: string }; result: string };

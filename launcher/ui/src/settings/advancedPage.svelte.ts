@@ -63,11 +63,14 @@ export class AdvancedPageState {
   listing = $state(false);
   downloadingBuild = $state(false);
   recordingHotkey = $state(false);
+  // The key as loaded: emptying a key that was shown clears it, while a key that could not be read
+  // came as empty and stays stored.
+  #loadedKey = '';
 
   /** One after the other; a failure leaves the rest empty. */
   async load(): Promise<void> {
     try {
-      this.settings = pick(await invoke('load_settings'));
+      this.#show(await invoke('load_settings'));
       this.dataDir = await invoke('get_data_dir');
       this.defaultDataDir = await invoke('get_default_data_dir_path');
       this.dataRootOverride = await invoke('get_data_root_override_path_json');
@@ -210,10 +213,16 @@ export class AdvancedPageState {
     return true;
   }
 
+  #show(stored: LauncherSettings): void {
+    this.settings = pick(stored);
+    this.#loadedKey = this.settings.curseforge_api_key;
+  }
+
   async save(): Promise<void> {
     try {
-      const stored = await saveOwnFields(this.settings, ownFields);
-      this.settings = pick(stored);
+      const clearCurseforgeKey = this.#loadedKey !== '' && this.settings.curseforge_api_key === '';
+      const stored = await saveOwnFields(this.settings, ownFields, { clearCurseforgeKey });
+      this.#show(stored);
       await applyTheme(stored.theme || defaultThemeId, stored.background);
       showToast('Сохранено');
     } catch (error) {

@@ -10,11 +10,14 @@ export type SettingsKey = keyof LauncherSettings;
 /**
  * Stores `copy`'s values of `keys` over a freshly loaded record and answers what was stored. A field the
  * page holds no value for (an emptied number field reads as null) keeps the stored value: the record
- * has no null for it, and one would refuse the whole save.
+ * has no null for it, and one would refuse the whole save. An empty CurseForge key keeps the stored one
+ * (it reads as empty while the key store cannot be read) unless `clearCurseforgeKey` says the user
+ * emptied the field.
  */
 export async function saveOwnFields(
   copy: { [K in SettingsKey]?: LauncherSettings[K] | null },
   keys: readonly SettingsKey[],
+  { clearCurseforgeKey = false }: { clearCurseforgeKey?: boolean } = {},
 ): Promise<LauncherSettings> {
   const stored = await invoke('load_settings');
   const changed: Record<string, unknown> = { ...stored };
@@ -23,7 +26,8 @@ export async function saveOwnFields(
     if (value === null || value === undefined || (typeof value === 'number' && !Number.isFinite(value))) continue;
     changed[key] = value;
   }
-  await invoke('save_settings', { settings: changed as unknown as LauncherSettings });
+  const settings = changed as unknown as LauncherSettings;
+  await invoke('save_settings', clearCurseforgeKey ? { settings, clearCurseforgeKey } : { settings });
   return changed as unknown as LauncherSettings;
 }
 

@@ -14,6 +14,7 @@
 #include "base/result.hpp"
 #include "platform/digest.hpp"
 #include "platform/files.hpp"
+#include "platform/input_file.hpp"
 
 namespace base {
 
@@ -29,6 +30,8 @@ Result<std::optional<std::string>> read_text_if_exists(const fs::path& path);
 
 // Hands `use` a file's bytes a block at a time, to its end.
 Result<void> each_block(const fs::path& path, const std::function<Result<void>(std::string_view block)>& use);
+// The same for a file already open; a failed read answers the system's text alone.
+Result<void> each_block(platform::InputFile& file, const std::function<Result<void>(std::string_view block)>& use);
 
 // The digest of a file's bytes, read a block at a time, as lower-case hexadecimal.
 Result<std::string> file_digest_hex(platform::DigestKind kind, const fs::path& path);
@@ -78,6 +81,8 @@ class PendingFile {
 // Copies `from` to `to` a block at a time as a pending file, so that the copy appears under its name only
 // when whole and two copies to one name at once never write into each other's.
 Result<void> copy_whole(const fs::path& from, const fs::path& to);
+// The same from a file already open, whose failed reads answer the system's text alone.
+Result<void> copy_whole(platform::InputFile& from, const fs::path& to);
 
 // Moves the file or link `from` to `to`, where nothing is, in one step. Between two file systems (a
 // folder that is a link to another disk) a file is copied beside `to` as a pending file instead, and
@@ -91,6 +96,15 @@ std::optional<unsigned long> process_id_in(std::string_view digits);
 // writing them ended unfinished (a killed process). A sibling still being written, by this process or
 // by another one that is running, stays.
 void remove_abandoned_pending_files(const fs::path& folder, const std::set<std::string>& names);
+
+// The same for every file of `folder` in that form whose writer has ended, whatever its name: for a
+// folder of many files (a mods folder), where the names being written are not known. A file of the
+// user's that only resembles the form stays.
+void remove_abandoned_pending_files(const fs::path& folder);
+
+// Removes the siblings "<name>.<process id>-<count>.part" that replace_file left beside the given
+// record files of `folder` when its run ended before the rename (a killed process).
+void remove_abandoned_record_siblings(const fs::path& folder, const std::set<std::string>& names);
 
 // A process-wide lock for one file, taken by load-change-save sequences. Network requests are never
 // made while it is held.
