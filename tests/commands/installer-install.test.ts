@@ -133,7 +133,12 @@ describe('install', () => {
     write(path.join(folder, 'saves', 'мой мир', 'level.dat'), 'world');
     write(path.join(folder, 'assets', 'мой скриншот.png'), 'mine');
     write(path.join(payload, 'новое.txt'), 'new');
-    expectFinished(await run(installer, 'run_install', { installPath: folder }));
+    const second = await run(installer, 'run_install', { installPath: folder });
+    expectFinished(second);
+    // Three files: each share is the count divided by the total first, then taken of 80.
+    expect(second.progress.map((p) => p.percent)).toEqual([
+      1, 5, 0, 26.666666666666664, 53.33333333333333, 80, 85, 90, 95, 100,
+    ]);
     expect(installedFiles(folder)).toEqual(['assets/icon.png', 'pellisar-launcher', 'pellisar-installer', 'новое.txt']);
 
     const uninstaller = machine.start(['--uninstall']);
