@@ -1,4 +1,11 @@
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -29,6 +36,43 @@ TEST(InstallerContext, OneFramelessFixedWindow) {
   EXPECT_FALSE(window.decorations);
   EXPECT_EQ(context.version, (webhost::SemanticVersion{1, 0, 9, "beta.7", ""}));
   EXPECT_EQ(context.run_failure, "error while running installer");
+}
+
+#ifdef INSTALLER_ICONS_DIR
+// The pixels of a PNG as the icon script writes them: 8-bit RGBA, rows without a filter.
+std::vector<unsigned char> png_pixels(const std::filesystem::path& file, unsigned side) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string png{std::istreambuf_iterator<char>(in), {}};
+  std::string packed;
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(png[at + i]);
+    if (png.compare(at + 4, 4, "IDAT") == 0) packed += png.substr(at + 8, length);
+    at += 12 + length;
+  }
+  std::vector<unsigned char> rows((side * 4 + 1) * side);
+  uLongf size = rows.size();
+  EXPECT_EQ(uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
+  std::vector<unsigned char> pixels;
+  for (unsigned row = 0; row < side; ++row) {
+    const auto start = rows.begin() + row * (side * 4 + 1);
+    EXPECT_EQ(*start, 0) << "row " << row << " has a filter";
+    pixels.insert(pixels.end(), start + 1, start + 1 + side * 4);
+  }
+  return pixels;
+}
+#endif
+
+// The window's icon is the 32x32 image of the program's own icon, its rounded corners see-through.
+TEST(InstallerContext, TheWindowIconIsTheProgramIconsThirtyTwoSquareImage) {
+  const auto icon = installer_context().window_icon;
+  ASSERT_EQ(icon.size(), 32u * 32u * 4u);
+  EXPECT_EQ(icon[3], 0) << "the top left corner";
+  EXPECT_EQ(icon[(16 * 32 + 16) * 4 + 3], 255) << "the middle";
+#ifdef INSTALLER_ICONS_DIR
+  EXPECT_EQ(std::vector<unsigned char>(icon.begin(), icon.end()),
+            png_pixels(std::filesystem::path(INSTALLER_ICONS_DIR) / "32x32.png", 32));
+#endif
 }
 
 // The page moves, minimises and closes its window through the installer's own commands, and may open

@@ -1,6 +1,7 @@
 #include "lib/app_context.hpp"
 
 #include "installer/names.hpp"
+#include "installer_window_icon.hpp"
 
 namespace installer {
 
@@ -52,6 +53,7 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
   out.page_background = 0x0b110b;
   // Three files and no routes: any other path finds no file.
   out.page_lookup = webhost::PageLookup::exact;
+  out.window_icon = installer_window_icon;
   out.run_failure = "error while running installer";
   return out;
 }
