@@ -276,5 +276,20 @@ describe('the folder page', () => {
     installer.answerDialog((await installer.nextDialog(1)).dialog, null);
     expect(await cancelled).toBeNull();
     expect(await installer.error('choose_install_folder')).toBe('Command choose_install_folder not found');
+
+    // The page's alert and confirm, as the dialog plugin's page script sends them: a message box that
+    // answers once closed, and a question that answers the user's choice.
+    for (const [command, kind, answer, expected] of [
+      ['plugin:dialog|message', 'message', 'ok', null],
+      ['plugin:dialog|confirm', 'confirm', 'ok', true],
+      ['plugin:dialog|confirm', 'confirm', null, false],
+    ] as const) {
+      const from = installer.dialogs.items.length;
+      const asked = installer.invoke(command, { message: 'Удалить Pellisar?' });
+      const box = await installer.nextDialog(from);
+      expect(box, command).toMatchObject({ kind, text: 'Удалить Pellisar?' });
+      installer.answerDialog(box.dialog, answer);
+      expect(await asked, command).toBe(expected);
+    }
   });
 });
