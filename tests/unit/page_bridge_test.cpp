@@ -115,8 +115,8 @@ TEST(WindowOptions, SizesAndPositionsComeInEveryShape) {
 
 TEST(WindowOptions, APhysicalRectangleSentAsLogicalPixelsComesBackToThePixel) {
   using webhost::PixelUnit;
-  // At 150 %, the overlay's page divides the game's physical rectangle by the scale for its create
-  // options, and the host that places windows in physical pixels multiplies it back.
+  // At 150 %, a rectangle a page divided by the window's scale comes back, multiplied by the host that
+  // places windows in physical pixels, to the pixel it started from.
   constexpr double scale = 1.5;
   for (const int physical : {0, 1, 7, 1366, 1920, -1366, 2561}) {
     const double logical = physical / scale;
