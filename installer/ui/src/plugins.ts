@@ -6,7 +6,7 @@ import { invoke } from '../../../launcher/ui/src/lib/bridge';
 const openedSchemes = ['http:', 'https:', 'mailto:', 'tel:'];
 
 /** The address a click should hand to the system, or null when the view keeps the click. */
-export function linkToOpen(event: MouseEvent): string | null {
+function linkToOpen(event: MouseEvent): string | null {
   if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return null;
   const link = event.target instanceof Element ? event.target.closest('a') : null;
   if (!link?.href || !(link.target === '_blank' || event.ctrlKey || event.shiftKey)) return null;
