@@ -415,6 +415,7 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
   }
 
   HRESULT navigation_completed(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+    take_drops();
     events_.loaded();
     return S_OK;
   }
@@ -509,23 +510,32 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
       args->put_Response(response.pointer);
   }
 
+  // Stands ours in front of the view's own target on each of the view's child windows that has one. The
+  // view may register its target only once a page shows, or anew, so this runs again after every load.
   void take_drops() {
+    std::vector<HWND> children;
     EnumChildWindows(
         parent_,
-        [](HWND child, LPARAM context) -> BOOL {
-          reinterpret_cast<WebView2*>(context)->drop_targets_.push_back(child);
+        [](HWND child, LPARAM found) -> BOOL {
+          reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
           return TRUE;
         },
-        reinterpret_cast<LPARAM>(this));
-    for (const auto child : drop_targets_) {
+        reinterpret_cast<LPARAM>(&children));
+    for (const auto child : children) {
       // The target a window has registered is kept by the system as this property of the window; the
       // view offers no other way to its own.
       auto* page = static_cast<IDropTarget*>(GetPropW(child, L"OleDropTargetInterface"));
-      if (!page) continue;
+      const auto ours = std::ranges::find(drop_targets_, child, &TakenDrop::window);
+      if (!page || (ours != drop_targets_.end() && ours->target == page)) continue;
       page->AddRef();
       RevokeDragDrop(child);
       auto* target = new FileDrop(weak_from_this(), page);
-      if (FAILED(RegisterDragDrop(child, target))) RegisterDragDrop(child, page);
+      if (SUCCEEDED(RegisterDragDrop(child, target))) {
+        if (ours != drop_targets_.end()) drop_targets_.erase(ours);
+        drop_targets_.push_back({child, target});
+      } else {
+        RegisterDragDrop(child, page);
+      }
       target->Release();
       page->Release();
     }
@@ -533,8 +543,8 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
 
   // Closed before its window goes, as the runtime asks; the window's children go with the view.
   void release_view() {
-    for (const auto child : drop_targets_)
-      if (IsWindow(child)) RevokeDragDrop(child);
+    for (const auto& taken : drop_targets_)
+      if (IsWindow(taken.window)) RevokeDragDrop(taken.window);
     drop_targets_.clear();
     if (controller_.pointer) controller_->Close();
     view_.reset();
@@ -548,7 +558,12 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
   CreateEnvironment create_;
   bool closed_ = false;
   bool visible_ = true;
-  std::vector<HWND> drop_targets_;
+  // The child windows whose drops go through ours, with ours only to know it again.
+  struct TakenDrop {
+    HWND window;
+    const IDropTarget* target;
+  };
+  std::vector<TakenDrop> drop_targets_;
   Held<ICoreWebView2Environment> environment_;
   Held<ICoreWebView2Controller> controller_;
   Held<ICoreWebView2> view_;

@@ -8,8 +8,8 @@
 // later, from the message loop, never inside the call that caused them; a script added for new documents
 // counts only once its completion has run; a closed controller raises no event; creating a controller whose
 // parent window is destroyed first completes with E_ABORT inside DestroyWindow; its own drop target sits on
-// its own child window and refuses files while external drops are off. Methods the host never calls answer
-// E_NOTIMPL.
+// its own child window from its first document on, gives the page its drag events and refuses files while
+// external drops are off. Methods the host never calls answer E_NOTIMPL.
 
 #define STANDIN_RUNTIME
 #include "standin.hpp"
@@ -470,6 +470,8 @@ bool matches(std::wstring_view filter, std::wstring_view uri) {
 
 // A navigation as the runtime makes one: NavigationStarting, which may cancel it; then a new document, which
 // runs the scripts whose registration has completed; then NavigationCompleted.
+void take_drops(Browser& browser);
+
 void navigate(Browser& browser, const std::wstring& uri) {
   if (browser.closed) return;
   const auto id = ++browser.navigations;
@@ -480,6 +482,9 @@ void navigate(Browser& browser, const std::wstring& uri) {
     return;
   }
   browser.source = uri;
+  // The view's window takes drops once it shows a document, not before: a host that looks for its target
+  // only when the view is made finds none.
+  if (!GetPropW(browser.child, L"OleDropTargetInterface")) take_drops(browser);
   std::wstring ran;
   int count = 0;
   for (const auto& script : browser.scripts)
@@ -817,6 +822,11 @@ class PageDropTarget final : public Com<IDropTarget, &IID_IDropTarget> {
   Browser* browser_;
 };
 
+void take_drops(Browser& browser) {
+  Ref<PageDropTarget> target(new PageDropTarget(&browser));
+  RegisterDragDrop(browser.child, target.get());
+}
+
 LRESULT CALLBACK child_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* browser = reinterpret_cast<Browser*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (message == WM_DESTROY && browser) {
@@ -849,8 +859,6 @@ HWND make_child(Browser* browser) {
       CreateWindowExW(0, L"StandInView", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right,
                       client.bottom, browser->parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(browser));
-  Ref<PageDropTarget> target(new PageDropTarget(browser));
-  RegisterDragDrop(child, target.get());
   return child;
 }
 
