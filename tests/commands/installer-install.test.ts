@@ -133,7 +133,12 @@ describe('install', () => {
     write(path.join(folder, 'saves', 'мой мир', 'level.dat'), 'world');
     write(path.join(folder, 'assets', 'мой скриншот.png'), 'mine');
     write(path.join(payload, 'новое.txt'), 'new');
-    expectFinished(await run(installer, 'run_install', { installPath: folder }));
+    const second = await run(installer, 'run_install', { installPath: folder });
+    expectFinished(second);
+    // Three files: each share is the count divided by the total first, then taken of 80.
+    expect(second.progress.map((p) => p.percent)).toEqual([
+      1, 5, 0, 26.666666666666664, 53.33333333333333, 80, 85, 90, 95, 100,
+    ]);
     expect(installedFiles(folder)).toEqual(['assets/icon.png', 'pellisar-launcher', 'pellisar-installer', 'новое.txt']);
 
     const uninstaller = machine.start(['--uninstall']);
@@ -271,5 +276,20 @@ describe('the folder page', () => {
     installer.answerDialog((await installer.nextDialog(1)).dialog, null);
     expect(await cancelled).toBeNull();
     expect(await installer.error('choose_install_folder')).toBe('Command choose_install_folder not found');
+
+    // The page's alert and confirm, as the dialog plugin's page script sends them: a message box that
+    // answers once closed, and a question that answers the user's choice.
+    for (const [command, kind, answer, expected] of [
+      ['plugin:dialog|message', 'message', 'ok', null],
+      ['plugin:dialog|confirm', 'confirm', 'ok', true],
+      ['plugin:dialog|confirm', 'confirm', null, false],
+    ] as const) {
+      const from = installer.dialogs.items.length;
+      const asked = installer.invoke(command, { message: 'Удалить Pellisar?' });
+      const box = await installer.nextDialog(from);
+      expect(box, command).toMatchObject({ kind, text: 'Удалить Pellisar?' });
+      installer.answerDialog(box.dialog, answer);
+      expect(await asked, command).toBe(expected);
+    }
   });
 });

@@ -47,6 +47,17 @@ test('a user picks a folder, installs and starts the launcher', async ({ machine
   expect(await page.evaluate(() => getComputedStyle(document.body).fontFamily)).toMatch(/^"Segoe UI", system-ui/);
   for (const name of ['Свернуть', 'Закрыть'])
     expect(await page.getByRole('button', { name }).boundingBox(), name).toMatchObject({ width: 32, height: 32 });
+  // The bar: 36 px of a near-black green at 95 % over a blur, with a line along its foot.
+  const bar = await page.locator('header').evaluate((header) => {
+    const style = getComputedStyle(header);
+    return [
+      header.getBoundingClientRect().height,
+      style.backgroundColor,
+      style.backdropFilter,
+      style.borderBottomWidth,
+    ];
+  });
+  expect(bar).toEqual([36, 'rgba(7, 11, 7, 0.95)', expect.stringMatching(/^blur\(/), '1px']);
   for (const button of ['left', 'middle', 'right'] as const)
     await page.getByText('PELLISAR — УСТАНОВКА').click({ button });
   await expect.poll(() => bridge.calls.filter((call) => call.command === 'drag_window').length).toBe(3);
@@ -139,6 +150,32 @@ test('an install that fails shows its error, and the uninstall screens take the 
   await page.getByRole('heading', { name: 'Ошибка установки' }).waitFor();
   await expect.poll(() => page.getByRole('alert').textContent()).toContain('Ярлык: ');
   await failing.close();
+
+  // An error quoting a path of 2,600 characters stays inside the window, and scrolls to its reason.
+  const deep = path.join(machine.home, ...Array.from({ length: 13 }, (_, i) => `${i}`.padEnd(199, 'x')));
+  mkdirSync(deep, { recursive: true });
+  const long = await Bridge.start({ dist, headless: machine.start(['--payload', payload]) });
+  await page.goto(long.url);
+  await page.getByRole('button', { name: 'Начать установку' }).click();
+  await page.getByRole('textbox', { name: 'Папка установки' }).fill(path.join(deep, 'Pellisar Launcher'));
+  await page.getByText('Свободно на диске').waitFor();
+  await page.getByRole('button', { name: 'Установить' }).click();
+  await page.getByRole('heading', { name: 'Ошибка установки' }).waitFor();
+  const text = page.getByRole('alert').locator('p');
+  await expect.poll(() => text.textContent()).toMatch(/Ярлык: .{2600,}/s);
+  const box = await text.evaluate((shown) => {
+    shown.scrollTop = shown.scrollHeight;
+    const { top, bottom, left, right } = shown.getBoundingClientRect();
+    return {
+      inside: top >= 36 && bottom <= innerHeight && left >= 0 && right <= innerWidth,
+      scrolls: shown.scrollHeight > shown.clientHeight && shown.scrollTop > 0,
+      wide: shown.scrollWidth > shown.clientWidth,
+    };
+  });
+  expect(box).toEqual({ inside: true, scrolls: true, wide: false });
+  if (process.env.PELLISAR_SHOTS)
+    await page.screenshot({ path: path.join(process.env.PELLISAR_SHOTS, 'long-error.png') });
+  await long.close();
 
   writeFileSync(path.join(payload, 'pellisar-launcher'), '#!/bin/sh\n');
   const folder = path.join(machine.home, 'Pellisar Launcher');

@@ -1,10 +1,18 @@
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "lib/app_context.hpp"
 #include "page_support.hpp"
+#include "webhost/backend.hpp"
 #include "webhost/view_rules.hpp"
 
 namespace {
@@ -31,18 +39,66 @@ TEST(InstallerContext, OneFramelessFixedWindow) {
   EXPECT_EQ(context.run_failure, "error while running installer");
 }
 
+#ifdef INSTALLER_ICONS_DIR
+// The pixels of a PNG as the icon script writes them: 8-bit RGBA, rows without a filter.
+std::vector<unsigned char> png_pixels(const std::filesystem::path& file, unsigned side) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string png{std::istreambuf_iterator<char>(in), {}};
+  std::string packed;
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(png[at + i]);
+    if (png.compare(at + 4, 4, "IDAT") == 0) packed += png.substr(at + 8, length);
+    at += 12 + length;
+  }
+  std::vector<unsigned char> rows((side * 4 + 1) * side);
+  uLongf size = rows.size();
+  EXPECT_EQ(uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
+  std::vector<unsigned char> pixels;
+  for (unsigned row = 0; row < side; ++row) {
+    const auto start = rows.begin() + row * (side * 4 + 1);
+    EXPECT_EQ(*start, 0) << "row " << row << " has a filter";
+    pixels.insert(pixels.end(), start + 1, start + 1 + side * 4);
+  }
+  return pixels;
+}
+#endif
+
+// The window's icon is the 32x32 image of the program's own icon, its rounded corners see-through.
+TEST(InstallerContext, TheWindowIconIsTheProgramIconsThirtyTwoSquareImage) {
+  const auto icon = installer_context().window_icon;
+  ASSERT_EQ(icon.size(), 32u * 32u * 4u);
+  EXPECT_EQ(icon[3], 0) << "the top left corner";
+  EXPECT_EQ(icon[(16 * 32 + 16) * 4 + 3], 255) << "the middle";
+#ifdef INSTALLER_ICONS_DIR
+  EXPECT_EQ(std::vector<unsigned char>(icon.begin(), icon.end()),
+            png_pixels(std::filesystem::path(INSTALLER_ICONS_DIR) / "32x32.png", 32));
+#endif
+}
+
 // The page moves, minimises and closes its window through the installer's own commands, and may open
 // only web and mail addresses.
 TEST(InstallerContext, PageMayQueryButNotChangeItsWindow) {
   const auto permissions = installer_context().permissions;
-  // 95 commands; the folder picker's is granted twice, by the dialog's default set and on its own.
-  EXPECT_EQ(permissions.granted.size(), 96u);
+  // 27 commands; the folder picker's is granted twice, by the dialog's default set and on its own.
+  EXPECT_EQ(permissions.granted.size(), 28u);
   std::set<std::string> commands;
-  for (const auto& grant : permissions.granted) commands.insert(grant.command);
-  EXPECT_EQ(commands.size(), 95u);
+  for (const auto& grant : permissions.granted) {
+    commands.insert(grant.command);
+    // The page may call nothing that the host leaves unanswered.
+    EXPECT_TRUE(webhost::host_answers(grant.command)) << grant.command;
+  }
+  EXPECT_EQ(commands.size(), 27u);
   const std::pair<const char*, bool> cases[] = {
+      // What the page and the plugins' page scripts call.
       {"plugin:dialog|open", true},
+      {"plugin:dialog|message", true},
+      {"plugin:dialog|confirm", true},
+      {"plugin:opener|open_url", true},
       {"plugin:event|listen", true},
+      {"plugin:event|unlisten", true},
+      // Queries of the window and the application.
+      {"plugin:window|is_maximized", true},
       {"plugin:app|version", true},
       {"plugin:opener|reveal_item_in_dir", true},
       {"plugin:window|internal_toggle_maximize", true},
@@ -53,6 +109,14 @@ TEST(InstallerContext, PageMayQueryButNotChangeItsWindow) {
       {"plugin:opener|open_path", false},
       {"plugin:app|app_hide", false},
       {"plugin:shell|execute", false},
+      // Nothing answers them: menus, the tray, images, paths, and dialogs the page has no use for.
+      {"plugin:menu|new", false},
+      {"plugin:tray|new", false},
+      {"plugin:image|from_path", false},
+      {"plugin:path|resolve", false},
+      {"plugin:dialog|save", false},
+      {"plugin:dialog|ask", false},
+      {"plugin:window|current_monitor", false},
   };
   for (const auto& [command, allowed] : cases) {
     const auto checked = permissions.check(command, "main", PageOrigin::own_pages);

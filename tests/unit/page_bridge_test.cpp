@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "webhost/bridge.hpp"
 #include "webhost/window.hpp"
 
@@ -112,8 +115,8 @@ TEST(WindowOptions, SizesAndPositionsComeInEveryShape) {
 
 TEST(WindowOptions, APhysicalRectangleSentAsLogicalPixelsComesBackToThePixel) {
   using webhost::PixelUnit;
-  // At 150 %, the overlay's page divides the game's physical rectangle by the scale for its create
-  // options, and the host that places windows in physical pixels multiplies it back.
+  // At 150 %, a rectangle a page divided by the window's scale comes back, multiplied by the host that
+  // places windows in physical pixels, to the pixel it started from.
   constexpr double scale = 1.5;
   for (const int physical : {0, 1, 7, 1366, 1920, -1366, 2561}) {
     const double logical = physical / scale;
@@ -123,6 +126,30 @@ TEST(WindowOptions, APhysicalRectangleSentAsLogicalPixelsComesBackToThePixel) {
   // A host that places windows in logical pixels takes the page's physical ones divided.
   EXPECT_EQ(webhost::pixels_in(1365, PixelUnit::physical, PixelUnit::logical, scale), 910);
   EXPECT_EQ(webhost::pixels_in(910, PixelUnit::logical, PixelUnit::logical, scale), 910);
+}
+
+// The overlay opens over the game in the game's physical pixels, whatever the scale of the monitor it is
+// on and of the launcher's: one rule, on a monitor at 100 % and at 150 %.
+TEST(WindowOptions, ANewWindowGivenInPhysicalPixelsIsPlacedOnThemOnMonitorsOfEveryScale) {
+  using webhost::PixelUnit;
+  const auto options = webhost::read_window_options(Json::parse(R"({"label": "qv-overlay",
+      "size": {"Physical": {"width": 1280, "height": 720}}, "position": {"Physical": {"x": 1920, "y": 40}}})"));
+  ASSERT_TRUE(options) << options.error().inner();
+  for (const double scale : {1.0, 1.5}) {
+    const auto placed = webhost::placement_in(*options, PixelUnit::physical, scale);
+    EXPECT_EQ(std::tuple(placed.x, placed.y, placed.width, placed.height),
+              std::tuple(std::optional(1920), std::optional(40), 1280, 720))
+        << scale;
+  }
+  // GTK places windows in logical pixels: a monitor at 200 % takes half as many.
+  const auto halved = webhost::placement_in(*options, PixelUnit::logical, 2);
+  EXPECT_EQ(std::tuple(halved.x, halved.y, halved.width, halved.height),
+            std::tuple(std::optional(960), std::optional(20), 640, 360));
+  // Plain members are logical, and grow on the monitor at 150 %.
+  const auto logical = webhost::read_window_options(Json{{"label", "second"}, {"width", 800}, {"height", 600}});
+  ASSERT_TRUE(logical);
+  const auto grown = webhost::placement_in(*logical, PixelUnit::physical, 1.5);
+  EXPECT_EQ(std::tuple(grown.x, grown.width, grown.height), std::tuple(std::optional<int>(), 1200, 900));
 }
 
 TEST(WindowOptions, AddressesAreOurPagesOrTheWeb) {

@@ -181,29 +181,35 @@ TEST_F(WebView2, NavigatesOnlyOnceTheBridgeScriptIsReady) {
   EXPECT_FALSE(called(" ran 0 of ")) << calls();
 }
 
-TEST_F(WebView2, FilesDroppedOnTheViewReachThePageWithTheirPaths) {
+TEST_F(WebView2, FilesDraggedOntoTheViewReachThePageAsDragEventsAndTheirPaths) {
   wchar_t temporary[MAX_PATH];
   GetTempPathW(MAX_PATH, temporary);
   const auto file = std::filesystem::path(temporary) / L"перетащенный файл.txt";
   std::ofstream(file) << "x";
   Steps steps;
-  bool dropped = false;
+  int dropped = 0;
+  Json page_events;
   steps.message = [&](HWND parent, const Json& message) {
     if (is_loaded(message)) {
       const std::wstring paths = file.wstring() + L'\0';
+      // Dragged over the page and away, then over it again and let go.
+      EXPECT_EQ(standin_drag(parent, paths.c_str(), {30, 30}, FALSE), 0) << calls();
       EXPECT_NE(standin_drop(parent, paths.c_str(), {40, 50}), 0) << calls();
       invoke(parent, 1, "echo", {{"text", "после"}});
     } else if (message.value("event", "") == "pellisar://drag-drop") {
-      dropped = true;
+      ++dropped;
       EXPECT_EQ(message["payload"]["paths"], Json::array({platform::windows::to_utf8(file.wstring())}))
           << message.dump();
       EXPECT_EQ(message["payload"]["position"], Json({{"x", 40}, {"y", 50}})) << message.dump();
     } else if (is_reply(message, 1)) {
+      page_events = state_of(parent)["dragEvents"];
       close_main(parent);
     }
   };
   EXPECT_EQ(run(steps), 0);
-  EXPECT_TRUE(dropped) << "no drop event came before the next answer:\n" << calls();
+  EXPECT_EQ(dropped, 1) << "one drop event before the next answer:\n" << calls();
+  // The page's own drag events, as the view gives them to a page on every system.
+  EXPECT_EQ(page_events, Json({"dragenter", "dragover", "dragleave", "dragenter", "dragover", "drop"})) << calls();
   std::filesystem::remove(file);
 }
 
@@ -302,7 +308,22 @@ TEST_F(WebView2, MovingTheWindowIsReportedToTheView) {
 
 TEST_F(WebView2, FocusEntersTheViewAtStart) {
   Steps steps;
-  once_loaded(steps, [](HWND) { EXPECT_TRUE(called("MoveFocus ")) << calls(); });
+  once_loaded(steps, [](HWND parent) { EXPECT_EQ(state_of(parent)["focused"], true) << calls(); });
+  EXPECT_EQ(run(steps), 0);
+}
+
+TEST_F(WebView2, TheContextMenuKeepsOnlyTheEditItems) {
+  Steps steps;
+  once_loaded(steps, [](HWND parent) {
+    EXPECT_EQ(state_of(parent)["settings"]["AreDefaultContextMenusEnabled"], true);
+    const auto field = Json::parse(standin_context_menu(
+        parent, R"(["back", "forward", "reload", "separator", "cut", "copy", "paste", "separator", "selectAll",
+                    "separator", "saveAs", "print", "separator", "inspectElement"])"));
+    EXPECT_EQ(field, Json({{"items", {"cut", "copy", "paste", "separator", "selectAll"}}, {"handled", false}}));
+    // A menu with nothing to edit is not shown at all.
+    const auto page = Json::parse(standin_context_menu(parent, R"(["back", "reload", "separator", "print"])"));
+    EXPECT_EQ(page, Json({{"items", Json::array()}, {"handled", true}}));
+  });
   EXPECT_EQ(run(steps), 0);
 }
 
@@ -343,12 +364,33 @@ TEST_F(WebView2, TheControllerIsClosedBeforeItsWindowGoes) {
 
 TEST_F(WebView2, AnOpaqueWindowStartsOnThePagesBackgroundNotWhite) {
   Steps steps;
-  once_loaded(steps, [](HWND parent) {
-    const auto background = state_of(parent)["background"];
-    EXPECT_EQ(background[3], 255) << background.dump();
-    EXPECT_NE(background, Json({255, 255, 255, 255})) << background.dump();
-  });
+  once_loaded(steps, [](HWND parent) { EXPECT_EQ(state_of(parent)["background"], Json({11, 17, 11, 255})); });
+  EXPECT_EQ(run(steps, [](webhost::AppConfig& config) { config.page_background = 0x0b110b; }), 0);
+}
+
+TEST_F(WebView2, AWindowOnAnOutsidePageGetsAPrivateView) {
+  Steps steps;
+  Json main_view, sign_in_view;
+  steps.message = [&](HWND parent, const Json& message) {
+    if (is_loaded(message)) {
+      invoke(parent, 1, "plugin:window|create",
+             {{"options", {{"label", "velk-ms-oauth"}, {"title", "Вход"}, {"url", "https://example.invalid/"}}}});
+    } else if (is_reply(message, 1) && message.value("ok", false) != true) {
+      ADD_FAILURE() << message.dump();
+      close_main(parent);
+    } else if (is_loaded(message, "velk-ms-oauth") && parent == main_window()) {
+      const auto sign_in = FindWindowW(L"PellisarWindow", L"Вход");
+      main_view = state_of(parent);
+      sign_in_view = state_of(sign_in);
+      // The program ends once no window is left.
+      PostMessageW(sign_in, WM_CLOSE, 0, 0);
+      close_main(parent);
+    }
+  };
   EXPECT_EQ(run(steps), 0);
+  EXPECT_EQ(main_view.value("inPrivate", Json()), false) << main_view.dump();
+  EXPECT_EQ(sign_in_view.value("inPrivate", Json()), true) << sign_in_view.dump();
+  EXPECT_EQ(sign_in_view.value("source", ""), "https://example.invalid/") << sign_in_view.dump();
 }
 
 TEST_F(WebView2, TheBandAboveTheViewAndTheViewsBackgroundFollowThePagesThemeColour) {

@@ -2,6 +2,9 @@
 
 cmd_build() {
   install_linux_tools
+  # The window programs embed the pages they find when they are built; without them a program
+  # built here would open on a notice that its pages are missing.
+  build_pages
   say "building for Linux"
   configure_and_build linux
   build_windows

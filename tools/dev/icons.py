@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Draws the programs' icons as PNG files and an .ico each, supersampled, with no drawing library.
 
-    icons.py                    both, into installer/icons and launcher/icons (and the installer pages' public folder)
-    icons.py window-icon FILE   the launcher's window icon as a C++ header, at build time
+    icons.py                              both, into installer/icons and launcher/icons
+    icons.py window-icon FILE             the launcher's window icon as a C++ header, at build time
+    icons.py installer-window-icon FILE   the installer's, the same way
 The installer's is a download arrow on the accent green; the launcher's is its logo (the pages'
 icon.svg): a cube on a green-to-teal plate. The launcher's set: 32x32.png, 128x128.png, 128x128@2x.png,
 icon.icns and icon.ico (32 and 128); its windows' icon is 32 by 32 raw RGBA pixels, opaque all over.
+The installer's window icon is the 32x32 image of its .ico, as raw RGBA pixels.
 """
 import struct
 import sys
@@ -107,17 +109,14 @@ def icns(images):
     return b"icns" + struct.pack(">I", 8 + len(entries)) + entries
 
 
-def write(folder, pages, colour_at, sizes):
-    """The PNG files and the .ico of the Windows program into `folder`; the 128-pixel one also into the
-    pages' public folder, as the picture the Linux window host gives the program's windows."""
+def write(folder, colour_at, sizes):
+    """The PNG files and the .ico of the Windows program into `folder`."""
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     images = [(size, png(colour_at, size)) for size in sizes]
     for size, data in images:
         (folder / f"{size}x{size}.png").write_bytes(data)
     (folder / "icon.ico").write_bytes(ico(images))
-    Path(pages).mkdir(parents=True, exist_ok=True)
-    (Path(pages) / "window-icon.png").write_bytes(dict(images)[128])
 
 
 def write_launcher(folder):
@@ -131,15 +130,14 @@ def write_launcher(folder):
     (folder / "icon.ico").write_bytes(ico([(32, images[32]), (128, images[128])]))
 
 
-def write_window_icon(header):
-    """The launcher's window icon as `launcher_window_icon`: the logo's plate to the corners, so that every
-    pixel is opaque."""
-    pixels = b"".join(rgba(lambda u, v: launcher_colour(u, v, rounded=False), 32))
+def write_window_icon(header, name, colour_at):
+    """32 by 32 RGBA pixels of `colour_at` as the array `name`."""
+    pixels = b"".join(rgba(colour_at, 32))
     lines = [", ".join(str(b) for b in pixels[i : i + 32]) for i in range(0, len(pixels), 32)]
     Path(header).parent.mkdir(parents=True, exist_ok=True)
     Path(header).write_text(
         "#pragma once\n#include <array>\n// Drawn by tools/dev/icons.py: 32 by 32 RGBA pixels, row by row from the top.\n"
-        "inline constexpr std::array<unsigned char, 4096> launcher_window_icon = {\n"
+        f"inline constexpr std::array<unsigned char, 4096> {name} = {{\n"
         + ",\n".join(lines)
         + "};\n"
     )
@@ -147,7 +145,10 @@ def write_window_icon(header):
 
 if __name__ == "__main__":
     if sys.argv[1:2] == ["window-icon"]:
-        write_window_icon(sys.argv[2])
+        # The logo's plate to the corners, so that every pixel is opaque.
+        write_window_icon(sys.argv[2], "launcher_window_icon", lambda u, v: launcher_colour(u, v, rounded=False))
+    elif sys.argv[1:2] == ["installer-window-icon"]:
+        write_window_icon(sys.argv[2], "installer_window_icon", installer_colour)
     else:
-        write("installer/icons", "installer/ui/public", installer_colour, [32, 128])
+        write("installer/icons", installer_colour, [32, 128])
         write_launcher("launcher/icons")

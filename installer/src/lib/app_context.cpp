@@ -1,6 +1,8 @@
 #include "lib/app_context.hpp"
 
 #include "installer/names.hpp"
+#include "installer_window_icon.hpp"
+#include "webhost/backend.hpp"
 
 namespace installer {
 
@@ -8,8 +10,10 @@ namespace {
 
 const std::vector<std::string> installer_windows = {"main"};
 
-// The framework's default sets and the dialog and opener plugins. The window is moved, minimised and
-// closed through the installer's own commands, so none of the window's changing commands is granted.
+// The framework's default sets and the dialog and opener plugins, of which the page keeps what the host
+// answers: a grant of a menu, tray or path command would let it call nothing. The window is moved,
+// minimised and closed through the installer's own commands, so none of the window's changing commands
+// is granted.
 webhost::Permissions permissions() {
   webhost::Permissions out;
   webhost::grant_default_sets(out, installer_windows);
@@ -17,6 +21,7 @@ webhost::Permissions permissions() {
   // The folder picker's own grant, besides the dialog's default set.
   webhost::grant(out, "dialog", {"open"}, installer_windows);
   webhost::grant(out, "opener", {"open_url", "reveal_item_in_dir"}, installer_windows);
+  std::erase_if(out.granted, [](const webhost::CommandGrant& grant) { return !webhost::host_answers(grant.command); });
   out.opener_url_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
   return out;
 }
@@ -52,6 +57,7 @@ base::Result<webhost::AppConfig> build_application_context(const webhost::Embedd
   out.page_background = 0x0b110b;
   // Three files and no routes: any other path finds no file.
   out.page_lookup = webhost::PageLookup::exact;
+  out.window_icon = installer_window_icon;
   out.run_failure = "error while running installer";
   return out;
 }

@@ -24,7 +24,8 @@ namespace {
 
 constexpr std::string_view no_payload_text = "Путь к payload не задан. Установщик запущен без аргумента --payload.";
 
-// The copy starts the bar again from 0 and fills it to 80; the step after it reports 85.
+// The copy starts the bar again from 0 and fills it to 80 (the share done, then taken of 80: the other
+// order rounds differently); the step after it reports 85.
 constexpr double copy_share = 80;
 
 base::Error message(std::string text) { return base::Error::message(std::move(text)); }
@@ -93,7 +94,7 @@ base::Result<void> install_payload(base::Events& events, const fs::path& payload
   const auto copied = place_files(source, files, folder, transfer, [&](const PlacedFile& file) {
     placed.push_back(listed_name(file.relative));
     fs::path shown = file.relative;
-    emit_progress(events, copy_share * static_cast<double>(file.done) / static_cast<double>(file.total),
+    emit_progress(events, static_cast<double>(file.done) / static_cast<double>(file.total) * copy_share,
                   "Копирование: " + base::to_text(shown.make_preferred()));
   });
   const auto listed = record_installed_files(folder, placed);

@@ -9,13 +9,8 @@
 
 int main(int argc, char** argv) {
   const auto state = installer::read_command_line(platform::program_arguments(argc, argv));
-  // The window host answers the dialog plugin's folder picker; so does the program without a window.
-  const auto host_commands = [](webhost::Call& call, webhost::App& app) {
-    if (call.command != webhost::dialog_open_command) return false;
-    webhost::open_dialog(std::move(call), app);
-    return true;
-  };
-  const int code = webhost::run_headless(installer::installer_commands(state), host_commands);
+  // The window host answers the dialog plugin's commands; so does the program without a window.
+  const int code = webhost::run_headless(installer::installer_commands(state), webhost::answer_dialog_command);
   // A run still going ends with the program, as it does when the window closes.
   std::fflush(stdout);
   std::_Exit(code);

@@ -1,3 +1,5 @@
+// The interface font first, then the palette and the pages' styles; the installer takes the second alone.
+import './fonts.css';
 import './app.css';
 import { mount } from 'svelte';
 import { holdCallsUntilFirstFrame } from './lib/bridge';

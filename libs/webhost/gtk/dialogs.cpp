@@ -33,14 +33,35 @@ GtkFileChooserAction action_for(base::DialogKind kind) {
       return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
     case base::DialogKind::save_file:
       return GTK_FILE_CHOOSER_ACTION_SAVE;
+    default:
+      return GTK_FILE_CHOOSER_ACTION_OPEN;
   }
-  return GTK_FILE_CHOOSER_ACTION_OPEN;
+}
+
+void message_responded(GtkDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  pending->done(response == GTK_RESPONSE_OK ? std::optional(std::filesystem::path()) : std::nullopt);
+  delete pending;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void show_message(GtkWindow* parent, const base::DialogRequest& request,
+                  std::function<void(std::optional<std::filesystem::path>)> done) {
+  const bool question = request.kind == base::DialogKind::question;
+  auto* dialog = gtk_message_dialog_new(parent, parent ? GTK_DIALOG_MODAL : GtkDialogFlags{},
+                                        question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                                        question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", request.text.c_str());
+  if (!request.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
+  g_signal_connect(dialog, "response", G_CALLBACK(message_responded), new Pending{std::move(done)});
+  gtk_widget_show(dialog);
 }
 
 }  // namespace
 
 void show_file_dialog(GtkWindow* parent, const base::DialogRequest& request,
                       std::function<void(std::optional<std::filesystem::path>)> done) {
+  if (request.kind == base::DialogKind::message || request.kind == base::DialogKind::question)
+    return show_message(parent, request, std::move(done));
   const bool saving = request.kind == base::DialogKind::save_file;
   auto* dialog = gtk_file_chooser_native_new(request.title.c_str(), parent, action_for(request.kind),
                                              saving ? "_Сохранить" : "_Выбрать", "_Отмена");

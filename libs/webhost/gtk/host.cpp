@@ -535,8 +535,13 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
   if (!options.decorations && options.shadow && !options.transparent && clear_visual &&
       gdk_screen_is_composited(screen))
     window->shadow = window->margin = shadow_width;
-  gtk_window_set_default_size(window->window, static_cast<int>(options.width) + 2 * window->margin,
-                              static_cast<int>(options.height) + 2 * window->margin);
+  // GTK places windows in logical pixels, at the scale of the monitor the window opens on.
+  auto* display = gdk_screen_get_display(screen);
+  auto* monitor = options.x && options.y ? gdk_display_get_monitor_at_point(display, static_cast<int>(*options.x),
+                                                                            static_cast<int>(*options.y))
+                                         : gdk_display_get_primary_monitor(display);
+  const auto placed = placement_in(options, PixelUnit::logical, monitor ? gdk_monitor_get_scale_factor(monitor) : 1);
+  gtk_window_set_default_size(window->window, placed.width + 2 * window->margin, placed.height + 2 * window->margin);
   gtk_window_set_resizable(window->window, options.resizable);
   gtk_window_set_decorated(window->window, options.decorations);
   gtk_window_set_keep_above(window->window, options.always_on_top);
@@ -544,8 +549,7 @@ base::Result<void> GtkHost::open_window(const WindowOptions& options) {
   gtk_window_set_skip_pager_hint(window->window, options.skip_taskbar);
   gtk_window_set_focus_on_map(window->window, options.focus);
   if (options.center) gtk_window_set_position(window->window, GTK_WIN_POS_CENTER);
-  if (options.x && options.y)
-    gtk_window_move(window->window, static_cast<int>(*options.x), static_cast<int>(*options.y));
+  if (placed.x && placed.y) gtk_window_move(window->window, *placed.x, *placed.y);
   if (options.ignore_cursor_events) {
     // An empty input shape: every click goes to what lies beneath.
     auto* nowhere = cairo_region_create();

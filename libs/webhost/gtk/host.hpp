@@ -83,7 +83,8 @@ class GtkHost final : public WindowHost {
 // The schemes of the application's pages and of local files, on the shared web context.
 void register_schemes(WebKitWebContext* context, GtkHost& host);
 
-// Shows a native file dialog without blocking the loop; `done` hears the choice, nullopt when cancelled.
+// Shows a native file dialog, or a message box, without blocking the loop; `done` hears the choice,
+// nullopt when cancelled (an agreed message or question is an empty path).
 void show_file_dialog(GtkWindow* parent, const base::DialogRequest& request,
                       std::function<void(std::optional<std::filesystem::path>)> done);
 

@@ -2,34 +2,21 @@
 #include <string_view>
 
 #include "host.hpp"
-#include "webhost/assets.hpp"
 #include "webhost/run.hpp"
 
 namespace webhost {
 namespace {
 
 // The picture that the window list and the task bar show for every window: the configured pixels, or
-// the pages' window-icon.png; without either, the desktop's default.
+// without them the desktop's default.
 void use_window_icon(const AppConfig& config) {
   constexpr int side = 32;
-  if (config.window_icon.size() == side * side * 4) {
-    // The pixels outlive the loop: they are compiled into the program.
-    GdkPixbuf* icon = gdk_pixbuf_new_from_data(config.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, side, side,
-                                               side * 4, nullptr, nullptr);
-    gtk_window_set_default_icon(icon);
-    g_object_unref(icon);
-    return;
-  }
-  const EmbeddedFile* file = config.assets ? config.assets->find("/window-icon.png") : nullptr;
-  if (!file) return;
-  const auto bytes = decompress(*file);
-  if (!bytes) return;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  const bool read =
-      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr);
-  if (GdkPixbuf* icon = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) gtk_window_set_default_icon(icon);
-  g_object_unref(loader);
+  if (config.window_icon.size() != side * side * 4) return;
+  // The pixels outlive the loop: they are compiled into the program.
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(config.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, side, side,
+                                             side * 4, nullptr, nullptr);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ class HeadlessApp final : public App {
   }
 
   std::optional<std::filesystem::path> ask(const base::DialogRequest& request) override {
-    static constexpr const char* kinds[] = {"open", "folder", "save"};
+    static constexpr const char* kinds[] = {"open", "folder", "save", "message", "confirm"};
     Json filters = Json::array();
     for (const auto& filter : request.filters)
       filters.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
@@ -74,12 +74,16 @@ class HeadlessApp final : public App {
                   {"kind", kinds[static_cast<int>(request.kind)]},
                   {"title", request.title},
                   {"defaultName", request.default_name},
-                  {"filters", filters}});
+                  {"filters", filters},
+                  {"text", request.text}});
     guard.lock();
     answered_.wait(guard, [&] { return input_ended_ || pending_[id].has_value(); });
     auto answer = pending_[id];
     pending_.erase(id);
     if (!answer || answer->empty()) return std::nullopt;
+    // A message or a question has no path to answer: any text agrees.
+    if (request.kind == base::DialogKind::message || request.kind == base::DialogKind::question)
+      return std::filesystem::path();
     return base::to_path(*answer);
   }
 

@@ -17,22 +17,50 @@ bool CommandTable::dispatch(Call call, App& app) const {
   return true;
 }
 
-void open_dialog(Call call, App& app) {
+namespace {
+
+std::string text_member(const Json& object, const char* key) {
+  return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : "";
+}
+
+void open_dialog(const Call& call, App& app) {
   const auto& given = call.args.contains("options") ? call.args["options"] : call.args;
   const Json options = given.is_object() ? given : Json::object();
   const auto flag = [&](const char* key) {
     return options.contains(key) && options[key].is_boolean() && options[key].get<bool>();
   };
-  const auto title =
-      options.contains("title") && options["title"].is_string() ? options["title"].get<std::string>() : "";
   base::DialogRequest request{.kind = flag("directory") ? base::DialogKind::open_folder : base::DialogKind::open_file,
-                              .title = title};
+                              .title = text_member(options, "title")};
   base::spawn([reply = call.reply, request = std::move(request), multiple = flag("multiple"), &app] {
     const auto chosen = app.ask(request);
     if (!chosen) return reply->resolve(nullptr);
     const Json path = base::to_text(*chosen);
     reply->resolve(multiple ? Json::array({path}) : path);
   });
+}
+
+void show_message(const Call& call, App& app, base::DialogKind kind) {
+  base::DialogRequest request{
+      .kind = kind, .title = text_member(call.args, "title"), .text = text_member(call.args, "message")};
+  base::spawn([reply = call.reply, request = std::move(request), &app] {
+    const bool agreed = app.agreed(request);
+    reply->resolve(request.kind == base::DialogKind::question ? Json(agreed) : Json(nullptr));
+  });
+}
+
+}  // namespace
+
+bool answer_dialog_command(Call& call, App& app) {
+  const auto [open, message, confirm] = dialog_commands;
+  if (call.command == open)
+    open_dialog(call, app);
+  else if (call.command == message)
+    show_message(call, app, base::DialogKind::message);
+  else if (call.command == confirm)
+    show_message(call, app, base::DialogKind::question);
+  else
+    return false;
+  return true;
 }
 
 std::optional<CommandKind> CommandTable::kind(std::string_view name) const {

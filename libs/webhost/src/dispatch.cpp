@@ -1,6 +1,7 @@
 // Every page message passes here: framework commands after their permission check, then the host's
 // own commands, then the application's command table.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -245,6 +246,10 @@ void answer(Call& call, Result<Json> result) {
 
 }  // namespace
 
+bool host_answers(std::string_view command) {
+  return framework_commands().contains(command) || std::ranges::find(dialog_commands, command) != dialog_commands.end();
+}
+
 void handle_page_message(std::string_view label, PageOrigin origin, std::string_view text, const AppConfig& config,
                          const CommandTable& table, const HostCommands& host_commands, Backend& backend) {
   if (const auto color = read_theme_color(text)) {
@@ -262,7 +267,7 @@ void handle_page_message(std::string_view label, PageOrigin origin, std::string_
   if (call.command.starts_with("plugin:")) {
     if (auto allowed = config.permissions.check(call.command, label, origin); !allowed)
       return call.reply->reject(allowed.error().display());
-    if (call.command == dialog_open_command) return open_dialog(std::move(call), backend);
+    if (answer_dialog_command(call, backend)) return;
     const auto& commands = framework_commands();
     const auto found = commands.find(call.command);
     if (found == commands.end()) return call.reply->reject(fmt::format("Command {} not found", call.command));

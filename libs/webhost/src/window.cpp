@@ -96,8 +96,31 @@ base::Result<WindowOptions> read_window_options(const Json& options) {
     out.x = x;
     out.y = y;
   }
+  if (const auto size = options.find("size"); size != options.end() && !size->is_null()) {
+    const auto extent = TRY(read_extent(*size));
+    out.width = extent.width;
+    out.height = extent.height;
+    out.size_unit = extent.unit;
+  }
+  if (const auto position = options.find("position"); position != options.end() && !position->is_null()) {
+    const auto point = TRY(read_point(*position));
+    out.x = point.x;
+    out.y = point.y;
+    out.position_unit = point.unit;
+  }
   for (const auto& [key, member] : switches) TRY_VOID(read_member(options, key, out.*member));
   if (out.width <= 0 || out.height <= 0) return base::fail(invalid("window options", "the size must be positive"));
+  return out;
+}
+
+Placement placement_in(const WindowOptions& options, PixelUnit wanted, double scale) {
+  Placement out;
+  out.width = pixels_in(options.width, options.size_unit, wanted, scale);
+  out.height = pixels_in(options.height, options.size_unit, wanted, scale);
+  if (options.x && options.y) {
+    out.x = pixels_in(*options.x, options.position_unit, wanted, scale);
+    out.y = pixels_in(*options.y, options.position_unit, wanted, scale);
+  }
   return out;
 }
 

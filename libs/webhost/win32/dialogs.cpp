@@ -32,6 +32,12 @@ struct Filters {
 }  // namespace
 
 std::optional<std::filesystem::path> show_file_dialog(HWND parent, const base::DialogRequest& request) {
+  if (request.kind == base::DialogKind::message || request.kind == base::DialogKind::question) {
+    const bool question = request.kind == base::DialogKind::question;
+    const auto chosen = MessageBoxW(parent, to_wide(request.text).c_str(), to_wide(request.title).c_str(),
+                                    question ? MB_OKCANCEL | MB_ICONQUESTION : MB_OK | MB_ICONINFORMATION);
+    return chosen == IDOK ? std::optional(std::filesystem::path()) : std::nullopt;
+  }
   const bool saving = request.kind == base::DialogKind::save_file;
   Held<IFileDialog> dialog;
   const auto made =

@@ -379,18 +379,15 @@ base::Result<void> Win32Host::open_window(const WindowOptions& options) {
   const auto monitor = MonitorFromPoint(anchor, MONITOR_DEFAULTTOPRIMARY);
   UINT dpi_x = USER_DEFAULT_SCREEN_DPI, dpi_y = USER_DEFAULT_SCREEN_DPI;
   GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y);
-  const double scale = dpi_x / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
+  const auto placed = placement_in(options, PixelUnit::physical, dpi_x / static_cast<double>(USER_DEFAULT_SCREEN_DPI));
   const auto styles = styles_for(options);
-  const auto physical = [scale](double logical) {
-    return pixels_in(logical, PixelUnit::logical, PixelUnit::physical, scale);
-  };
-  RECT frame{0, 0, physical(options.width), physical(options.height)};
+  RECT frame{0, 0, placed.width, placed.height};
   if (options.decorations) AdjustWindowRectEx(&frame, styles.style, FALSE, styles.extended);
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  if (options.x && options.y) {
-    x = physical(*options.x);
-    y = physical(*options.y);
+  if (placed.x && placed.y) {
+    x = *placed.x;
+    y = *placed.y;
   } else if (options.center) {
     MONITORINFO info{sizeof(info)};
     GetMonitorInfoW(monitor, &info);

@@ -108,7 +108,8 @@ LRESULT frame_hit_test(HWND hwnd, POINT screen_point, const WindowOptions& optio
 // resizable window, which is left to the resize.
 RECT view_bounds(HWND hwnd, const WindowOptions& options);
 
-// Shows a native file dialog, modal to `parent`, on the main thread; nullopt when cancelled.
+// Shows a native file dialog or message box, modal to `parent`, on the main thread; nullopt when
+// cancelled (an agreed message or question is an empty path).
 std::optional<std::filesystem::path> show_file_dialog(HWND parent, const base::DialogRequest& request);
 
 // System-wide hotkeys. A hotkey's press comes as WM_HOTKEY; its release is seen by a low-level

@@ -151,30 +151,26 @@ Held<Interface> query(IUnknown* object, const IID& iid) {
 
 class WebView2;
 
-// Takes the view's own drop target off its child windows: with outside drops refused, that target
-// refuses every file, and the parent window would never hear of one. Ours reads the files' paths.
+// Stands in front of the view's own drop target on its child windows. The view's target gives the page
+// its drag events (enter, over, leave and drop), as the view on Linux does, but never the dropped files'
+// paths; this one passes every call on to it and, at a drop of files, reads their paths for the host,
+// which tells the page as it does on Linux.
 class FileDrop final : public Counted<FileDrop, IDropTarget, &IID_IDropTarget> {
  public:
-  explicit FileDrop(std::weak_ptr<WebView2> view) : view_(std::move(view)) {}
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
-    has_files_ = data && data->QueryGetData(&files_format) == S_OK;
-    *effect = has_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
+  FileDrop(std::weak_ptr<WebView2> view, IDropTarget* page) : view_(std::move(view)), page_(page) { page_->AddRef(); }
+  ~FileDrop() { page_->Release(); }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at, DWORD* effect) override {
+    return page_->DragEnter(data, keys, at, effect);
   }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-    *effect = has_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL at, DWORD* effect) override {
+    return page_->DragOver(keys, at, effect);
   }
-  HRESULT STDMETHODCALLTYPE DragLeave() override {
-    has_files_ = false;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL at, DWORD* effect) override;
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return page_->DragLeave(); }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL at, DWORD* effect) override;
 
  private:
-  static inline FORMATETC files_format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
   std::weak_ptr<WebView2> view_;
-  bool has_files_ = false;
+  IDropTarget* page_;
 };
 
 #pragma GCC diagnostic pop
@@ -245,6 +241,7 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
     if (closed_) return;
     STGMEDIUM medium{};
     FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    // Text or a link dragged from another program is the page's alone.
     if (FAILED(data->GetData(&format, &medium))) return;
     // The medium's memory is the drop's; it is freed with the medium, not as a drop of the shell's own.
     auto paths = dropped_paths(static_cast<HDROP>(medium.hGlobal));
@@ -353,9 +350,11 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
     }
     // An opaque window shows the pages' own background until a page paints, never the view's white.
     show_background();
-    // Outside drops would open the file as a page; files reach the page as paths, through our drop target.
+    // Drops from other programs stay allowed, as they are by default: without them the view's target
+    // refuses every drag and the page hears of none. A file that no page takes would be opened as a
+    // page, which the navigation rule refuses.
     const auto dropping = query<ICoreWebView2Controller4>(controller_.pointer, IID_ICoreWebView2Controller4);
-    if (dropping.pointer) dropping->put_AllowExternalDrop(FALSE);
+    if (dropping.pointer) dropping->put_AllowExternalDrop(TRUE);
   }
 
   Held<ICoreWebView2Settings> settings_of() {
@@ -416,6 +415,7 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
   }
 
   HRESULT navigation_completed(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+    take_drops();
     events_.loaded();
     return S_OK;
   }
@@ -510,26 +510,41 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
       args->put_Response(response.pointer);
   }
 
+  // Stands ours in front of the view's own target on each of the view's child windows that has one. The
+  // view may register its target only once a page shows, or anew, so this runs again after every load.
   void take_drops() {
+    std::vector<HWND> children;
     EnumChildWindows(
         parent_,
-        [](HWND child, LPARAM context) -> BOOL {
-          reinterpret_cast<WebView2*>(context)->drop_targets_.push_back(child);
+        [](HWND child, LPARAM found) -> BOOL {
+          reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
           return TRUE;
         },
-        reinterpret_cast<LPARAM>(this));
-    for (const auto child : drop_targets_) {
+        reinterpret_cast<LPARAM>(&children));
+    for (const auto child : children) {
+      // The target a window has registered is kept by the system as this property of the window; the
+      // view offers no other way to its own.
+      auto* page = static_cast<IDropTarget*>(GetPropW(child, L"OleDropTargetInterface"));
+      const auto ours = std::ranges::find(drop_targets_, child, &TakenDrop::window);
+      if (!page || (ours != drop_targets_.end() && ours->target == page)) continue;
+      page->AddRef();
       RevokeDragDrop(child);
-      auto* target = new FileDrop(weak_from_this());
-      RegisterDragDrop(child, target);
+      auto* target = new FileDrop(weak_from_this(), page);
+      if (SUCCEEDED(RegisterDragDrop(child, target))) {
+        if (ours != drop_targets_.end()) drop_targets_.erase(ours);
+        drop_targets_.push_back({child, target});
+      } else {
+        RegisterDragDrop(child, page);
+      }
       target->Release();
+      page->Release();
     }
   }
 
   // Closed before its window goes, as the runtime asks; the window's children go with the view.
   void release_view() {
-    for (const auto child : drop_targets_)
-      if (IsWindow(child)) RevokeDragDrop(child);
+    for (const auto& taken : drop_targets_)
+      if (IsWindow(taken.window)) RevokeDragDrop(taken.window);
     drop_targets_.clear();
     if (controller_.pointer) controller_->Close();
     view_.reset();
@@ -543,17 +558,22 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
   CreateEnvironment create_;
   bool closed_ = false;
   bool visible_ = true;
-  std::vector<HWND> drop_targets_;
+  // The child windows whose drops go through ours, with ours only to know it again.
+  struct TakenDrop {
+    HWND window;
+    const IDropTarget* target;
+  };
+  std::vector<TakenDrop> drop_targets_;
   Held<ICoreWebView2Environment> environment_;
   Held<ICoreWebView2Controller> controller_;
   Held<ICoreWebView2> view_;
 };
 
-HRESULT STDMETHODCALLTYPE FileDrop::Drop(IDataObject* data, DWORD, POINTL at, DWORD* effect) {
-  *effect = has_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-  has_files_ = false;
-  if (const auto view = view_.lock(); view && data) view->dropped(data, at);
-  return S_OK;
+HRESULT STDMETHODCALLTYPE FileDrop::Drop(IDataObject* data, DWORD keys, POINTL at, DWORD* effect) {
+  const auto taken = page_->Drop(data, keys, at, effect);
+  if (const auto view = view_.lock(); view && data && SUCCEEDED(taken) && *effect != DROPEFFECT_NONE)
+    view->dropped(data, at);
+  return taken;
 }
 
 // What the host holds: the view ends with it, whatever of it the runtime still holds.

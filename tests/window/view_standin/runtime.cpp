@@ -8,8 +8,8 @@
 // later, from the message loop, never inside the call that caused them; a script added for new documents
 // counts only once its completion has run; a closed controller raises no event; creating a controller whose
 // parent window is destroyed first completes with E_ABORT inside DestroyWindow; its own drop target sits on
-// its own child window and refuses files while external drops are off. Methods the host never calls answer
-// E_NOTIMPL.
+// its own child window from its first document on, gives the page its drag events and refuses files while
+// external drops are off. Methods the host never calls answer E_NOTIMPL.
 
 #define STANDIN_RUNTIME
 #include "standin.hpp"
@@ -249,6 +249,8 @@ struct Browser {
   BOOL visible = TRUE;
   COREWEBVIEW2_COLOR background{255, 255, 255, 255};
   BOOL external_drop = TRUE;
+  // The drag events the page got, by their names in the page ("dragenter", "dragover", ...).
+  std::vector<std::string> page_drag_events;
   std::map<std::string, BOOL> settings = {{"IsScriptEnabled", TRUE},
                                           {"IsWebMessageEnabled", TRUE},
                                           {"AreDefaultScriptDialogsEnabled", TRUE},
@@ -279,6 +281,7 @@ struct Browser {
   Handlers<ICoreWebView2PermissionRequestedEventHandler> permission_requested;
   Handlers<ICoreWebView2DocumentTitleChangedEventHandler> title_changed;
   Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed;
+  Handlers<ICoreWebView2ContextMenuRequestedEventHandler> context_menu_requested;
 
   void drop_handlers() {
     message_received.clear();
@@ -289,6 +292,7 @@ struct Browser {
     permission_requested.clear();
     title_changed.clear();
     process_failed.clear();
+    context_menu_requested.clear();
   }
 };
 
@@ -466,6 +470,8 @@ bool matches(std::wstring_view filter, std::wstring_view uri) {
 
 // A navigation as the runtime makes one: NavigationStarting, which may cancel it; then a new document, which
 // runs the scripts whose registration has completed; then NavigationCompleted.
+void take_drops(Browser& browser);
+
 void navigate(Browser& browser, const std::wstring& uri) {
   if (browser.closed) return;
   const auto id = ++browser.navigations;
@@ -476,6 +482,9 @@ void navigate(Browser& browser, const std::wstring& uri) {
     return;
   }
   browser.source = uri;
+  // The view's window takes drops once it shows a document, not before: a host that looks for its target
+  // only when the view is made finds none.
+  if (!GetPropW(browser.child, L"OleDropTargetInterface")) take_drops(browser);
   std::wstring ran;
   int count = 0;
   for (const auto& script : browser.scripts)
@@ -493,7 +502,12 @@ void deliver(Browser& browser, const char* kind, const std::wstring& text) {
   if (receiver) receiver(browser.parent, kind, utf8(text).c_str());
 }
 
-class View final : public Com<ICoreWebView2, &IID_ICoreWebView2> {
+// The view answers as a runtime of the SDK's version does: up to ICoreWebView2_11, whose context menu
+// event is the only one of the later interfaces the host uses.
+class View final
+    : public Com<ICoreWebView2_11, &IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4,
+                 &IID_ICoreWebView2_5, &IID_ICoreWebView2_6, &IID_ICoreWebView2_7, &IID_ICoreWebView2_8,
+                 &IID_ICoreWebView2_9, &IID_ICoreWebView2_10, &IID_ICoreWebView2_11> {
  public:
   explicit View(Browser* browser) : browser_(browser) {}
 
@@ -600,6 +614,56 @@ class View final : public Com<ICoreWebView2, &IID_ICoreWebView2> {
     return E_NOTIMPL;
   }
   NOT_USED_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler)
+
+  // The later interfaces, of which only the context menu is used.
+  NOT_USED_EVENT(WebResourceResponseReceived, ICoreWebView2WebResourceResponseReceivedEventHandler)
+  HRESULT STDMETHODCALLTYPE NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest*) override {
+    return E_NOTIMPL;
+  }
+  NOT_USED_EVENT(DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler)
+  HRESULT STDMETHODCALLTYPE get_CookieManager(ICoreWebView2CookieManager**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE TrySuspend(ICoreWebView2TrySuspendCompletedHandler*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Resume() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(LPCWSTR, LPCWSTR,
+                                                              COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR) override { return E_NOTIMPL; }
+  NOT_USED_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler)
+  NOT_USED_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
+  NOT_USED_EVENT(ClientCertificateRequested, ICoreWebView2ClientCertificateRequestedEventHandler)
+  HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE PrintToPdf(LPCWSTR, ICoreWebView2PrintSettings*,
+                                       ICoreWebView2PrintToPdfCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
+  NOT_USED_EVENT(IsMutedChanged, ICoreWebView2IsMutedChangedEventHandler)
+  HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL) override { return E_NOTIMPL; }
+  NOT_USED_EVENT(IsDocumentPlayingAudioChanged, ICoreWebView2IsDocumentPlayingAudioChangedEventHandler)
+  HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL*) override { return E_NOTIMPL; }
+  NOT_USED_EVENT(IsDefaultDownloadDialogOpenChanged, ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler)
+  HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  get_DefaultDownloadDialogCornerAlignment(COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  put_DefaultDownloadDialogCornerAlignment(COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT) override { return E_NOTIMPL; }
+  NOT_USED_EVENT(BasicAuthenticationRequested, ICoreWebView2BasicAuthenticationRequestedEventHandler)
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(
+      LPCWSTR, LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
+  EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler, context_menu_requested)
 
  private:
   Browser* browser_;
@@ -731,26 +795,37 @@ class Controller final
 
 // ---- The view's child window, and the drop target the runtime registers on it
 
-// As the runtime's own: it takes files for the page while external drops are allowed, and refuses them
-// otherwise. Either way the page never learns the files' paths.
+// As the runtime's own: while external drops are allowed it hands the page its drag events and takes the
+// files, and otherwise refuses them. Either way the page never learns the files' paths.
 class PageDropTarget final : public Com<IDropTarget, &IID_IDropTarget> {
  public:
   explicit PageDropTarget(Browser* browser) : browser_(browser) {}
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return answer(effect); }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override { return answer(effect); }
-  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    return answer("dragenter", effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override { return answer("dragover", effect); }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    DWORD effect = DROPEFFECT_NONE;
+    return answer("dragleave", &effect);
+  }
   HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
     if (browser_->external_drop) record("the page took a drop, without its paths");
-    return answer(effect);
+    return answer("drop", effect);
   }
 
  private:
-  HRESULT answer(DWORD* effect) {
+  HRESULT answer(const char* event, DWORD* effect) {
+    if (browser_->external_drop) browser_->page_drag_events.push_back(event);
     *effect = browser_->external_drop ? DROPEFFECT_COPY : DROPEFFECT_NONE;
     return S_OK;
   }
   Browser* browser_;
 };
+
+void take_drops(Browser& browser) {
+  Ref<PageDropTarget> target(new PageDropTarget(&browser));
+  RegisterDragDrop(browser.child, target.get());
+}
 
 LRESULT CALLBACK child_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* browser = reinterpret_cast<Browser*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -784,8 +859,6 @@ HWND make_child(Browser* browser) {
       CreateWindowExW(0, L"StandInView", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right,
                       client.bottom, browser->parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(browser));
-  Ref<PageDropTarget> target(new PageDropTarget(browser));
-  RegisterDragDrop(child, target.get());
   return child;
 }
 
@@ -915,6 +988,86 @@ struct Environment final
   }
 };
 
+// ---- The context menu, as the runtime offers it on a right click
+
+class MenuItem final : public Com<ICoreWebView2ContextMenuItem, &IID_ICoreWebView2ContextMenuItem> {
+ public:
+  explicit MenuItem(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override { return hand_out(wide(name_), name); }
+  HRESULT STDMETHODCALLTYPE get_Label(LPWSTR* label) override { return hand_out(wide(name_), label); }
+  HRESULT STDMETHODCALLTYPE get_CommandId(INT32*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ShortcutKeyDescription(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Icon(IStream**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* kind) override {
+    *kind = name_ == "separator" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
+                                 : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsEnabled(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsEnabled(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_IsChecked(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsChecked(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Children(ICoreWebView2ContextMenuItemCollection**) override { return E_NOTIMPL; }
+  NOT_USED_EVENT(CustomItemSelected, ICoreWebView2CustomItemSelectedEventHandler)
+
+ private:
+  std::string name_;
+};
+
+class MenuItems final
+    : public Com<ICoreWebView2ContextMenuItemCollection, &IID_ICoreWebView2ContextMenuItemCollection> {
+ public:
+  std::vector<Ref<MenuItem>> items;
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) override {
+    *count = static_cast<UINT32>(items.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem** item) override {
+    if (index >= items.size()) return E_INVALIDARG;
+    ICoreWebView2ContextMenuItem* found = items[index].get();
+    found->AddRef();
+    *item = found;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override {
+    if (index >= items.size()) return E_INVALIDARG;
+    items.erase(items.begin() + index);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE InsertValueAtIndex(UINT32, ICoreWebView2ContextMenuItem*) override { return E_NOTIMPL; }
+};
+
+class MenuArgs final
+    : public Com<ICoreWebView2ContextMenuRequestedEventArgs, &IID_ICoreWebView2ContextMenuRequestedEventArgs> {
+ public:
+  explicit MenuArgs(Ref<MenuItems> items) : items_(std::move(items)) {}
+  BOOL handled() const { return handled_; }
+  HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** items) override {
+    if (!items) return E_POINTER;
+    items_->AddRef();
+    *items = items_.get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(ICoreWebView2ContextMenuTarget**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Location(POINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    *handled = handled_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
+
+ private:
+  Ref<MenuItems> items_;
+  BOOL handled_ = FALSE;
+};
+
 // ---- Dragged files, as the shell offers them
 
 class FileDrop final : public Com<IDataObject, &IID_IDataObject> {
@@ -1028,6 +1181,7 @@ STANDIN_API const char* standin_state(HWND parent) {
               {"visible", browser->visible != FALSE},
               {"background", {color.R, color.G, color.B, color.A}},
               {"externalDrop", browser->external_drop != FALSE},
+              {"dragEvents", browser->page_drag_events},
               {"settings", settings},
               {"source", utf8(browser->source)},
               {"document", browser->document ? Json(utf8(*browser->document)) : Json(nullptr)},
@@ -1090,7 +1244,7 @@ STANDIN_API BOOL standin_fail_process(HWND parent, COREWEBVIEW2_PROCESS_FAILED_K
   return TRUE;
 }
 
-STANDIN_API int standin_drop(HWND parent, const wchar_t* paths, POINT at) {
+STANDIN_API int standin_drag(HWND parent, const wchar_t* paths, POINT at, BOOL release) {
   auto* browser = newest_in(parent);
   if (!browser || !IsWindow(browser->child)) return -1;
   // What OLE keeps for the target registered on a window; DoDragDrop finds it there.
@@ -1113,13 +1267,31 @@ STANDIN_API int standin_drop(HWND parent, const wchar_t* paths, POINT at) {
     effect = offered;
     target->DragOver(MK_LBUTTON, point, &effect);
   }
-  if (effect == DROPEFFECT_NONE) {
+  if (effect == DROPEFFECT_NONE || !release) {
     target->DragLeave();
-    record("a drop was refused");
+    record(effect == DROPEFFECT_NONE ? "a drop was refused" : "a drag left the view");
     return 0;
   }
   effect = offered;
   target->Drop(data.get(), MK_LBUTTON, point, &effect);
   record("a drop was taken with effect " + std::to_string(effect));
   return static_cast<int>(effect);
+}
+
+STANDIN_API int standin_drop(HWND parent, const wchar_t* paths, POINT at) {
+  return standin_drag(parent, paths, at, TRUE);
+}
+
+STANDIN_API const char* standin_context_menu(HWND parent, const char* names) {
+  static std::string text;
+  auto* browser = newest_in(parent);
+  if (!browser || browser->closed || !browser->document) return text = "null", text.c_str();
+  Ref<MenuItems> items(new MenuItems);
+  for (const auto& name : Json::parse(names)) items->items.emplace_back(new MenuItem(name.get<std::string>()));
+  Ref<MenuArgs> args(new MenuArgs(items));
+  browser->context_menu_requested.raise(static_cast<ICoreWebView2*>(nullptr), args.get());
+  Json shown = Json::array();
+  for (const auto& item : items->items) shown.push_back(item->name());
+  text = Json{{"items", shown}, {"handled", args->handled() != FALSE}}.dump();
+  return text.c_str();
 }

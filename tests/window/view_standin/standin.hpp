@@ -33,7 +33,8 @@ STANDIN_API int standin_release(const char* call);
 // Every call so far, one a line.
 STANDIN_API const char* standin_calls();
 // The newest view in `parent` as JSON ("null" when there is none): its controller's state, its settings,
-// its address, the bridge its document got and whether it is private. The text lasts until the next call.
+// its address, the bridge its document got, whether it is private and the drag events its page got. The text lasts
+// until the next call.
 STANDIN_API const char* standin_state(HWND parent);
 
 // The page of the newest view in `parent` posts a message, as window.chrome.webview.postMessage does.
@@ -47,3 +48,9 @@ STANDIN_API BOOL standin_fail_process(HWND parent, COREWEBVIEW2_PROCESS_FAILED_K
 // whatever drop target is registered there. `paths` is a list of names, each ending in NUL, with one more
 // NUL at its end. Gives the drop's effect, or -1 when no target is registered.
 STANDIN_API int standin_drop(HWND parent, const wchar_t* paths, POINT at);
+// The same files dragged over the view to `at` and, unless `release`, away again.
+STANDIN_API int standin_drag(HWND parent, const wchar_t* paths, POINT at, BOOL release);
+// The page is right-clicked, and the runtime offers its menu of these items (a JSON list of their names,
+// "separator" for a line). Gives what the host left of it, {"items": [...], "handled"}, or "null" when the
+// page has no document. The text lasts until the next call.
+STANDIN_API const char* standin_context_menu(HWND parent, const char* names);

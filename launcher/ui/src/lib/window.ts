@@ -24,10 +24,14 @@ export class PhysicalPosition {
 export interface WebviewWindowOptions {
   url?: string;
   title?: string;
+  /** Logical pixels, which the host scales by the monitor the window opens on. */
   width?: number;
   height?: number;
   x?: number;
   y?: number;
+  /** In the screen's own pixels, in place of the four above: placed as given on any monitor. */
+  size?: PhysicalSize;
+  position?: PhysicalPosition;
   center?: boolean;
   resizable?: boolean;
   decorations?: boolean;
@@ -53,8 +57,13 @@ export class WebviewWindow {
   constructor(label: string, options?: WebviewWindowOptions) {
     this.label = label;
     if (options) {
-      // The host reads the label from the options.
-      invoke('plugin:webview|create_webview_window', { label, options: { label, ...options } }).catch(
+      const { size, position, ...rest } = options;
+      // The host reads the label from the options, and a size and position in the form set_size takes.
+      const placed = {
+        ...(size && { size: { Physical: { width: size.width, height: size.height } } }),
+        ...(position && { position: { Physical: { x: position.x, y: position.y } } }),
+      };
+      invoke('plugin:webview|create_webview_window', { label, options: { label, ...rest, ...placed } }).catch(
         (error: unknown) => {
           // A refusal is reported the way a failure after the start is, so listeners have one path.
           hostInternals.dispatch(noticeEvents.error, { label, error: String(error) } satisfies WindowNotice);

@@ -26,24 +26,13 @@ async function existingOverlay(): Promise<{ window: WebviewWindow; visible: bool
   }
 }
 
-/** The scale of this page's window: the host takes create options in its logical pixels. */
-async function scaleFactor(): Promise<number> {
-  const scale = await invoke<number>('plugin:window|scale_factor').catch(() => 1);
-  return typeof scale === 'number' && Number.isFinite(scale) && scale > 0 ? scale : 1;
-}
-
-/** The game's rectangle, in physical pixels, as create options in logical ones. */
-export const inLogicalPixels = (rect: Rect, scale: number): Rect => ({
-  x: rect.x / scale,
-  y: rect.y / scale,
-  width: rect.width / scale,
-  height: rect.height / scale,
-});
-
-const overlayOptions = (rect: Rect, scale: number): WebviewWindowOptions => ({
+// The game's rectangle is in the physical pixels of its own monitor, whose scale may not be this
+// window's: the overlay is made in physical pixels, as every later toggle moves it.
+const overlayOptions = (rect: Rect): WebviewWindowOptions => ({
   url: overlayUrl(globalThis.location.href),
   title: 'Pellisar оверлей',
-  ...inLogicalPixels(rect, scale),
+  size: new PhysicalSize(rect.width, rect.height),
+  position: new PhysicalPosition(rect.x, rect.y),
   decorations: false,
   transparent: true,
   alwaysOnTop: true,
@@ -67,7 +56,7 @@ async function createOverlay(rect: Rect): Promise<void> {
     overlay.once('created', () => settle()),
     overlay.once('error', (notice) => settle(notice.error ?? '')),
   ]);
-  new WebviewWindow(overlayLabel, overlayOptions(rect, await scaleFactor()));
+  new WebviewWindow(overlayLabel, overlayOptions(rect));
   await settled;
   stops.forEach((stop) => stop());
 }

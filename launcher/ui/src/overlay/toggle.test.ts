@@ -17,13 +17,19 @@ test('the first toggle creates the overlay over the game, the next hide and show
   let toggling = toggleIngameOverlay();
   await answer('get_overlay_target_rect', game);
   await answer('plugin:window|get_all_windows', ['main']);
-  // At 150 %, the game's physical rectangle is asked for in the logical pixels of create options.
-  await answer('plugin:window|scale_factor', 1.5);
   await answer('plugin:webview|create_webview_window', null);
   host.event('pellisar://window-created', { label: 'qv-overlay' });
   await toggling;
   const options = host.last('plugin:webview|create_webview_window').args.options;
-  expect(options).toMatchObject({ label: 'qv-overlay', x: 100, y: 40, width: 320 / 1.5, height: 600 });
+  // The game's own pixels, whatever the scale of this window or of the game's monitor: the same as the
+  // later toggles give.
+  expect(options).toMatchObject({
+    label: 'qv-overlay',
+    size: { Physical: { width: 320, height: 900 } },
+    position: { Physical: { x: 150, y: 60 } },
+  });
+  expect(options).not.toHaveProperty('width');
+  expect(commandsOf(0)).not.toContain('plugin:window|scale_factor');
   expect(options).toMatchObject({ transparent: true, alwaysOnTop: true });
   expect(options).toMatchObject({ decorations: false, skipTaskbar: true, resizable: false, focus: true });
   expect(String((options as { url: string }).url)).toMatch(/[?&]overlay=1$/);
@@ -65,11 +71,12 @@ test('an overlay that cannot say whether it shows is closed and made anew; a fai
   await answer('plugin:window|get_all_windows', ['main', 'qv-overlay']);
   await answer('plugin:window|is_visible', 'gone', false);
   await answer('plugin:window|close', null);
-  await answer('plugin:window|scale_factor', 'no scale', false);
   await answer('plugin:webview|create_webview_window', null);
   host.event('pellisar://window-error', { label: 'qv-overlay', error: 'no display' });
   await toggling;
-  expect(host.last('plugin:webview|create_webview_window').args.options).toMatchObject({ width: 1280, height: 720 });
+  expect(host.last('plugin:webview|create_webview_window').args.options).toMatchObject({
+    size: { Physical: { width: 1280, height: 720 } },
+  });
   await vi.waitFor(() => expect(toasts).toEqual(['Оверлей: no display']));
 });
 

@@ -35,21 +35,26 @@ struct FileFilter {
   std::vector<std::string> extensions;  // without dots
 };
 
-enum class DialogKind { open_file, open_folder, save_file };
+// A message has one button to close it, a question OK and Cancel.
+enum class DialogKind { open_file, open_folder, save_file, message, question };
 
 struct DialogRequest {
   DialogKind kind = DialogKind::open_file;
   std::string title;
   std::string default_name;  // save dialogs
   std::vector<FileFilter> filters;
+  std::string text;  // messages and questions
 };
 
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // Shows a native dialog and waits for the user: nullopt when cancelled or when none can be shown.
-  // Never called on the main thread.
+  // Shows a native dialog and waits for the user: nullopt when cancelled or when none can be shown. A
+  // message or a question that the user agreed to answers an empty path.
   virtual std::optional<std::filesystem::path> ask(const DialogRequest& request) = 0;
+
+  // A message or a question: whether the user agreed.
+  bool agreed(const DialogRequest& request) { return ask(request).has_value(); }
 };
 
 }  // namespace base

@@ -7,6 +7,7 @@
 // A body takes its arguments in key order (an `App&` parameter is supplied, not read) and returns a
 // value, a Result or nothing.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -257,11 +258,14 @@ class CommandTable {
 // one of them.
 using HostCommands = std::function<bool(Call&, App&)>;
 
-inline constexpr std::string_view dialog_open_command = "plugin:dialog|open";
-
-// The dialog plugin's open dialog: `options` asks for a folder (`directory`) or a file, with a `title`.
-// It waits for the user, so it runs on a task of its own and answers the chosen path, as a list of one
-// when `multiple` is set, or null when the dialog was closed.
-void open_dialog(Call call, App& app);
+// The dialog plugin's commands, which every host answers alike:
+// - `open`: `options` asks for a folder (`directory`) or a file, with a `title`; it answers the chosen
+//   path, as a list of one when `multiple` is set, or null when the dialog was closed;
+// - `message`: shows `message` (and `title`) with one button, and answers null once it is closed;
+// - `confirm`: asks `message` with OK and Cancel, and answers whether OK was chosen.
+// Each waits for the user, so it runs on a task of its own. Returns false for any other command.
+bool answer_dialog_command(Call& call, App& app);
+inline constexpr std::array<std::string_view, 3> dialog_commands = {"plugin:dialog|open", "plugin:dialog|message",
+                                                                    "plugin:dialog|confirm"};
 
 }  // namespace webhost

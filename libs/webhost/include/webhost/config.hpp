@@ -41,8 +41,8 @@ struct AppConfig {
   // The pages' background, 0xRRGGBB: what an opaque window shows before its page paints and between pages.
   std::uint32_t page_background = 0x000000;
   PageLookup page_lookup = PageLookup::routed;
-  // The windows' default icon, 32 by 32 RGBA pixels row by row from the top; without one, the pages'
-  // window-icon.png where they have it.
+  // The windows' default icon, 32 by 32 RGBA pixels row by row from the top; without one, the desktop's.
+  // On Windows the program's own icon resource takes its place.
   std::span<const unsigned char> window_icon;
   // The words before the reason when the windows cannot be opened or the loop fails.
   std::string run_failure = "running the application failed";

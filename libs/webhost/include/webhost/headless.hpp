@@ -5,8 +5,11 @@
 //   > {"id": 1, "command": "get_data_dir", "args": {}}
 //   < {"id": 1, "result": "/home/u/.local/share/Pellisar"}     or  {"id": 1, "error": "…"}
 //   < {"event": "download_progress", "payload": {...}}
-//   < {"dialog": 7, "kind": "save", "title": "…", "defaultName": "…", "filters": [...]}
+//   < {"dialog": 7, "kind": "save", "title": "…", "defaultName": "…", "filters": [...], "text": ""}
 //   > {"dialog": 7, "path": "/a/b.zip"}                           (null cancels)
+//
+// A message or a question ("message", "confirm", with its "text") is answered the same way: any
+// text agrees, null cancels.
 
 #include "webhost/commands.hpp"
 

@@ -13,6 +13,8 @@ namespace webhost {
 
 using base::Json;
 
+enum class PixelUnit { logical, physical };
+
 struct WindowOptions {
   std::string label;
   std::string url = "index.html";  // one of the application's pages, or an absolute web address
@@ -21,6 +23,8 @@ struct WindowOptions {
   double height = 600;
   std::optional<double> x;
   std::optional<double> y;
+  PixelUnit size_unit = PixelUnit::logical;
+  PixelUnit position_unit = PixelUnit::logical;
   bool center = false;
   bool resizable = true;
   bool decorations = true;
@@ -37,10 +41,10 @@ struct WindowOptions {
 
 // The options of a page's create call: {label, url, title, width, height, x, y, center, resizable,
 // decorations, transparent, alwaysOnTop, skipTaskbar, visible, focus, maximized, fullscreen, shadow,
-// ignoreCursorEvents}. Unknown keys are ignored, as the page's interface carries more than a window host acts on.
+// ignoreCursorEvents}. The size and the position may also come as `size` and `position` in the form
+// set_size and set_position take, which carries its unit; width, height, x and y are logical. Unknown
+// keys are ignored, as the page's interface carries more than a window host acts on.
 base::Result<WindowOptions> read_window_options(const Json& options);
-
-enum class PixelUnit { logical, physical };
 
 struct Extent {
   double width = 0;
@@ -58,6 +62,16 @@ struct Point {
 // (create options are logical): the window's scale turns logical pixels into physical ones. Rounded,
 // not cut, so that a rectangle the page divided by the scale comes back to the same pixel.
 int pixels_in(double value, PixelUnit given, PixelUnit wanted, double scale);
+
+// A new window's place and size in the unit a window system wants, on a monitor of `scale`: the
+// options' own numbers when their unit is that one, converted otherwise.
+struct Placement {
+  std::optional<int> x;
+  std::optional<int> y;
+  int width = 0;
+  int height = 0;
+};
+Placement placement_in(const WindowOptions& options, PixelUnit wanted, double scale);
 
 // A size or position the page sends: {"Physical": {...}} or {"Logical": {...}}, also wrapped in
 // {"type": "Physical", ...}, or the plain members (logical).
