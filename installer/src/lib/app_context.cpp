@@ -2,7 +2,6 @@
 
 #include "installer/names.hpp"
 #include "installer_window_icon.hpp"
-#include "webhost/backend.hpp"
 
 namespace installer {
 
@@ -10,10 +9,8 @@ namespace {
 
 const std::vector<std::string> installer_windows = {"main"};
 
-// The framework's default sets and the dialog and opener plugins, of which the page keeps what the host
-// answers: a grant of a menu, tray or path command would let it call nothing. The window is moved,
-// minimised and closed through the installer's own commands, so none of the window's changing commands
-// is granted.
+// The framework's default sets and the dialog and opener plugins. The window is moved, minimised and
+// closed through the installer's own commands, so none of the window's changing commands is granted.
 webhost::Permissions permissions() {
   webhost::Permissions out;
   webhost::grant_default_sets(out, installer_windows);
@@ -21,7 +18,6 @@ webhost::Permissions permissions() {
   // The folder picker's own grant, besides the dialog's default set.
   webhost::grant(out, "dialog", {"open"}, installer_windows);
   webhost::grant(out, "opener", {"open_url", "reveal_item_in_dir"}, installer_windows);
-  std::erase_if(out.granted, [](const webhost::CommandGrant& grant) { return !webhost::host_answers(grant.command); });
   out.opener_url_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
   return out;
 }

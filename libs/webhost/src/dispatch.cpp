@@ -246,10 +246,6 @@ void answer(Call& call, Result<Json> result) {
 
 }  // namespace
 
-bool host_answers(std::string_view command) {
-  return framework_commands().contains(command) || std::ranges::find(dialog_commands, command) != dialog_commands.end();
-}
-
 void handle_page_message(std::string_view label, PageOrigin origin, std::string_view text, const AppConfig& config,
                          const CommandTable& table, const HostCommands& host_commands, Backend& backend) {
   if (const auto color = read_theme_color(text)) {

@@ -61,10 +61,6 @@ class Backend : public App {
 
 struct AppConfig;
 
-// Whether the hosts answer this framework command ("plugin:window|show"): a grant of one they do not
-// answer would let the page call nothing.
-bool host_answers(std::string_view command);
-
 // One page message, from the top frame of window `label`, whose document has `origin`.
 void handle_page_message(std::string_view label, PageOrigin origin, std::string_view text, const AppConfig& config,
                          const CommandTable& table, const HostCommands& host_commands, Backend& backend);
