@@ -5,6 +5,7 @@
 #include "base/charset.hpp"
 #include "base/text.hpp"
 #include "core/api/status.hpp"
+#include "core/auth/redaction.hpp"
 
 namespace core {
 
@@ -40,14 +41,14 @@ base::Result<base::Json> fetch_json_labelled(std::string_view label, const HttpR
   const std::string_view text = base::trim(decoded);
   if (!is_success(response.status))
     return base::fail(base::Error::custom(fmt::format("{}: HTTP {} — {}", label, status_text(response.status),
-                                                      base::first_chars(text, error_body_chars))));
+                                                      base::first_chars(auth::service_words(text), error_body_chars))));
   if (text.empty())
     return base::fail(base::Error::custom(fmt::format("{}: пустой ответ ({})", label, response.final_url)));
   auto parsed = base::parse_json(text);
   if (!parsed)
     return base::fail(
         base::Error::custom(fmt::format("{}: невалидный JSON ({}) — начало ответа: {}", label, parsed.error().inner(),
-                                        base::first_chars(text, invalid_json_chars))));
+                                        base::first_chars(auth::service_words(text), invalid_json_chars))));
   return std::move(parsed->value);
 }
 
