@@ -7,7 +7,7 @@
 namespace platform {
 
 void read_line_blocks(ChildStream stream,
-                      const std::function<void(std::span<const std::string_view> lines)>& on_lines) {
+                      const std::function<Reading(std::span<const std::string_view> lines)>& on_lines) {
   std::string pending;
   std::vector<std::string_view> lines;
   std::array<char, 64 * 1024> block;
@@ -22,7 +22,10 @@ void read_line_blocks(ChildStream stream,
       lines.push_back(line);
       start = end + 1;
     }
-    if (!lines.empty()) on_lines(lines);
+    if (!lines.empty() && on_lines(lines) == Reading::stop) {
+      close_stream(stream);
+      return;
+    }
     pending.erase(0, start);
   }
   if (!pending.empty()) {
