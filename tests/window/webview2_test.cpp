@@ -310,6 +310,8 @@ TEST_F(WebView2, AViewWhoseProcessesKeepEndingIsBroughtBackAFewTimesAndTheWindow
       const auto* window = reinterpret_cast<Window*>(GetWindowLongPtrW(main_window(), GWLP_USERDATA));
       if (window && !window->notice.empty()) {
         notice = window->notice;
+        // The notice is painted at once, before the window goes.
+        UpdateWindow(main_window());
         close_main(main_window());
       } else if (times_called("ProcessFailed raised") > 10) {
         ADD_FAILURE() << "the view is brought back without end:\n" << calls();
