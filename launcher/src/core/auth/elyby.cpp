@@ -100,7 +100,7 @@ base::Result<config::AccountInfo> login_elyby(const std::string& email, const st
   auto body = base::parse_as<ElyAuthenticateBody>(text);
   if (!body)
     return base::fail(refusal(fmt::format("неожиданный ответ (HTTP {}): {} — {}", response->status,
-                                          json_complaint(body.error()), excerpt(service_words(text), 200))));
+                                          json_complaint(body.error()), quoted_excerpt(text, 200))));
   if (body->error) return base::fail(refusal(body->errorMessage.value_or(*body->error)));
   if (response->status < 200 || response->status > 299)
     return base::fail(

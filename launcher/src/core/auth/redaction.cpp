@@ -188,6 +188,11 @@ std::string excerpt(std::string_view text, std::size_t bytes) {
   return std::string(text.substr(0, cut)) + "…";
 }
 
+std::string quoted_excerpt(std::string_view text, std::size_t bytes, SentSecrets sent) {
+  constexpr std::size_t redacted_bytes = 64 * 1024;
+  return excerpt(service_words(excerpt(text, std::max(bytes, redacted_bytes)), sent), bytes);
+}
+
 std::string api_error_text(const base::Json& answer, SentSecrets sent) {
   if (answer.is_object()) {
     for (const char* key : {"errorMessage", "developerMessage", "error", "title"}) {

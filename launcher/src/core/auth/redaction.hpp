@@ -32,4 +32,8 @@ std::string api_error_text(const base::Json& answer, SentSecrets sent = {});
 // The longest beginning of at most `bytes` bytes that ends on a character boundary, with "…" when cut.
 std::string excerpt(std::string_view text, std::size_t bytes);
 
+// The beginning of a service's answer, at most `bytes` bytes, as service words. Only a bounded
+// beginning, far longer than what is shown, is read, so that a huge answer costs no copy of itself.
+std::string quoted_excerpt(std::string_view text, std::size_t bytes, SentSecrets sent = {});
+
 }  // namespace core::auth
