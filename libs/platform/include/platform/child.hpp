@@ -45,7 +45,8 @@ enum class Reading { go_on, stop };
 
 // Reads the stream to its end, or until `on_lines` answers stop, and closes it, handing over its lines
 // without their line breaks (a last line without one too): all the whole lines that one read brought
-// at once, as views that last until the call returns.
+// at once, as views that last until the call returns. A line longer than 64 KiB comes in pieces of
+// at most that length.
 void read_line_blocks(ChildStream stream,
                       const std::function<Reading(std::span<const std::string_view> lines)>& on_lines);
 
