@@ -1,6 +1,8 @@
+import { randomBytes } from 'node:crypto';
 import { connect } from 'node:net';
 import { afterEach, describe, expect, test } from 'vitest';
 import { bench, profileId, type Account, type AccountsBench } from '../support/accounts';
+import type { WorldOptions } from '../support/doubles/accounts.js';
 import { headlessUnderMemoryLimit, type Headless } from '../support/headless';
 
 let current: AccountsBench | undefined;
@@ -226,5 +228,75 @@ describe('Microsoft sign-in in the browser window', () => {
     expect(await launcher.invoke<string>('ms_oauth_prepare_interactive')).toContain(
       '/consumers/oauth2/v2.0/authorize?',
     );
+  });
+});
+
+// Each road on which a service's words reach the page or the diagnostics, against a service that refuses
+// by quoting back the secrets it was sent: what is quoted stays out of the answer and of standard error.
+describe('a refusal that quotes the secrets it was sent', () => {
+  interface Road {
+    name: string;
+    echoes: NonNullable<WorldOptions['echoesSecrets']>;
+    // The error texts the road gave the page, each beginning with `says`.
+    run: (launcher: Headless) => Promise<string[]>;
+    says: string;
+  }
+  const deviceCodeSignIn = async (launcher: Headless) => {
+    const code = await launcher.invoke<{ device_code: string }>('ms_init_device_code');
+    return [await launcher.error('ms_login_poll', { deviceCode: code.device_code, interval: 0 })];
+  };
+  const roads: Road[] = [
+    {
+      name: 'the session refresh, at start-up and before a launch',
+      echoes: ['microsoft'],
+      says: 'Custom: Microsoft OAuth: invalid_grant',
+      run: async (launcher) => {
+        const account = {
+          id: `ms-${profileId()}`,
+          username: 'Bob',
+          uuid: 'b0b',
+          token: 'game-token',
+          acc_type: 'microsoft',
+          active_skin_id: '',
+          ms_refresh_token: `M.C5_BAY.${randomBytes(32).toString('base64url')}`,
+        };
+        await launcher.invoke('save_profiles', { profiles: { accounts: [account], active_account_id: account.id } });
+        await launcher.invoke('refresh_microsoft_sessions_startup');
+        return [await launcher.error('refresh_account_for_launch', { accountId: account.id })];
+      },
+    },
+    {
+      name: 'the browser sign-in',
+      echoes: ['microsoft'],
+      says: 'Custom: Microsoft token: invalid_grant',
+      run: async (launcher) => {
+        const callback = await visitSignInPage(await launcher.invoke<string>('ms_oauth_prepare_interactive'));
+        await fetch(callback).catch(() => undefined);
+        return [String((await takeOutcome(launcher)).error)];
+      },
+    },
+    { name: 'the device code', echoes: ['microsoft'], says: 'Custom: invalid_grant', run: deviceCodeSignIn },
+    { name: 'the XSTS step', echoes: ['xsts'], says: 'Custom: XSTS: нет токена', run: deviceCodeSignIn },
+    {
+      name: 'the Ely.by sign-in',
+      echoes: ['elyby'],
+      says: 'Custom: Ely.by: Invalid credentials',
+      run: async (launcher) => [
+        await launcher.error('login_elyby', { email: 'kuzya@example.org', password: `пароль ${profileId()}` }),
+      ],
+    },
+  ];
+
+  test.each(roads)('$name', async ({ echoes, run, says }) => {
+    const place = await open({ players: [steve()], echoesSecrets: echoes });
+    const launcher = place.start();
+    const answers = await run(launcher);
+    await launcher.close();
+    expect(place.world.echoed.length).toBeGreaterThan(0);
+    for (const answer of answers) {
+      expect(answer.startsWith(says), answer).toBe(true);
+      for (const secret of place.world.echoed) expect(answer).not.toContain(secret);
+    }
+    for (const secret of place.world.echoed) expect(launcher.stderr).not.toContain(secret);
   });
 });

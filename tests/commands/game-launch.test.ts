@@ -2,10 +2,11 @@
 // given, and the tests check the arguments, the class path, the log and the play time.
 
 import { createHash } from 'node:crypto';
-import { cpSync, existsSync, readFileSync, renameSync, statSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { fileBytes, gameWorld } from '../support/doubles/game-files.js';
+import type { Answer } from '../support/doubles/scenarios.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
 import {
   forgeOutput,
@@ -45,7 +46,22 @@ const player = 'Игрок Один';
 
 // Prints its arguments, class path and working folder, one bad byte and the token in a line of its
 // own; after a second it says READY and ends, or with a "stay" file in its folder runs until stopped.
+// With a "talker" file it first starts a helper of its own on the same streams, which prints TALK until
+// nobody reads them.
 const standIn = `
+    if (System.getProperty("stand-in.talker") != null) {
+      for (;;) {
+        System.out.println("TALK");
+        if (System.out.checkError()) return;
+        Thread.sleep(20);
+      }
+    }
+    if (new java.io.File("talker").exists()) {
+      String jvm = System.getProperty("java.home") + java.io.File.separator + "bin" + java.io.File.separator + "java";
+      String game = new Object() {}.getClass().getEnclosingClass().getName();
+      new ProcessBuilder(jvm, "-Dstand-in.talker=1", "-cp", System.getProperty("java.class.path"), game)
+          .inheritIO().start();
+    }
     java.io.PrintStream out = new java.io.PrintStream(System.out, true, "UTF-8");
     for (String a : args) out.println("ARG:" + a);
     out.println("CP:" + System.getProperty("java.class.path"));
@@ -445,6 +461,9 @@ describe('launching a game', () => {
       download_url: '{{base}}/authlib/agent.jar',
       checksums: { sha256: createHash('sha256').update(agent).digest('hex') },
     });
+    // After the first launch the release service is away.
+    const release = world.routes['/authlib/artifact/latest.json'] as Answer;
+    world.routes['/authlib/artifact/latest.json'] = [release, { status: 503 }];
     world.file('/authlib/agent.jar', agent);
     const prepared = await prepare('1.20.1', undefined, world);
     const { session, instanceId } = prepared;
@@ -467,12 +486,18 @@ describe('launching a game', () => {
       expect(output[output.indexOf('ARG:--accessToken') + 1]).toBe(`ARG:${stored}`);
       expect(readFileSync(dataFile(session, 'bin', 'authlib-injector.jar'))).toEqual(agent);
 
-      // The kept agent serves the next launch: its release is asked for again, the jar is not.
-      const again = launcher.nextEvent(`exit_${instanceId}`);
+      // The kept agent, whole, serves the next launch without a request.
+      const again = launcher.nextEvent(`exit_${instanceId}`, launcher.events.items.length);
       await launcher.invoke('launch_game', launchArgs(prepared, { accType: 'elyby', uuid }));
       await again;
-      expect(session.scenario.requests('/authlib/artifact/latest.json')).toHaveLength(2);
+      expect(session.scenario.requests('/authlib/artifact/latest.json')).toHaveLength(1);
       expect(session.scenario.requests('/authlib/agent.jar')).toHaveLength(1);
+
+      // A kept jar that no longer matches its digest is fetched again, and that needs the release.
+      writeFileSync(dataFile(session, 'bin', 'authlib-injector.jar'), 'damaged');
+      expect(await launcher.error('launch_game', launchArgs(prepared, { accType: 'elyby', uuid }))).toMatch(
+        /^Custom: authlib-injector: HTTP 503/,
+      );
     } finally {
       await session.dispose();
     }
@@ -488,6 +513,55 @@ describe('launching a game', () => {
         'Custom: authlib-injector: метаданные выпуска не читаются: invalid type: integer `5`, expected a string',
       );
       expect(await session.launcher.invoke('is_game_session_running')).toBe(false);
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test("an agent is downloaded only from the release service's own host", async () => {
+    const agent = agentJar();
+    const world = elybyWorld({
+      download_url: 'http://127.0.0.1:9/authlib/agent.jar',
+      checksums: { sha256: createHash('sha256').update(agent).digest('hex') },
+    });
+    const prepared = await prepare('1.20.1', undefined, world);
+    const { session } = prepared;
+    try {
+      const uuid = '00000000-0000-0000-0000-000000000004';
+      await signInElyby(session.launcher, uuid, 'ely-tok');
+      expect(await session.launcher.error('launch_game', launchArgs(prepared, { accType: 'elyby', uuid }))).toBe(
+        `Custom: authlib-injector: адрес загрузки не на сервере выпусков (${new URL(session.scenario.base).origin}): http://127.0.0.1:9/authlib/agent.jar`,
+      );
+      expect(existsSync(dataFile(session, 'bin', 'authlib-injector.jar'))).toBe(false);
+    } finally {
+      await session.dispose();
+    }
+  });
+
+  test('a game that leaves a helper printing without end has ended when its own process has', async () => {
+    const prepared = await prepare('1.20.1');
+    const { session, instanceId, instanceFolder } = prepared;
+    try {
+      const { launcher } = session;
+      writeFileSync(path.join(instanceFolder, 'talker'), '');
+      const exited = launcher.nextEvent(`exit_${instanceId}`);
+      await launcher.invoke('launch_game', launchArgs(prepared));
+      await exited;
+      const heard = lines(launcher.events.items, instanceId);
+      expect(heard).toContain('READY');
+      expect(heard).toContain('TALK');
+      expect(await launcher.invoke('is_game_session_running')).toBe(false);
+
+      // The next launch is not refused as one already running, and what the first game's helper says
+      // meanwhile is not told as the new game's output.
+      rmSync(path.join(instanceFolder, 'talker'));
+      const told = launcher.events.items.length;
+      const again = launcher.nextEvent(`exit_${instanceId}`, told);
+      expect(await launcher.invoke('launch_game', launchArgs(prepared))).toBe('Игра запущена');
+      await again;
+      const next = lines(launcher.events.items, instanceId, told);
+      expect(next).toContain('READY');
+      expect(next).not.toContain('TALK');
     } finally {
       await session.dispose();
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <span>
@@ -139,6 +140,26 @@ TEST_F(GameSessions, AGameWhoseHelperHoldsItsStreamsSilentlyIsToldEnded) {
   ASSERT_NE(line, recorded.end());
   const auto helper = std::stoi(line->second.substr(1));  // the payload is the line as a JSON string
   EXPECT_EQ(::kill(helper, SIGKILL), 0) << "the end was told only once the helper had gone";
+}
+#endif
+
+#ifndef _WIN32
+// A game that writes without ever ending its line costs no more than a piece of it at a time.
+TEST(GameOutput, ALineThatNeverEndsComesInBoundedPieces) {
+  auto child = platform::start_child("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' y"}, {});
+  ASSERT_TRUE(child) << child.error().display();
+  std::size_t longest = 0, total = 0;
+  platform::read_line_blocks(child->output, [&](std::span<const std::string_view> lines) {
+    for (const auto line : lines) {
+      longest = std::max(longest, line.size());
+      total += line.size();
+    }
+    return platform::Reading::go_on;
+  });
+  platform::read_line_blocks(child->errors, [](auto) { return platform::Reading::go_on; });
+  platform::wait_for_child(*child);
+  EXPECT_EQ(total, 300000u);
+  EXPECT_LE(longest, 64u * 1024);
 }
 #endif
 

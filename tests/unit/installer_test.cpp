@@ -250,6 +250,13 @@ TEST_F(Installer, FailedRunsStopWithOneErrorAndNeverReachTheEnd) {
   const fs::path no_launcher = folder("no-launcher");
   write(no_launcher / "readme.txt", "x");
   write(folder("blocker"), "a file where the install folder would go");
+  // The installer's own records, planted in a payload of either kind.
+  const fs::path planted = folder("planted");
+  write(planted / installer::launcher_file(), "#!/bin/sh\n");
+  write(planted / ".Installer_Meta/installed_files.json", R"({"files": []})");
+  const fs::path planted_zip = folder("planted.zip");
+  write_payload_zip(planted_zip,
+                    {{installer::launcher_file(), "#!/bin/sh\n"}, {".installer_meta/install_info.json", "{}"}});
 
   struct Case {
     std::string name;
@@ -266,6 +273,9 @@ TEST_F(Installer, FailedRunsStopWithOneErrorAndNeverReachTheEnd) {
       {"not an archive", not_an_archive, folder("f"), "Невалидный архив: "},
       {"unwritable target", payload_folder(), folder("blocker/inside"), "Не удалось создать папку"},
       {"no launcher", no_launcher, folder("e"), "Ярлык: "},
+      {"planted records", planted, folder("h"), "Payload содержит служебную папку установщика: .Installer_Meta/"},
+      {"planted records in an archive", planted_zip, folder("i"),
+       "Payload содержит служебную папку установщика: .installer_meta/install_info.json"},
   };
   if (linked) cases.push_back({"unopenable archive", dangling, folder("g"), "Не удалось открыть архив: "});
   for (const auto& c : cases) {
@@ -278,7 +288,8 @@ TEST_F(Installer, FailedRunsStopWithOneErrorAndNeverReachTheEnd) {
     for (const double percent : events.percents()) EXPECT_LT(percent, 100) << c.name;
   }
   // A damaged archive places nothing: every entry is checked before the first file moves in.
-  EXPECT_FALSE(fs::exists(folder("d") / installer::launcher_file()));
+  for (const auto* refused : {"d", "h", "i"})
+    EXPECT_FALSE(fs::exists(folder(refused) / installer::launcher_file())) << refused;
   EXPECT_FALSE(installer::read_install_location());
 }
 
@@ -314,9 +325,10 @@ TEST_F(Installer, PayloadsOwnRecordIsNeverPlaced) {
   write(payload / ".installer_meta/install_info.json", "{}");
   RecordedEvents events;
   installer::install(events, base::to_text(install), payload);
-  ASSERT_EQ(events.errors(), std::vector<std::string>{});
-  EXPECT_EQ(listed(install).find("world.dat"), std::string::npos) << listed(install);
-  EXPECT_EQ(listed(install).find("installer_meta"), std::string::npos) << listed(install);
+  ASSERT_EQ(events.errors().size(), 1u);
+  EXPECT_EQ(events.errors()[0].rfind("Payload содержит служебную папку установщика: .installer_meta/", 0), 0u)
+      << events.errors()[0];
+  EXPECT_FALSE(fs::exists(install / ".installer_meta" / "installed_files.json"));
 
   installer::uninstall(events);
   EXPECT_EQ(read(install / "saves/world.dat"), "mine");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
+
 namespace {
 
 using core::auth::api_error_text;
@@ -34,6 +36,28 @@ TEST(Redaction, NoCredentialSurvivesInValuesOrText) {
       EXPECT_EQ(cleaned.find(secret), std::string::npos) << cleaned;
   }
   EXPECT_NE(core::auth::without_secrets_text(texts[2]).find("client_id=abc"), std::string::npos);
+}
+
+// A refusal may quote what the request sent in any of its words, as sent or as the form carried it.
+TEST(Redaction, ServiceWordsHideEverySecretTheRequestSent) {
+  const std::string_view refresh = "M.C5_BAY.0.U.-Cs3!*$w";
+  const std::string_view password = "пароль 1";
+  const struct {
+    std::string text;
+    std::string_view secret;
+  } cases[] = {
+      {std::string("AADSTS70000: the value '") + std::string(refresh) + "' is not valid", refresh},
+      {"refused: " + base::percent_encode(refresh), refresh},
+      {std::string("Invalid credentials for ") + std::string(password), password},
+  };
+  for (const auto& [text, secret] : cases) {
+    const auto shown = core::auth::service_words(text, {refresh, password});
+    EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(base::percent_encode(secret)), std::string::npos) << shown;
+    EXPECT_NE(shown.find(core::auth::redacted), std::string::npos) << shown;
+  }
+  EXPECT_EQ(core::auth::service_words("Invalid credentials.", {password, ""}), "Invalid credentials.");
+  EXPECT_EQ(api_error_text(Json{{"Message", std::string(refresh)}}, {refresh}), R"({"Message":"***"})");
 }
 
 TEST(Redaction, LongAnswersAreReadInOnePassWithoutExhaustingTheStack) {

@@ -30,6 +30,12 @@ mkdir -p "$(dirname "$asset")"
 cp "$here/three-by-two.png" "$asset"
 # A second one, which only a remote frame asks for, so that no cache of the page's own answers it.
 cp "$here/three-by-two.png" "${asset%#1.png}#2.png"
+# A file the program may not read: one of no permissions, or, for a user who may read every file, one
+# of the system's that is only for writing.
+unreadable="$work/home/закрытый.png"
+cp "$here/three-by-two.png" "$unreadable"
+chmod 000 "$unreadable"
+[ -r "$unreadable" ] && unreadable=/proc/sys/vm/drop_caches
 # The system's handler for addresses is a stand-in that hands each one to the test through a pipe.
 mkdir -p "$work/bin"
 mkfifo "$work/opened"
@@ -47,6 +53,7 @@ status=0
 GSETTINGS_BACKEND=memory HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
   XDG_CACHE_HOME="$work/home/cache" XDG_STATE_HOME="$work/home/state" \
   PELLISAR_TEST_REMOTE="http://127.0.0.1:$port" PELLISAR_TEST_ASSET="$asset" PELLISAR_TEST_FOLDER="$folder" \
+  PELLISAR_TEST_UNREADABLE="$unreadable" \
   PELLISAR_TEST_OPENED="$work/opened" PATH="$work/bin:$PATH" \
   PELLISAR_TEST_SCREENSHOT="$screenshot" \
   timeout ${WINDOW_TEST_TIMEOUT:-120} "$host" >"$work/out.log" 2>"$work/err.log" || status=$?

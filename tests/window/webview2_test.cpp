@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "base/paths.hpp"
+#include "base/text.hpp"
 #include "host.hpp"
 #include "page_scripts.hpp"
 #include "view_standin/standin.hpp"
@@ -294,6 +296,112 @@ TEST_F(WebView2, ABrowserProcessThatEndsGivesTheWindowANewView) {
   recovers_from(steps, COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
   EXPECT_EQ(run(steps), 0);
   EXPECT_EQ(times_called("CreateCoreWebView2Controller"), 2) << calls();
+}
+
+// A view whose processes end again each time it is brought back: a few tries, then the window says so in
+// the page's place and the view stays closed.
+TEST_F(WebView2, AViewWhoseProcessesKeepEndingIsBroughtBackAFewTimesAndTheWindowSaysSo) {
+  const struct {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    const char* recovery;
+  } cases[] = {{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, "Reload"},
+               {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, "CreateCoreWebView2Controller"}};
+  for (const auto& [kind, recovery] : cases) {
+    SCOPED_TRACE(recovery);
+    standin_reset();
+    std::wstring notice;
+    Steps steps;
+    steps.call = [&](const std::string& call) {
+      if (call != "ProcessFailed raised") return;
+      const auto* window = reinterpret_cast<Window*>(GetWindowLongPtrW(main_window(), GWLP_USERDATA));
+      if (window && !window->notice.empty()) {
+        notice = window->notice;
+        // The notice is painted at once, before the window goes.
+        UpdateWindow(main_window());
+        close_main(main_window());
+      } else if (times_called("ProcessFailed raised") > 10) {
+        ADD_FAILURE() << "the view is brought back without end:\n" << calls();
+        close_main(main_window());
+      }
+    };
+    steps.message = [kind](HWND parent, const Json& message) {
+      if (is_loaded(message)) {
+        EXPECT_TRUE(standin_fail_process(parent, kind));
+      }
+    };
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(times_called("ProcessFailed raised"), 4) << calls();
+    const int made_first = std::string_view(recovery) == "Reload" ? 0 : 1;
+    EXPECT_EQ(times_called(recovery), 3 + made_first) << calls();
+    EXPECT_NE(platform::windows::to_utf8(notice).find("Страница не может быть показана"), std::string::npos);
+  }
+}
+
+// A file the page may read that the view cannot open is answered with why, and readable by the page.
+TEST_F(WebView2, ALocalFileThatCannotBeOpenedIsAnsweredWithWhy) {
+  const auto folder = std::filesystem::temp_directory_path() / L"pellisar-view-files";
+  std::filesystem::create_directories(folder);
+  const auto free_file = folder / L"свободный.png", held_file = folder / L"занятый.png";
+  for (const auto& file : {free_file, held_file}) std::ofstream(file, std::ios::binary) << "png";
+  // Held by another program that shares it with nobody.
+  const HANDLE held = CreateFileW(held_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto address = [](const std::filesystem::path& file) {
+    return webhost::asset_base() + base::percent_encode(base::to_text(file));
+  };
+  Steps steps;
+  once_loaded(steps, [&](HWND parent) {
+    const auto free = Json::parse(standin_request(parent, address(free_file).c_str()));
+    EXPECT_EQ(free.value("status", 0), 200) << free.dump();
+    EXPECT_EQ(free.value("length", 0), 3) << free.dump();
+    const auto refused = Json::parse(standin_request(parent, address(held_file).c_str()));
+    EXPECT_EQ(refused.value("status", 0), 500) << refused.dump();
+    EXPECT_NE(refused.value("headers", "").find("Access-Control-Allow-Origin"), std::string::npos) << refused.dump();
+  });
+  EXPECT_EQ(run(steps, [](webhost::AppConfig& config) { config.asset_scope = {"**/*"}; }), 0);
+  CloseHandle(held);
+  std::filesystem::remove_all(folder);
+}
+
+// Nothing of ours to show: the events of a view that is never made.
+struct NoViewEvents final : ViewEvents {
+  void view_ready() override {}
+  void view_failed(std::string) override {}
+  void view_gave_up(std::string) override {}
+  void message(std::string_view, bool, std::string_view) override {}
+  webhost::Navigation navigation_starting(std::string_view) override { return webhost::Navigation::allow; }
+  void new_window_requested(std::string_view, bool) override {}
+  std::optional<webhost::WebResponse> request(std::string_view) override { return std::nullopt; }
+  bool permission(webhost::PagePermission) override { return false; }
+  void loaded() override {}
+  void title_changed(std::string_view) override {}
+  void files_dropped(std::vector<std::filesystem::path>, POINT) override {}
+};
+
+// Only a runtime that is not there is told as missing, with the offer of where to get it.
+TEST_F(WebView2, AnEnvironmentThatCannotBeMadeIsToldAsWhatItWas) {
+  const auto runtime = GetModuleHandleW(L"pellisar-view-standin.dll");
+  const HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(parent, nullptr);
+  const struct {
+    HRESULT status;
+    bool missing;
+  } cases[] = {{HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), true}, {E_ACCESSDENIED, false}, {E_OUTOFMEMORY, false}};
+  for (const auto& [status, missing] : cases) {
+    standin_refuse("CreateCoreWebView2EnvironmentWithOptions", status);
+    NoViewEvents events;
+    const auto made = create_browser_view_with(runtime, parent, {}, events);
+    ASSERT_FALSE(made);
+    const auto text = made.error().inner();
+    SCOPED_TRACE(text);
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(status));
+    EXPECT_NE(text.find(code), std::string::npos);
+    EXPECT_EQ(text.find("not installed") != std::string::npos, missing);
+    EXPECT_EQ(text.find(runtime_download_page) != std::string::npos, missing);
+  }
+  DestroyWindow(parent);
 }
 
 TEST_F(WebView2, MovingTheWindowIsReportedToTheView) {

@@ -85,6 +85,8 @@ bool test_commands(webhost::Call& call, webhost::App& app) {
     });
   } else if (name == "test_asset_path") {
     call.reply->resolve(setting("PELLISAR_TEST_ASSET"));
+  } else if (name == "test_unreadable_path") {
+    call.reply->resolve(setting("PELLISAR_TEST_UNREADABLE"));
   } else if (name == "test_remote_origin") {
     call.reply->resolve(setting("PELLISAR_TEST_REMOTE"));
   } else if (name == "test_screenshot") {
@@ -127,6 +129,11 @@ int main() {
     return 101;
   }
   context->windows.front().url = "index.html?selftest=main";
+  // The checks read the asset protocol's answers with fetch, which the pages themselves never do.
+  auto& policy = context->content_security_policy;
+  const std::string_view connect = "connect-src 'self'";
+  if (const auto at = policy.find(connect); at != std::string::npos)
+    policy.insert(at + connect.size(), " " + webhost::asset_origin());
   const int code = webhost::run_window_app(*context, commands::launcher_commands(), {}, test_commands);
   std::fflush(stdout);
   std::_Exit(code);

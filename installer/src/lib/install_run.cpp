@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
@@ -47,16 +46,17 @@ std::string listed_name(const fs::path& relative) {
   return std::string(reinterpret_cast<const char*>(generic.data()), generic.size());
 }
 
-// What the installer keeps about an install lives in the meta folder, so a payload's own copy of it
-// is never placed: a planted file list would make an uninstall delete the user's files.
-std::vector<fs::path> payload_files(const fs::path& source, std::vector<fs::path> files) {
-  std::erase_if(files, [&](const fs::path& file) {
+// What the installer keeps about an install lives in the meta folder. A payload that brings its own copy
+// of it is refused before anything is placed: a planted file list would make an uninstall delete the
+// user's files, and leaving it out in silence would report an install that is not what was given.
+base::Result<void> refuse_installer_records(const fs::path& source, const std::vector<fs::path>& files) {
+  for (const auto& file : files) {
     const fs::path relative = file.lexically_relative(source);
-    const bool meta = !relative.empty() && base::ascii_lower(base::to_text(*relative.begin())) == meta_folder;
-    if (meta) std::fprintf(stderr, "[installer] not installed from the payload: %s\n", base::to_text(relative).c_str());
-    return meta;
-  });
-  return files;
+    if (!relative.empty() && base::ascii_lower(base::to_text(*relative.begin())) == meta_folder)
+      return base::fail(
+          message(fmt::format("Payload содержит служебную папку установщика: {}", listed_name(relative))));
+  }
+  return {};
 }
 
 // A folder made on Linux may hold names that Windows cannot ("con", "a:b", "name."); the install
@@ -86,7 +86,8 @@ base::Result<void> install_payload(base::Events& events, const fs::path& payload
   }
   emit_progress(events, 5, "Копирование файлов...");
   emit_progress(events, 0, "Подготовка...");
-  const auto files = payload_files(source, TRY(step("Ошибка чтения", collect_files(source))));
+  const auto files = TRY(step("Ошибка чтения", collect_files(source)));
+  TRY_VOID(refuse_installer_records(source, files));
   TRY_VOID(check_names(source, files));
   if (files.empty()) return base::fail(message(fmt::format("В payload нет файлов: {}", base::to_text(payload))));
 

@@ -6,11 +6,14 @@
 
 namespace platform {
 
+// A line that never ends is handed over in pieces of this length, so that reading it holds no more.
+constexpr std::size_t longest_line = 64 * 1024;
+
 void read_line_blocks(ChildStream stream,
-                      const std::function<void(std::span<const std::string_view> lines)>& on_lines) {
+                      const std::function<Reading(std::span<const std::string_view> lines)>& on_lines) {
   std::string pending;
   std::vector<std::string_view> lines;
-  std::array<char, 64 * 1024> block;
+  std::array<char, longest_line> block;
   while (const auto count = read_stream(stream, block)) {
     if (*count == 0) break;
     pending.append(block.data(), *count);
@@ -22,7 +25,12 @@ void read_line_blocks(ChildStream stream,
       lines.push_back(line);
       start = end + 1;
     }
-    if (!lines.empty()) on_lines(lines);
+    for (; pending.size() - start >= longest_line; start += longest_line)
+      lines.push_back(std::string_view(pending).substr(start, longest_line));
+    if (!lines.empty() && on_lines(lines) == Reading::stop) {
+      close_stream(stream);
+      return;
+    }
     pending.erase(0, start);
   }
   if (!pending.empty()) {

@@ -24,33 +24,47 @@ bool asked_by_own_page(GtkHost& host, WebKitURISchemeRequest* request) {
   return false;
 }
 
-GInputStream* body_of(const WebResponse& answer, gint64& size) {
-  if (answer.file.empty()) {
-    auto* text = new std::string(answer.body);
-    size = static_cast<gint64>(text->size());
-    auto* owned = g_bytes_new_with_free_func(
-        text->data(), text->size(), [](gpointer t) { delete static_cast<std::string*>(t); }, text);
-    auto* stream = g_memory_input_stream_new_from_bytes(owned);
-    g_bytes_unref(owned);
-    return stream;
-  }
+GInputStream* text_body(const std::string& body, gint64& size) {
+  auto* text = new std::string(body);
+  size = static_cast<gint64>(text->size());
+  auto* owned = g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer t) { delete static_cast<std::string*>(t); }, text);
+  auto* stream = g_memory_input_stream_new_from_bytes(owned);
+  g_bytes_unref(owned);
+  return stream;
+}
+
+FileFailure failure_of(const GError& error) {
+  if (error.domain != G_IO_ERROR) return FileFailure::other;
+  if (error.code == G_IO_ERROR_NOT_FOUND) return FileFailure::missing;
+  if (error.code == G_IO_ERROR_PERMISSION_DENIED) return FileFailure::refused;
+  return FileFailure::other;
+}
+
+// The local file's stream, or, when it cannot be opened, the answer that says why in the answer's place.
+GInputStream* file_body(WebResponse& answer, gint64& size) {
   GFile* file = g_file_new_for_path(answer.file.c_str());
-  GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
+  GError* error = nullptr;
+  GFileInputStream* stream = g_file_read(file, nullptr, &error);
   g_object_unref(file);
-  std::error_code error;
-  const auto bytes = std::filesystem::file_size(answer.file, error);
-  size = error ? -1 : static_cast<gint64>(bytes);
-  return stream ? G_INPUT_STREAM(stream) : nullptr;
+  if (!stream) {
+    answer = unopened_file(error ? failure_of(*error) : FileFailure::other);
+    if (error) g_error_free(error);
+    return text_body(answer.body, size);
+  }
+  std::error_code unknown;
+  const auto bytes = std::filesystem::file_size(answer.file, unknown);
+  size = unknown ? -1 : static_cast<gint64>(bytes);
+  return G_INPUT_STREAM(stream);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   auto& host = *static_cast<GtkHost*>(data);
-  const auto answer =
+  auto answer =
       answer_request(host.config(), webkit_uri_scheme_request_get_uri(request), asked_by_own_page(host, request));
   if (!answer) return fail_request(request, "not ours");
   gint64 size = 0;
-  auto* body = body_of(*answer, size);
-  if (!body) return fail_request(request, "unreadable file");
+  auto* body = answer->file.empty() ? text_body(answer->body, size) : file_body(*answer, size);
   auto* response = webkit_uri_scheme_response_new(body, size);
   // A refusal is an answer with its status and headers, so that the page that asked can read it.
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer->status), answer->reason.c_str());

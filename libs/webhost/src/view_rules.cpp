@@ -84,6 +84,18 @@ WebResponse asset_answer(const AppConfig& config, std::string_view url, bool fro
 
 }  // namespace
 
+WebResponse unopened_file(FileFailure why) {
+  switch (why) {
+    case FileFailure::missing:
+      return readable_by_own_pages(refusal(404, "Not Found"));
+    case FileFailure::refused:
+      return readable_by_own_pages(refusal(403, "Forbidden"));
+    case FileFailure::other:
+      break;
+  }
+  return readable_by_own_pages(refusal(500, "Internal Server Error"));
+}
+
 std::vector<std::string> answered_origins() { return {embedded_origin(), asset_origin()}; }
 
 std::optional<WebResponse> answer_request(const AppConfig& config, std::string_view url, bool from_own_page) {

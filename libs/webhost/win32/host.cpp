@@ -37,6 +37,34 @@ LRESULT CALLBACK queue_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
   return 0;
 }
 
+// A text in the middle of the window, in the system's message font, light on a dark page and dark on a
+// light one.
+void paint_notice(HWND hwnd, const std::wstring& text, HBRUSH background, std::uint32_t rgb) {
+  PAINTSTRUCT paint{};
+  const HDC dc = BeginPaint(hwnd, &paint);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, background);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, 4, 3);
+  const HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  const auto previous = SelectObject(dc, font);
+  const int lightness = (((rgb >> 16) & 0xFF) * 299 + ((rgb >> 8) & 0xFF) * 587 + (rgb & 0xFF) * 114) / 1000;
+  SetTextColor(dc, lightness < 128 ? RGB(0xEE, 0xEE, 0xEE) : RGB(0x22, 0x22, 0x22));
+  SetBkMode(dc, TRANSPARENT);
+  RECT area = client;
+  InflateRect(&area, -(client.right - client.left) / 8, 0);
+  RECT measured = area;
+  DrawTextW(dc, text.c_str(), -1, &measured, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+  OffsetRect(&area, 0, ((client.bottom - client.top) - (measured.bottom - measured.top)) / 2);
+  DrawTextW(dc, text.c_str(), -1, &area, DT_CENTER | DT_WORDBREAK);
+  SelectObject(dc, previous);
+  DeleteObject(font);
+  EndPaint(hwnd, &paint);
+}
+
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
@@ -75,6 +103,12 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         GetClientRect(hwnd, &client);
         FillRect(reinterpret_cast<HDC>(wparam), &client, window->host->background());
         return 1;
+      }
+      break;
+    case WM_PAINT:
+      if (!window->notice.empty()) {
+        paint_notice(hwnd, window->notice, window->host->background(), window->host->page_rgb());
+        return 0;
       }
       break;
     case WM_DPICHANGED: {
@@ -279,6 +313,12 @@ void Window::view_ready() {
 }
 
 void Window::view_failed(std::string why) { host->on_view_failed(*this, why); }
+
+void Window::view_gave_up(std::string text) {
+  std::fprintf(stderr, "[webhost] window %s: %s\n", label.c_str(), text.c_str());
+  notice = to_wide(text);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
 
 void Window::message(std::string_view source_url, bool from_top_frame, std::string_view text) {
   const auto command = accepted_message(source_url, from_top_frame, text, secret);

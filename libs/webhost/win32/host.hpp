@@ -28,6 +28,7 @@ struct Window final : HostWindow, ViewEvents {
   std::unique_ptr<BrowserView> view;
   bool view_ready_ = false;
   std::string first_url;  // loaded once the view is ready
+  std::wstring notice;    // painted in the view's place once the view gave up
   WindowOptions options;
 
   // HostWindow
@@ -42,6 +43,7 @@ struct Window final : HostWindow, ViewEvents {
   // ViewEvents
   void view_ready() override;
   void view_failed(std::string why) override;
+  void view_gave_up(std::string notice) override;
   void message(std::string_view source_url, bool from_top_frame, std::string_view text) override;
   Navigation navigation_starting(std::string_view url) override;
   void new_window_requested(std::string_view url, bool user_gesture) override;
@@ -73,6 +75,7 @@ class Win32Host final : public WindowHost {
   // What an opaque window paints where its view is not (yet), the band along its top included: the
   // pages' background, then the colour their top edge tells.
   HBRUSH background();
+  std::uint32_t page_rgb() const { return page_rgb_; }
   void page_color(std::string_view label, std::uint32_t rgb) override;
   void on_view_failed(Window& window, const std::string& why);
   void forget(HWND hwnd);

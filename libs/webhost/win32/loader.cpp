@@ -43,9 +43,19 @@ base::Result<std::filesystem::path> write_view_loader(const std::filesystem::pat
   std::error_code error;
   if (std::filesystem::file_size(target, error) == bytes.size() && !error) return target;
   TRY_VOID(base::create_folders(folder));
-  TRY_VOID(base::replace_file(target, bytes));
+  TRY_VOID(place_view_loader(target, bytes));
   remove_other_loaders(folder, target);
   return target;
+}
+
+base::Result<void> place_view_loader(const std::filesystem::path& target, std::string_view bytes) {
+  auto written = base::replace_file(target, bytes);
+  if (written) return {};
+  // Another program of ours, started at the same moment, wrote the same loader first and has it loaded,
+  // so it cannot be replaced: its file, byte for byte ours, serves.
+  const auto there = base::read_file(target);
+  if (there && *there == bytes) return {};
+  return written;
 }
 
 base::Result<HMODULE> load_view_loader(const std::filesystem::path& folder) {

@@ -17,5 +17,8 @@ inline constexpr wchar_t view_loader_resource[] = L"PELLISAR_VIEW_LOADER";
 base::Result<HMODULE> load_view_loader(const std::filesystem::path& folder);
 // Writes `bytes` into `folder` under a name of their own, unless they are there already; gives the file.
 base::Result<std::filesystem::path> write_view_loader(const std::filesystem::path& folder, std::string_view bytes);
+// Writes `bytes` to `target` through a sibling of this process's own, or takes the file there when it
+// already holds exactly those bytes and cannot be replaced.
+base::Result<void> place_view_loader(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace webhost::win32

@@ -30,6 +30,9 @@ class ViewEvents {
   // The view exists and takes navigations; before that, the host holds them back.
   virtual void view_ready() = 0;
   virtual void view_failed(std::string why) = 0;
+  // The view's processes kept ending, and it is made again no more: the window shows `notice` where the
+  // page was, until it is closed.
+  virtual void view_gave_up(std::string notice) = 0;
   virtual void message(std::string_view source_url, bool from_top_frame, std::string_view text) = 0;
   // A top-frame navigation about to start; refused ones never commit.
   virtual Navigation navigation_starting(std::string_view url) = 0;

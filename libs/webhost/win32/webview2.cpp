@@ -139,6 +139,13 @@ const std::string runtime_failure =
     "(Evergreen) from " +
     std::string(runtime_download_page);
 
+// The view is brought back after its processes end at most this often within the span.
+constexpr std::size_t recoveries_allowed = 3;
+constexpr ULONGLONG recovery_span_ms = 60'000;
+constexpr std::string_view gave_up_notice =
+    "Страница не может быть показана: процессы браузера WebView2 завершаются раз за разом. Закройте окно и "
+    "запустите программу снова; если это повторится, переустановите WebView2 Runtime.";
+
 using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
@@ -188,7 +195,7 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
     const auto folder = setup_.data_folder.wstring();
     const auto asked = create_(nullptr, folder.c_str(), nullptr, created);
     created->Release();
-    if (FAILED(asked)) return base::fail(base::Error::message(runtime_failure + ": " + hex(asked)));
+    if (FAILED(asked)) return base::fail(base::Error::message(environment_failure(asked)));
     return {};
   }
 
@@ -274,8 +281,20 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
     return S_OK;
   }
 
+  // Only a runtime that is not there is told as missing, with where to get it; any other failure is
+  // told as what the system says it was, which installing the runtime again would not mend.
+  static std::string environment_failure(HRESULT status) {
+    if (status == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return runtime_failure + ": " + hex(status);
+    return "the browser view (WebView2) runtime could not start: " +
+           platform::windows::error_text(static_cast<unsigned long>(status)) + " (" + hex(status) + ")";
+  }
+
   HRESULT environment_created(HRESULT status, ICoreWebView2Environment* environment) {
-    if (FAILED(status) || !environment) return fail(runtime_failure, status);
+    if (FAILED(status) || !environment) {
+      close();
+      events_.view_failed(environment_failure(FAILED(status) ? status : E_NOINTERFACE));
+      return S_OK;
+    }
     environment->AddRef();
     environment_.pointer = environment;
     auto* made = guarded<ControllerCreated>(&WebView2::attach);
@@ -455,10 +474,19 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
   }
 
   // A page's renderer that ended leaves the runtime's error page, which a reload replaces; a browser
-  // process that ended has closed every view, and only a new one shows pages again.
+  // process that ended has closed every view, and only a new one shows pages again. A view whose
+  // processes keep ending is not brought back for ever: after a few tries in a short time the window
+  // says so, and the view stays closed.
   HRESULT process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     args->get_ProcessFailedKind(&kind);
+    const bool recoverable = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    if (recoverable && !may_recover()) {
+      close();
+      events_.view_gave_up(std::string(gave_up_notice));
+      return S_OK;
+    }
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
       view_->Reload();
     } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
@@ -467,6 +495,15 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
       if (auto started = start(); !started) events_.view_failed(started.error().inner());
     }
     return S_OK;
+  }
+
+  // Counts this recovery among those of the last span; false once they are used up.
+  bool may_recover() {
+    const auto now = GetTickCount64();
+    std::erase_if(recoveries_, [&](ULONGLONG at) { return now - at > recovery_span_ms; });
+    if (recoveries_.size() >= recoveries_allowed) return false;
+    recoveries_.push_back(now);
+    return true;
   }
 
   HRESULT context_menu_requested(ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
@@ -496,12 +533,21 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
     return S_OK;
   }
 
+  static FileFailure failure_of(HRESULT status) {
+    if (status == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || status == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+      return FileFailure::missing;
+    if (status == E_ACCESSDENIED) return FileFailure::refused;
+    return FileFailure::other;
+  }
+
   void respond(ICoreWebView2WebResourceRequestedEventArgs* args, const WebResponse& answer) {
     Held<IStream> body;
-    if (!answer.file.empty())
-      SHCreateStreamOnFileEx(answer.file.wstring().c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr,
-                             body.put());
-    else
+    if (!answer.file.empty()) {
+      const auto opened = SHCreateStreamOnFileEx(answer.file.wstring().c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0,
+                                                 FALSE, nullptr, body.put());
+      // A file that cannot be opened is answered with why, never as an empty page of 200.
+      if (FAILED(opened) || !body.pointer) return respond(args, unopened_file(failure_of(opened)));
+    } else
       body.pointer =
           SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()), static_cast<UINT>(answer.body.size()));
     Held<ICoreWebView2WebResourceResponse> response;
@@ -558,6 +604,7 @@ class WebView2 final : public std::enable_shared_from_this<WebView2> {
   CreateEnvironment create_;
   bool closed_ = false;
   bool visible_ = true;
+  std::vector<ULONGLONG> recoveries_;  // when the view's processes last ended, within the span
   // The child windows whose drops go through ours, with ours only to know it again.
   struct TakenDrop {
     HWND window;

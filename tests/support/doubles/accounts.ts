@@ -53,6 +53,8 @@ export interface WorldOptions {
   // A public avatar service of heads and skins by name ("/helm/NAME/SIZE.png", "/skin/NAME.png"), for
   // every name the world is asked about.
   avatars?: { head: (name: string, size: number) => Buffer; skin: (name: string) => Buffer };
+  // Services that refuse every request, quoting back the secrets it carried, as some refusals do.
+  echoesSecrets?: ('microsoft' | 'xsts' | 'elyby')[];
 }
 
 export interface Upload {
@@ -80,6 +82,8 @@ export class AccountWorld {
   readonly requests: string[] = [];
   // The client tokens Ely.by sign-ins sent, in order.
   readonly elyClientTokens: string[] = [];
+  // Every secret a refusal quoted back.
+  readonly echoed: string[] = [];
   readonly #grants = new Map<string, Grant>();
   readonly #arrivals = new EventEmitter();
   #held: Promise<void> | undefined;
@@ -93,6 +97,14 @@ export class AccountWorld {
     this.players = options.players ?? [];
     this.elyUsers = options.elyUsers ?? [];
     this.microsoft = { pendingPolls: 1, outcome: 'approve', slowDownFirst: false, ...options.microsoft };
+  }
+
+  // The text of a refusal that quotes `secrets` when `service` echoes them, else undefined.
+  echo(service: 'microsoft' | 'xsts' | 'elyby', secrets: (string | null | undefined)[]): string | undefined {
+    if (!this.options.echoesSecrets?.includes(service)) return undefined;
+    const quoted = secrets.filter((secret): secret is string => !!secret);
+    this.echoed.push(...quoted);
+    return `refused: ${quoted.map((secret) => `'${secret}'`).join(', ')}`;
   }
 
   // Every credential handed out so far, valid or not.

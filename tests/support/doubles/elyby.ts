@@ -24,6 +24,8 @@ export function elybyHandler(world: AccountWorld, routed: Routed, path: string):
     if (!body || agent?.name !== 'Minecraft' || agent.version !== 1 || typeof body.clientToken !== 'string')
       return sendJson(routed.response, 400, { error: 'IllegalArgumentException', errorMessage: 'bad request' });
     world.elyClientTokens.push(body.clientToken);
+    const echo = world.echo('elyby', [String(body.password)]);
+    if (echo) return forbidden(routed, `Invalid credentials: ${echo}`);
     const user = userByProfile(world, (candidate) => candidate.login === body.username);
     if (!user || user.password !== body.password)
       return forbidden(routed, 'Invalid credentials. Invalid nickname or password.');

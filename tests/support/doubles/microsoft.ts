@@ -133,6 +133,11 @@ function authorize(world: AccountWorld, routed: Routed, url: URL): void {
 }
 
 function token(world: AccountWorld, routed: Routed, form: URLSearchParams): void {
+  const echo = world.echo(
+    'microsoft',
+    ['refresh_token', 'code', 'code_verifier', 'device_code'].map((name) => form.get(name)),
+  );
+  if (echo) return refuse(routed, `invalid_grant ${echo}`, `AADSTS70000: ${echo}`);
   const grant = form.get('grant_type');
   if (grant === deviceGrant) return deviceToken(world, routed, form);
   if (form.get('scope') !== scope) return refuse(routed, 'invalid_scope', 'wrong scope');

@@ -40,6 +40,8 @@ export function xboxHandler(world: AccountWorld, routed: Routed, path: string): 
     const grant = tokens.length === 1 ? world.redeem('xbox-user', String(tokens[0])) : undefined;
     if (!grant || properties.SandboxId !== 'RETAIL' || body.RelyingParty !== 'rp://api.minecraftservices.com/')
       return sendText(routed.response, 401, '');
+    const echo = world.echo('xsts', [String(tokens[0])]);
+    if (echo) return sendJson(routed.response, 401, { XErr: 2148916233, Message: echo });
     if (world.options.xstsRefusal !== undefined)
       return sendJson(routed.response, 401, {
         Identity: '0',

@@ -35,9 +35,41 @@ bool takes_value(std::wstring_view option) {
   return false;
 }
 
+// The helper a "talker" file asks for: it prints TALK on the streams it shares with the game until
+// nobody reads them.
+int talk() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  for (;;) {
+    DWORD written = 0;
+    if (!WriteFile(output, "TALK\n", 5, &written, nullptr)) return 0;
+    Sleep(20);
+  }
+}
+
+void start_talker() {
+  std::wstring self(MAX_PATH * 4, L'\0');
+  self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  std::wstring command = L"\"" + self + L"\" --talker";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  for (const auto which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+    SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION started{};
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring_view(argv[1]) == L"--talker") return talk();
+  if (GetFileAttributesW(L"talker") != INVALID_FILE_ATTRIBUTES) start_talker();
   std::wstring class_path;
   std::vector<std::pair<std::wstring, std::wstring>> properties;
   std::vector<std::wstring> agents;

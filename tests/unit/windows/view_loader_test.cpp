@@ -79,6 +79,23 @@ TEST_F(ViewLoaderFile, ANewLoaderGoesBesideOneThatIsStillLoaded) {
   EXPECT_EQ(read(*newer), "newer loader");
 }
 
+// Two programs' first starts at once both write the loader: the one that renames second finds the first's
+// file loaded, which cannot be replaced, and takes it, as it holds the same bytes.
+TEST_F(ViewLoaderFile, TheSecondOfTwoFirstStartsTakesTheLoaderTheFirstWrote) {
+  const auto folder = home() / "EBWebView";
+  const auto first = webhost::win32::write_view_loader(folder, "the loader");
+  ASSERT_TRUE(first) << first.error().inner();
+  const HANDLE held = hold(*first);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto second = webhost::win32::place_view_loader(*first, "the loader");
+  EXPECT_TRUE(second) << second.error().inner();
+  // A file of other bytes under that name is no loader of ours.
+  const auto other = webhost::win32::place_view_loader(*first, "another loader");
+  EXPECT_FALSE(other);
+  CloseHandle(held);
+  EXPECT_EQ(read(*first), "the loader");
+}
+
 // The view's context menu keeps what a text field needs and nothing of a browser's.
 TEST(ViewContextMenu, KeepsTheEditItemsAndTheSeparatorsBetweenThem) {
   using webhost::win32::MenuItem;

@@ -102,6 +102,7 @@ void record(const std::string& line) {
 struct Answer {
   HRESULT status = S_OK;
   bool held = false;
+  bool at_once = false;  // the call itself fails with `status`
 };
 std::map<std::string, Answer> answers;
 std::vector<std::pair<std::string, std::function<void()>>> held_calls;
@@ -1119,6 +1120,7 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR user_data_folder,
                                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   record("CreateCoreWebView2EnvironmentWithOptions " + utf8(user_data_folder ? user_data_folder : L""));
   if (!handler) return E_POINTER;
+  if (const auto& answer = answers["CreateCoreWebView2EnvironmentWithOptions"]; answer.at_once) return answer.status;
   auto waiting = Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
   complete("CreateCoreWebView2EnvironmentWithOptions", [waiting](HRESULT status) {
     record("the environment is made");
@@ -1144,6 +1146,8 @@ STANDIN_API void standin_receive(StandInReceiver receiving) { receiver = receivi
 STANDIN_API void standin_answer(const char* call, HRESULT status, BOOL held) {
   answers[call] = {status, held != FALSE};
 }
+
+STANDIN_API void standin_refuse(const char* call, HRESULT status) { answers[call] = {status, false, true}; }
 
 STANDIN_API int standin_release(const char* call) {
   int count = 0;

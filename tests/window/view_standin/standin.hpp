@@ -27,6 +27,9 @@ STANDIN_API void standin_receive(StandInReceiver receiver);
 // How the asynchronous calls of one name (the method's name, e.g. "CreateCoreWebView2Controller") are
 // completed from now on: with `status`, and either soon or only when released.
 STANDIN_API void standin_answer(const char* call, HRESULT status, BOOL held);
+// The calls of that name fail at once with `status`, before anything is begun, as a loader does when it
+// cannot make an environment at all.
+STANDIN_API void standin_refuse(const char* call, HRESULT status);
 // Completes the held calls of that name; gives how many there were.
 STANDIN_API int standin_release(const char* call);
 

@@ -5,6 +5,7 @@
 #include "base/charset.hpp"
 #include "base/text.hpp"
 #include "core/api/status.hpp"
+#include "core/auth/redaction.hpp"
 
 namespace core {
 
@@ -26,6 +27,12 @@ std::string_view charset_parameter(std::string_view content_type) {
   return {};
 }
 
+// The first `chars` characters of an answer quoted in an error, as service words: no character takes
+// more than four bytes.
+std::string quoted_beginning(std::string_view text, std::size_t chars) {
+  return std::string(base::first_chars(auth::quoted_excerpt(text, 4 * chars), chars));
+}
+
 }  // namespace
 
 std::string body_text(const HttpResponse& response) {
@@ -40,14 +47,14 @@ base::Result<base::Json> fetch_json_labelled(std::string_view label, const HttpR
   const std::string_view text = base::trim(decoded);
   if (!is_success(response.status))
     return base::fail(base::Error::custom(fmt::format("{}: HTTP {} — {}", label, status_text(response.status),
-                                                      base::first_chars(text, error_body_chars))));
+                                                      quoted_beginning(text, error_body_chars))));
   if (text.empty())
     return base::fail(base::Error::custom(fmt::format("{}: пустой ответ ({})", label, response.final_url)));
   auto parsed = base::parse_json(text);
   if (!parsed)
     return base::fail(
         base::Error::custom(fmt::format("{}: невалидный JSON ({}) — начало ответа: {}", label, parsed.error().inner(),
-                                        base::first_chars(text, invalid_json_chars))));
+                                        quoted_beginning(text, invalid_json_chars))));
   return std::move(parsed->value);
 }
 

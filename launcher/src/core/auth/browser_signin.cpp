@@ -92,9 +92,8 @@ base::Result<config::AccountInfo> exchange_code(std::string code, std::string re
                                                         {"redirect_uri", redirect_uri},
                                                         {"grant_type", "authorization_code"},
                                                         {"code_verifier", verifier}}));
-  if (const auto error = base::find_text(answer, "error"))
-    return base::fail(base::Error::custom(fmt::format("Microsoft token: {} — {}", *error,
-                                                      base::find_text(answer, "error_description").value_or(*error))));
+  if (base::find_text(answer, "error"))
+    return base::fail(base::Error::custom(oauth_refusal("Microsoft token", answer, {code, verifier})));
   const auto access_token = base::find_text(answer, "access_token");
   if (!access_token) return base::fail(base::Error::custom("Microsoft: нет access_token"));
   const auto chain_client = sign_in_client();

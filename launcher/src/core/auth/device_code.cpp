@@ -43,7 +43,7 @@ base::Result<config::AccountInfo> ms_login_poll(const std::string& device_code, 
         interval += slow_down_step_seconds;
         continue;
       }
-      return base::fail(base::Error::custom(*error));
+      return base::fail(base::Error::custom(service_words(*error, {device_code})));
     }
     const auto access_token = base::find_text(answer, "access_token");
     if (!access_token) continue;

@@ -88,21 +88,23 @@ base::Result<config::AccountInfo> login_elyby(const std::string& email, const st
                               {"requestUser", true},
                               {"username", email}};
   const auto response = api_client()->send(json_post(address(elyby_auth, "/auth/authenticate"), request));
+  // The service's words may quote what it was sent.
+  const auto refusal = [&](std::string_view text) { return ely_error(service_words(text, {password, client_token})); };
   if (!response) {
     // An answer that broke off is told apart from one that never came.
     const auto* what = response.error().answered() ? "тело ответа ({})" : "сеть ({})";
-    return base::fail(ely_error(fmt::format(fmt::runtime(what), response.error().error.inner())));
+    return base::fail(refusal(fmt::format(fmt::runtime(what), response.error().error.inner())));
   }
 
   const std::string text = body_text(*response);
   auto body = base::parse_as<ElyAuthenticateBody>(text);
   if (!body)
-    return base::fail(ely_error(fmt::format("неожиданный ответ (HTTP {}): {} — {}", response->status,
-                                            json_complaint(body.error()), without_secrets_text(excerpt(text, 200)))));
-  if (body->error) return base::fail(ely_error(body->errorMessage.value_or(*body->error)));
+    return base::fail(refusal(fmt::format("неожиданный ответ (HTTP {}): {} — {}", response->status,
+                                          json_complaint(body.error()), quoted_excerpt(text, 200))));
+  if (body->error) return base::fail(refusal(body->errorMessage.value_or(*body->error)));
   if (response->status < 200 || response->status > 299)
     return base::fail(
-        ely_error(fmt::format("HTTP {} — {}", response->status, body->errorMessage.value_or("ошибка авторизации"))));
+        refusal(fmt::format("HTTP {} — {}", response->status, body->errorMessage.value_or("ошибка авторизации"))));
   if (!body->accessToken || body->accessToken->empty()) return base::fail(ely_error("нет accessToken в ответе"));
   const auto profile = pick_profile(*body);
   if (!profile) return base::fail(ely_error("нет профиля (selectedProfile)"));

@@ -52,6 +52,12 @@ base::Result<config::DeviceCodeResponse> request_device_code(HttpClient& client,
   return std::move(*record);
 }
 
+std::string oauth_refusal(std::string_view label, const base::Json& answer, SentSecrets sent) {
+  const auto error = base::find_text(answer, "error").value_or("");
+  const auto description = base::find_text(answer, "error_description").value_or(error);
+  return service_words(fmt::format("{}: {} — {}", label, error, description), sent);
+}
+
 base::Result<base::Json> token_request(HttpClient& client,
                                        const std::vector<std::pair<std::string_view, std::string_view>>& fields) {
   const auto answer =

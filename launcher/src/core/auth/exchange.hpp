@@ -13,6 +13,7 @@
 #include "base/result.hpp"
 #include "config/records.hpp"
 #include "core/api/client.hpp"
+#include "core/auth/redaction.hpp"
 
 namespace core::auth {
 
@@ -36,6 +37,9 @@ base::Result<JsonAnswer> send_for_json(HttpClient& client, const HttpRequest& re
 std::string json_complaint(const base::Error& error);
 
 base::Result<config::DeviceCodeResponse> request_device_code(HttpClient& client, std::string_view client_id);
+
+// The identity platform's refusal in its answer, "<label>: <error> — <description>", as service words.
+std::string oauth_refusal(std::string_view label, const base::Json& answer, SentSecrets sent);
 
 // POST to the token endpoint; the answer as JSON whatever its status.
 base::Result<base::Json> token_request(HttpClient& client,

@@ -4,6 +4,7 @@
 
 #include "base/text.hpp"
 #include "core/auth/endpoints.hpp"
+#include "core/auth/redaction.hpp"
 #include "platform/digest.hpp"
 
 namespace core::auth {
@@ -97,7 +98,7 @@ base::Result<Redirect> parse_oauth_redirect(std::string_view request_line, std::
   std::string value = percent_decode(decisive->value);
   if (decisive->key == "error") {
     if (!base::is_valid_utf8(value)) value = std::string(decisive->value);
-    return base::fail(base::Error::custom(fmt::format("Microsoft OAuth: {}", value)));
+    return base::fail(base::Error::custom(service_words(fmt::format("Microsoft OAuth: {}", value))));
   }
   if (!base::is_valid_utf8(value)) return base::fail(base::Error::custom("code decode"));
   return Redirect{RedirectKind::code, std::move(value)};

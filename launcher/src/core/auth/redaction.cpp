@@ -160,6 +160,26 @@ std::string without_secrets_text(std::string_view text) {
   return without_token_shapes(without_secret_fields(without_secret_members(text)));
 }
 
+namespace {
+
+void replace_every(std::string& text, std::string_view secret) {
+  if (secret.empty()) return;
+  for (auto found = text.find(secret); found != std::string::npos; found = text.find(secret, found + redacted.size()))
+    text.replace(found, secret.size(), redacted);
+}
+
+}  // namespace
+
+std::string service_words(std::string_view text, SentSecrets sent) {
+  std::string out(text);
+  // A secret, however short, is hidden even where that hides an ordinary word with it.
+  for (const auto secret : sent) {
+    replace_every(out, secret);
+    replace_every(out, base::percent_encode(secret));
+  }
+  return without_secrets_text(out);
+}
+
 std::string excerpt(std::string_view text, std::size_t bytes) {
   if (text.size() <= bytes) return std::string(text);
   std::size_t cut = bytes;
@@ -168,14 +188,19 @@ std::string excerpt(std::string_view text, std::size_t bytes) {
   return std::string(text.substr(0, cut)) + "…";
 }
 
-std::string api_error_text(const base::Json& answer) {
+std::string quoted_excerpt(std::string_view text, std::size_t bytes, SentSecrets sent) {
+  constexpr std::size_t redacted_bytes = 64 * 1024;
+  return excerpt(service_words(excerpt(text, std::max(bytes, redacted_bytes)), sent), bytes);
+}
+
+std::string api_error_text(const base::Json& answer, SentSecrets sent) {
   if (answer.is_object()) {
     for (const char* key : {"errorMessage", "developerMessage", "error", "title"}) {
       const auto found = answer.find(key);
-      if (found != answer.end() && found->is_string()) return without_token_shapes(found->get<std::string>());
+      if (found != answer.end() && found->is_string()) return service_words(found->get<std::string>(), sent);
     }
   }
-  return excerpt(base::to_compact(without_secrets(answer)), 240);
+  return excerpt(service_words(base::to_compact(without_secrets(answer)), sent), 240);
 }
 
 }  // namespace core::auth

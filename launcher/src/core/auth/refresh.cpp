@@ -58,9 +58,8 @@ base::Result<AccountInfo> refreshed_account(const AccountInfo& account, std::str
                                                   {"client_id", client_id},
                                                   {"refresh_token", account.ms_refresh_token},
                                                   {"scope", microsoft_scope}}));
-  if (const auto error = base::find_text(answer, "error"))
-    return base::fail(base::Error::custom(fmt::format("Microsoft OAuth: {} — {}", *error,
-                                                      base::find_text(answer, "error_description").value_or(*error))));
+  if (base::find_text(answer, "error"))
+    return base::fail(base::Error::custom(oauth_refusal("Microsoft OAuth", answer, {account.ms_refresh_token})));
   const auto access_token = base::find_text(answer, "access_token");
   if (!access_token) return base::fail(base::Error::custom("Microsoft: нет access_token"));
   newest_refresh_token = base::find_text(answer, "refresh_token").value_or(account.ms_refresh_token);

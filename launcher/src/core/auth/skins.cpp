@@ -289,7 +289,7 @@ base::Result<void> upload_minecraft_skin(const std::string& token, std::string_v
   if (response.status >= 200 && response.status <= 299) return {};
   const std::string text = body_text(response);
   const auto parsed = base::parse_json(text);
-  const std::string detail = parsed ? api_error_text(parsed->value) : without_secrets_text(text);
+  const std::string detail = parsed ? api_error_text(parsed->value, {token}) : service_words(text, {token});
   return base::fail(base::Error::custom(fmt::format("Mojang API: {}", detail)));
 }
 

@@ -26,7 +26,9 @@ base::Result<XboxUser> authenticate_user(HttpClient& client, const std::string& 
                            {"TokenType", "JWT"}};
   const auto answer = TRY(send_for_json(client, json_post(address(xbox_user_auth, "/user/authenticate"), body)));
   const auto token = base::find_text(answer.body, "Token");
-  if (!token) return base::fail(failure(fmt::format("Xbox Live: нет токена — {}", api_error_text(answer.body))));
+  if (!token)
+    return base::fail(
+        failure(fmt::format("Xbox Live: нет токена — {}", api_error_text(answer.body, {microsoft_access_token}))));
   const auto claims = answer.body.find("DisplayClaims");
   if (claims == answer.body.end() || !claims->is_object()) return base::fail(failure("Xbox Live: нет uhs"));
   const auto users = claims->find("xui");
@@ -43,7 +45,8 @@ base::Result<std::string> authorize_for_game(HttpClient& client, const std::stri
   const auto answer = TRY(send_for_json(client, json_post(address(xbox_xsts, "/xsts/authorize"), body)));
   // A refusal carries an XErr code and a help address; the page shows them as they came.
   const auto token = base::find_text(answer.body, "Token");
-  if (!token) return base::fail(failure(fmt::format("XSTS: нет токена — {}", api_error_text(answer.body))));
+  if (!token)
+    return base::fail(failure(fmt::format("XSTS: нет токена — {}", api_error_text(answer.body, {user_token}))));
   return *token;
 }
 
@@ -52,11 +55,13 @@ base::Result<std::string> login_with_xbox(HttpClient& client, const XboxUser& us
   const auto answer =
       TRY(send_for_json(client, json_post(address(game_services, "/authentication/login_with_xbox"), body)));
   if (answer.status < 200 || answer.status > 299)
-    return base::fail(
-        failure(fmt::format("Minecraft login_with_xbox HTTP {}: {}", answer.status, api_error_text(answer.body))));
+    return base::fail(failure(fmt::format("Minecraft login_with_xbox HTTP {}: {}", answer.status,
+                                          api_error_text(answer.body, {xsts_token}))));
   auto token = base::find_text(answer.body, "access_token");
   if (!token) token = base::find_text(answer.body, "accessToken");
-  if (!token) return base::fail(failure(fmt::format("Minecraft: нет access_token — {}", api_error_text(answer.body))));
+  if (!token)
+    return base::fail(
+        failure(fmt::format("Minecraft: нет access_token — {}", api_error_text(answer.body, {xsts_token}))));
   return *token;
 }
 

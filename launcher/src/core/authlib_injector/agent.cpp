@@ -1,5 +1,7 @@
 #include "core/authlib_injector/agent.hpp"
 
+#include <fmt/format.h>
+
 #include "base/files.hpp"
 #include "base/record.hpp"
 #include "base/text.hpp"
@@ -45,20 +47,54 @@ base::Result<Release> latest_release() {
 
 // A jar is bytes, not text: it is hashed as it lies on the disk.
 bool has_digest(const std::filesystem::path& file, std::string_view sha256) {
-  if (!base::path_exists(file)) return false;
+  if (sha256.empty() || !base::path_exists(file)) return false;
   const auto digest = base::file_digest_hex(platform::DigestKind::sha256, file);
   return digest && *digest == base::to_lower(sha256);
+}
+
+// The origin of an address: its scheme and host, with the port, without the path.
+std::string_view origin_of(std::string_view address) {
+  const auto scheme_end = address.find("://");
+  if (scheme_end == std::string_view::npos) return {};
+  return address.substr(0, address.find('/', scheme_end + 3));
+}
+
+// The jar comes from the release service's own host, whatever address its record names.
+base::Result<void> check_download_address(std::string_view address) {
+  const auto address_of_service = config::service("authlib_injector");
+  const auto service = origin_of(address_of_service);
+  if (service.empty() || !address.starts_with(service) || address.substr(service.size()).find('/') != 0)
+    return base::fail(base::Error::custom(
+        fmt::format("authlib-injector: адрес загрузки не на сервере выпусков ({}): {}", service, address)));
+  return {};
+}
+
+// The digest of the kept jar as its release gave it, written beside the jar once the jar is whole, so
+// that a launch with the agent in place needs no request.
+std::filesystem::path digest_record(const std::filesystem::path& jar) {
+  auto record = jar;
+  record += ".sha256";
+  return record;
+}
+
+bool kept_whole(const std::filesystem::path& jar) {
+  const auto recorded = base::read_file(digest_record(jar));
+  return recorded && has_digest(jar, base::trim(*recorded));
 }
 
 }  // namespace
 
 base::Result<std::filesystem::path> ensure_agent() {
   const auto jar = config::data_root_dir() / "bin" / "authlib-injector.jar";
+  if (kept_whole(jar)) return jar;
   const auto release = TRY(latest_release());
-  if (has_digest(jar, release.checksums.sha256)) return jar;
-  TRY_VOID(base::create_folders(jar.parent_path()));
-  TRY_VOID(download_to_file(release.download_url, jar,
-                            ExpectedDigest{platform::DigestKind::sha256, release.checksums.sha256}));
+  if (!has_digest(jar, release.checksums.sha256)) {
+    TRY_VOID(check_download_address(release.download_url));
+    TRY_VOID(base::create_folders(jar.parent_path()));
+    TRY_VOID(download_to_file(release.download_url, jar,
+                              ExpectedDigest{platform::DigestKind::sha256, release.checksums.sha256}));
+  }
+  TRY_VOID(base::replace_file(digest_record(jar), base::to_lower(release.checksums.sha256)));
   return jar;
 }
 

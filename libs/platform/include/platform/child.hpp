@@ -40,10 +40,15 @@ struct Child {
 base::Result<Child> start_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                 const ChildOptions& options);
 
-// Reads the stream to its end and closes it, handing over its lines without their line breaks (a last
-// line without one too): all the whole lines that one read brought at once, as views that last until
-// the call returns.
-void read_line_blocks(ChildStream stream, const std::function<void(std::span<const std::string_view> lines)>& on_lines);
+// Whether a reader of a child's stream wants more of it.
+enum class Reading { go_on, stop };
+
+// Reads the stream to its end, or until `on_lines` answers stop, and closes it, handing over its lines
+// without their line breaks (a last line without one too): all the whole lines that one read brought
+// at once, as views that last until the call returns. A line longer than 64 KiB comes in pieces of
+// at most that length.
+void read_line_blocks(ChildStream stream,
+                      const std::function<Reading(std::span<const std::string_view> lines)>& on_lines);
 
 // Blocks until the child ends and answers its exit code; releases the process handle.
 int wait_for_child(Child& child);

@@ -29,6 +29,12 @@ struct WebResponse {
 // pages asked. Every answer of the asset origin may be read by our pages' origin.
 std::optional<WebResponse> answer_request(const AppConfig& config, std::string_view url, bool from_own_page);
 
+// Why a local file that answer_request chose could not be opened when the view came to read it.
+enum class FileFailure { missing, refused, other };
+
+// The answer in the file's place: 404, 403 or 500, readable by our pages as every asset answer is.
+WebResponse unopened_file(FileFailure why);
+
 // The origins whose requests a view hands to answer_request.
 std::vector<std::string> answered_origins();
 

@@ -172,6 +172,14 @@ check('local files are shown through the asset protocol', async () => {
   expect((await load(path + '.missing')) === 'error', 'a missing file was served');
 });
 
+check('a local file that cannot be opened is answered with why', async () => {
+  const answer = await fetch(ipc.assetBase + encodeURIComponent(await invoke('test_unreadable_path'))).then(
+    (response) => String(response.status),
+    (error) => `no answer (${error})`,
+  );
+  expect(answer === '403', `it was answered ${answer}`);
+});
+
 check('a remote frame can call nothing and read no local file', async () => {
   const origin = await invoke('test_remote_origin');
   const report = new Promise((resolve) =>

@@ -1,5 +1,6 @@
 #include "core/game/launch/sessions.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -99,21 +100,21 @@ class LogSink {
   std::ofstream file_;
 };
 
-// The game's two streams, read each on a thread of its own. Once the game has ended they are read while
-// they still bring lines: a process the game started may hold them open and go on writing. One that
-// holds them silently for `quiet` is let be, and the game's end is told without waiting for it.
+// The game's two streams, read each on a thread of its own. The game has ended when its own process has;
+// a process it started may hold the streams open and go on writing. What comes after the game's end is
+// read while it still brings lines, for at most `leftover_limit`: one that holds them silently for
+// `quiet` is let be sooner. Then the end is told, and nothing more of the streams is shown or kept: each
+// is closed at its next line, which leaves a writer that goes on without a reader.
 class StreamReaders {
  public:
   static constexpr auto quiet = std::chrono::seconds(2);
+  static constexpr auto leftover_limit = std::chrono::seconds(5);
 
   explicit StreamReaders(std::shared_ptr<LogSink> sink) : sink_(std::move(sink)) {}
 
   static void start(const std::shared_ptr<StreamReaders>& readers, platform::ChildStream stream) {
     std::thread([readers, stream] {
-      platform::read_line_blocks(stream, [&](auto lines) {
-        readers->sink_->lines(lines);
-        readers->heard();
-      });
+      platform::read_line_blocks(stream, [&](auto lines) { return readers->heard(lines); });
       readers->ended();
     }).detach();
   }
@@ -122,15 +123,24 @@ class StreamReaders {
   void settle() {
     std::unique_lock lock(mutex_);
     last_heard_ = std::chrono::steady_clock::now();
-    while (open_ > 0 && std::chrono::steady_clock::now() < last_heard_ + quiet)
-      changed_.wait_until(lock, last_heard_ + quiet);
+    const auto limit = last_heard_ + leftover_limit;
+    for (;;) {
+      const auto until = std::min(last_heard_ + quiet, limit);
+      if (open_ == 0 || std::chrono::steady_clock::now() >= until) break;
+      changed_.wait_until(lock, until);
+    }
+    settled_ = true;
   }
 
  private:
-  void heard() {
+  // Lines are handed on under the lock, so that none reaches the log once the end is told.
+  platform::Reading heard(std::span<const std::string_view> lines) {
     std::lock_guard lock(mutex_);
+    if (settled_) return platform::Reading::stop;
+    sink_->lines(lines);
     last_heard_ = std::chrono::steady_clock::now();
     changed_.notify_all();
+    return platform::Reading::go_on;
   }
 
   void ended() {
@@ -143,6 +153,7 @@ class StreamReaders {
   std::mutex mutex_;
   std::condition_variable changed_;
   int open_ = 2;
+  bool settled_ = false;
   std::chrono::steady_clock::time_point last_heard_ = std::chrono::steady_clock::now();
 };
 
