@@ -16,7 +16,8 @@ void install(base::Events& events, const std::string& install_path,
 void uninstall(base::Events& events);
 
 // Start the run on a new thread and return at once.
-void start_install(base::Events& events, std::string install_path, std::optional<std::filesystem::path> payload);
-void start_uninstall(base::Events& events);
+base::Result<void> start_install(base::Events& events, std::string install_path,
+                                 std::optional<std::filesystem::path> payload);
+base::Result<void> start_uninstall(base::Events& events);
 
 }  // namespace installer

@@ -124,10 +124,12 @@ base::Result<base::Json> read_index(const fs::path& archive) {
 
 // Runs on its own, giving way to anything the player starts; a failure is only told on the diagnostics.
 void refresh_metadata_after_pack_update(std::string instance_id) {
-  base::spawn([id = std::move(instance_id), yield = mods::Yield{.to_foreground = config::ActivitySnapshot()}] {
-    if (const auto refreshed = mods::refresh_content_metadata(id, yield); !refreshed)
-      std::fprintf(stderr, "Мета после обновления пака: %s\n", refreshed.error().display().c_str());
-  });
+  auto started =
+      base::spawn([id = std::move(instance_id), yield = mods::Yield{.to_foreground = config::ActivitySnapshot()}] {
+        if (const auto refreshed = mods::refresh_content_metadata(id, yield); !refreshed)
+          std::fprintf(stderr, "Мета после обновления пака: %s\n", refreshed.error().display().c_str());
+      });
+  if (!started) std::fprintf(stderr, "Мета после обновления пака: %s\n", started.error().display().c_str());
 }
 
 // The update's downloads wait beside the instance's files, on the same disk, until all are whole; the

@@ -159,9 +159,24 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
 
   const std::size_t workers = rules.at_once == 0 ? shared->jobs.size() : std::min(rules.at_once, shared->jobs.size());
   shared->workers_running = workers;
-  for (std::size_t i = 0; i < workers; ++i) base::spawn(work);
+  // The workers that started share the jobs among them; the batch ends only once each has.
+  std::size_t started = 0;
+  std::optional<base::Error> shortage;
+  for (; started < workers; ++started) {
+    if (auto spawned = base::spawn(work); !spawned) {
+      shortage = std::move(spawned).error();
+      break;
+    }
+  }
   std::unique_lock guard(shared->lock);
+  shared->workers_running -= workers - started;
   shared->finished.wait(guard, [&] { return shared->workers_running == 0; });
+  // With no worker at all, no job was taken: each fails with the shortage, which the game cannot do without.
+  for (auto index = shared->next; index < shared->jobs.size(); ++index) {
+    auto job = shared->jobs[index];
+    job.need = Need::required;
+    shared->failures.push_back({std::move(job), *shortage});
+  }
   return std::move(shared->failures);
 }
 
