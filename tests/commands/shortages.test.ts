@@ -5,12 +5,13 @@
 // what each kind of document costs against its size. Linux: the limits need the native program.
 
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { bench as accountsBench, profileId } from '../support/accounts';
 import { gameWorld, type GameWorld } from '../support/doubles/game-files.js';
+import { javaProviderRoutes, runtimeArchive } from '../support/doubles/java';
 import { loaderGame, loaderVersions, loaderWorld } from '../support/doubles/loaders.js';
 import type { Answer as Served } from '../support/doubles/scenarios.js';
 import { startDoubles, type Doubles } from '../support/doubles/server.js';
@@ -131,6 +132,28 @@ const roads: Road[] = [
     open: async (command) => {
       const { session, launch } = await launchable(command);
       return onSession(session, () => launch());
+    },
+  },
+  {
+    name: 'a Java listing and download',
+    open: async (command) => {
+      const runtime = runtimeArchive({ major: 17, format: 'tar.gz', system: 'linux' });
+      const scenario = doubles.scenario(javaProviderRoutes([{ major: 17, archive: runtime, system: 'linux' }]));
+      const services = path.join(scratch, `services-${scenario.id}.json`);
+      writeFileSync(
+        services,
+        JSON.stringify({
+          adoptium_api: scenario.base,
+          zulu_api: scenario.base,
+          java_download_sources: [`${scenario.base}/files/`],
+        }),
+      );
+      const launcher = Headless.start({ command, env: { PELLISAR_SERVICES: services } });
+      const run = async () => [
+        await launcher.invoke('list_java_build_options', { provider: 'adoptium', major: 17 }),
+        await launcher.invoke('download_java_major', { major: 17 }),
+      ];
+      return { launcher, run: () => answerOf(run()), dispose: () => launcher.dispose() };
     },
   },
   {
