@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,9 +51,14 @@ bool run_helper(const Helper& helper, std::string& failure) {
   return false;
 }
 
+// A worker's task, or the call's refusal when none can start.
+void on_worker(const std::shared_ptr<webhost::Reply>& reply, std::function<void()> task) {
+  if (auto started = base::spawn(std::move(task)); !started) reply->reject(started.error().display());
+}
+
 // Runs helper programs one after another on a worker, so that the window keeps drawing meanwhile.
 void run_helpers(std::shared_ptr<webhost::Reply> reply, std::vector<Helper> helpers) {
-  base::spawn([reply = std::move(reply), helpers = std::move(helpers)] {
+  on_worker(reply, [reply, helpers = std::move(helpers)] {
     std::string failure;
     for (const auto& helper : helpers)
       if (!run_helper(helper, failure)) return reply->reject(failure);
@@ -79,10 +86,11 @@ bool test_commands(webhost::Call& call, webhost::App& app) {
     call.reply->resolve(touches.load());
   } else if (name == "test_emit") {
     // From a worker, as the launcher's long commands emit their progress.
-    base::spawn([&app, reply = call.reply, event = text("event"), payload = call.args.value("payload", base::Json())] {
-      app.emit(event, payload);
-      reply->resolve(nullptr);
-    });
+    on_worker(call.reply,
+              [&app, reply = call.reply, event = text("event"), payload = call.args.value("payload", base::Json())] {
+                app.emit(event, payload);
+                reply->resolve(nullptr);
+              });
   } else if (name == "test_asset_path") {
     call.reply->resolve(setting("PELLISAR_TEST_ASSET"));
   } else if (name == "test_unreadable_path") {
@@ -106,7 +114,7 @@ bool test_commands(webhost::Call& call, webhost::App& app) {
     run_helpers(call.reply, {{find, 3}, {press}});
   } else if (name == "test_next_opened") {
     // The stand-in for the system's handler writes each address it is given into this pipe.
-    base::spawn([reply = call.reply, pipe = setting("PELLISAR_TEST_OPENED")] {
+    on_worker(call.reply, [reply = call.reply, pipe = setting("PELLISAR_TEST_OPENED")] {
       std::ifstream opened(pipe);
       std::string address;
       std::getline(opened, address);

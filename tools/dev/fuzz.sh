@@ -8,8 +8,9 @@ fuzz_targets() {
 }
 
 # ./dev fuzz [SECONDS] [TARGET...]: each target for SECONDS (default 180) under AFL++ with the
-# address and undefined-behaviour sanitizers. Fails when any input made a target crash; the inputs
-# stay under build/linux-fuzz/findings/TARGET/default/crashes.
+# address and undefined-behaviour sanitizers, in persistent mode, with the tokens of its format from
+# tests/fuzz/dictionaries/TARGET.dict. Fails when any input made a target crash; the inputs stay
+# under build/linux-fuzz/findings/TARGET/default/crashes.
 cmd_fuzz() {
   local seconds=${1:-180}
   shift || true
@@ -25,16 +26,20 @@ cmd_fuzz() {
     rm -rf "$findings"
     mkdir -p "$(dirname "$findings")"
     say "fuzzing $target for ${seconds}s"
+    local dictionary=()
+    [ -f "$FUZZ_TARGETS_DIR/dictionaries/$target.dict" ] && dictionary=(-x "$FUZZ_TARGETS_DIR/dictionaries/$target.dict")
     # The sanitizers' reports end the run with a signal that AFL++ counts as a crash.
     AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_BENCH_UNTIL_CRASH=1 \
       ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0 UBSAN_OPTIONS=abort_on_error=1 \
-      afl-fuzz -V "$seconds" -m none -i "$FUZZ_TARGETS_DIR/seeds/$target" -o "$findings" \
+      afl-fuzz -V "$seconds" -m none "${dictionary[@]}" -i "$FUZZ_TARGETS_DIR/seeds/$target" -o "$findings" \
       -- "build/linux-fuzz/bin/$target" >"$findings.log" 2>&1 || true
     local crashes
     crashes=$(find "$findings/default/crashes" -type f -name 'id:*' 2>/dev/null | wc -l)
     local executions
     executions=$(sed -n 's/^execs_done *: *//p' "$findings/default/fuzzer_stats" 2>/dev/null)
-    echo "$target: ${executions:-0} inputs, $crashes crashing"
+    local rate
+    rate=$(sed -n 's/^execs_per_sec *: *//p' "$findings/default/fuzzer_stats" 2>/dev/null)
+    echo "$target: ${executions:-0} inputs (${rate:-0} a second), $crashes crashing"
     if [ "$crashes" -gt 0 ]; then
       status=1
       # The first crashing input once more, for the sanitizer's report.

@@ -35,9 +35,10 @@ webhost::CommandTable installer_commands(const AppState& state) {
       "check_disk_space", [&state](const std::string& path) { return check_disk_space(path, state.payload); },
       "installPath");
   table.sync(
-      "run_install", [&state](std::string path, App& app) { start_install(app, std::move(path), state.payload); },
+      "run_install",
+      [&state](std::string path, App& app) { return start_install(app, std::move(path), state.payload); },
       "installPath");
-  table.sync("run_uninstall", [](App& app) { start_uninstall(app); });
+  table.sync("run_uninstall", [](App& app) { return start_uninstall(app); });
   table.sync("launch_app", launch_app, "installPath");
   table.sync("exit_app", [](App& app) { app.exit(0); });
   table.sync("drag_window", [](App& app) { webhost::act_on_main_window(app, WindowAction::drag); });

@@ -1,9 +1,11 @@
+#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "base/files.hpp"
 #include "base/paths.hpp"
+#include "base/tasks.hpp"
 #include "base/text.hpp"
 #include "installer/install_record.hpp"
 #include "installer/names.hpp"
@@ -158,10 +160,10 @@ void install(base::Events& events, const std::string& install_path, const std::o
   if (const auto done = run_steps(events, install_path, payload); !done) emit_error(events, reason(done.error()));
 }
 
-void start_install(base::Events& events, std::string install_path, std::optional<fs::path> payload) {
-  std::thread([&events, install_path = std::move(install_path), payload = std::move(payload)] {
+base::Result<void> start_install(base::Events& events, std::string install_path, std::optional<fs::path> payload) {
+  return base::spawn([&events, install_path = std::move(install_path), payload = std::move(payload)] {
     install(events, install_path, payload);
-  }).detach();
+  });
 }
 
 }  // namespace installer

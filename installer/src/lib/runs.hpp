@@ -15,8 +15,9 @@ void install(base::Events& events, const std::string& install_path,
              const std::optional<std::filesystem::path>& payload);
 void uninstall(base::Events& events);
 
-// Start the run on a new thread and return at once.
-void start_install(base::Events& events, std::string install_path, std::optional<std::filesystem::path> payload);
-void start_uninstall(base::Events& events);
+// Start the run on a worker and return at once; without a thread for it, nothing starts.
+base::Result<void> start_install(base::Events& events, std::string install_path,
+                                 std::optional<std::filesystem::path> payload);
+base::Result<void> start_uninstall(base::Events& events);
 
 }  // namespace installer

@@ -1,9 +1,9 @@
 #include <cstdio>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "base/paths.hpp"
+#include "base/tasks.hpp"
 #include "installer/registration.hpp"
 #include "installer/removal.hpp"
 #include "installer/shortcuts.hpp"
@@ -34,8 +34,8 @@ void uninstall(base::Events& events) {
   emit_progress(events, 100, "Удаление завершено");
 }
 
-void start_uninstall(base::Events& events) {
-  std::thread([&events] { uninstall(events); }).detach();
+base::Result<void> start_uninstall(base::Events& events) {
+  return base::spawn([&events] { uninstall(events); });
 }
 
 }  // namespace installer

@@ -70,7 +70,9 @@ base::Result<Json> search_hybrid(std::string query, std::string project_type, st
                                  std::string loader, std::vector<std::string> categories, std::uint64_t page,
                                  std::string sort, std::optional<bool> descending) {
   const auto request = search_query(query, project_type, game_version, loader, categories, page, sort, descending);
-  auto curseforge = std::async(std::launch::async, [&] { return core::curseforge::search(request); });
+  // Side by side when a thread can be had, else after Modrinth's on this thread.
+  auto curseforge =
+      std::async(std::launch::async | std::launch::deferred, [&] { return core::curseforge::search(request); });
   auto modrinth = core::modrinth::search(request);
   auto curseforge_answer = curseforge.get();
   // One platform being down leaves the other's hits to show.

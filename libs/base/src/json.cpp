@@ -1,9 +1,11 @@
 #include "base/json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include <fmt/format.h>
@@ -26,6 +28,25 @@ std::string pointer_token(std::string_view key) {
 namespace {
 
 constexpr std::size_t max_depth = 512;
+
+// What a read document may cost in memory: a small multiple of its size. The cost of each value is
+// counted as the library lays it out (its slot, with the slack of a growing array; a member's tree
+// node and key; a container's own allocation; a long text's buffer; a kept position's entry), so that
+// a text of millions of `{}` or `0` under any size limit is refused while it is read instead of
+// costing a gigabyte. The services' documents (the asset index, the version manifest, version
+// records, the platforms' answers), written compactly, cost at most five times their size by this
+// count, and ten with their positions kept; the budgets are twice and one and a half times that, and a
+// small text may always cost as much as `cost_floor`.
+constexpr std::size_t cost_per_byte = 10;
+constexpr std::size_t kept_cost_per_byte = 15;
+constexpr std::size_t cost_floor = 64 * 1024;
+constexpr std::size_t slot_cost = 2 * sizeof(Json);
+constexpr std::size_t member_cost = 64;
+constexpr std::size_t container_cost = 64;
+constexpr std::size_t position_cost = 64;
+constexpr std::size_t short_text = 15;  // held in place by the string itself
+
+std::size_t text_cost(std::size_t length) { return length > short_text ? length + 17 : 0; }
 
 // The library words a syntax error as "[json.exception.parse_error.101] parse error at line 1, column 5:
 // syntax error while parsing value - invalid literal; last read: 'tru'". A player needs the fault
@@ -75,22 +96,26 @@ class CountingIterator {
 class DomBuilder final : public nlohmann::json_sax<Json> {
  public:
   DomBuilder(std::string_view text, ParsedJson& out, const std::size_t* taken)
-      : text_(text), out_(out), taken_(taken) {}
+      : text_(text),
+        out_(out),
+        taken_(taken),
+        budget_(cost_floor + (taken ? kept_cost_per_byte : cost_per_byte) * text.size()) {}
 
   bool null() override { return put(Json(nullptr)); }
   bool boolean(bool value) override { return put(Json(value)); }
   bool number_integer(number_integer_t value) override { return put_number(Json(value)); }
   bool number_unsigned(number_unsigned_t value) override { return put_number(Json(value)); }
   bool number_float(number_float_t value, const string_t&) override { return put_number(Json(value)); }
-  bool string(string_t& value) override { return put(Json(std::move(value))); }
-  bool binary(binary_t& value) override { return put(Json::binary(std::move(value))); }
+  bool string(string_t& value) override { return charge(text_cost(value.size())) && put(Json(std::move(value))); }
+  bool binary(binary_t& value) override { return charge(value.size()) && put(Json::binary(std::move(value))); }
 
-  bool start_object(std::size_t) override { return open(Json::object()); }
-  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool start_object(std::size_t) override { return charge(container_cost) && open(Json::object()); }
+  bool start_array(std::size_t) override { return charge(container_cost) && open(Json::array()); }
   bool end_object() override { return close(); }
   bool end_array() override { return close(); }
 
   bool key(string_t& key) override {
+    if (!charge(member_cost + text_cost(key.size()))) return false;
     Frame& frame = stack_.back();
     if (const auto earlier = frame.container->find(key); earlier != frame.container->end()) {
       std::optional<std::size_t> end;
@@ -128,8 +153,22 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
     return {&(*frame.container)[frame.key], frame.pointer + "/" + pointer_token(frame.key)};
   }
 
+  // Counts what the next value will cost; false, with the error, once the document costs too much.
+  bool charge(std::size_t bytes) {
+    cost_ += bytes;
+    if (cost_ <= budget_) return true;
+    error_ = fmt::format("too many values for a document of {} bytes", text_.size());
+    return false;
+  }
+
+  // A kept position costs its entry and its pointer, which grows with the depth.
+  std::size_t position_cost_of(const std::string& pointer) const {
+    return taken_ ? position_cost + text_cost(pointer.size()) : 0;
+  }
+
   bool put(Json value, std::size_t lookahead = 0) {
     auto [target, pointer] = slot();
+    if (!charge(slot_cost + position_cost_of(pointer))) return false;
     *target = std::move(value);
     if (taken_) out_.ends[std::move(pointer)] = *taken_ - lookahead;
     return true;
@@ -148,6 +187,7 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
       return false;
     }
     auto [target, pointer] = slot();
+    if (!charge(slot_cost + position_cost_of(pointer))) return false;
     *target = std::move(empty);
     stack_.push_back({target, std::move(pointer), {}});
     return true;
@@ -164,7 +204,32 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
   const std::size_t* taken_;  // characters the parser has read, when positions are kept
   std::vector<Frame> stack_;
   std::string error_;
+  std::size_t budget_;
+  std::size_t cost_ = 0;
 };
+
+// Frees a value from its last leaf on, so that freeing it needs no memory of its own: the library
+// frees a large list through a second list of its size, which a shortage of memory cannot give, and
+// it cannot fail there. The path from the top is at most the nesting a text may have.
+void dismantle(Json& root) {
+  std::array<Json*, max_depth + 1> path{&root};
+  std::size_t depth = 0;
+  for (;;) {
+    Json& node = *path[depth];
+    if (node.is_structured() && !node.empty()) {
+      path[++depth] = node.is_array() ? &node.back() : &std::prev(node.end()).value();
+      continue;
+    }
+    if (depth == 0) return;
+    Json& parent = *path[--depth];
+    if (parent.is_array()) {
+      parent.get_ref<Json::array_t&>().pop_back();
+    } else {
+      auto& members = parent.get_ref<Json::object_t&>();
+      members.erase(std::prev(members.end()));
+    }
+  }
+}
 
 template <typename AnyJson>
 std::string dump(const AnyJson& value, int indent) {
@@ -186,19 +251,27 @@ std::string text_position(std::string_view text, std::size_t end) {
 Result<ParsedJson> parse_json(std::string_view text, Positions positions) {
   if (text.starts_with("\xEF\xBB\xBF")) return fail(Error::json("expected value at line 1 column 1"));
   ParsedJson out;
-  bool ok = false;
-  if (positions == Positions::kept) {
-    std::size_t taken = 0;
-    DomBuilder builder(text, out, &taken);
-    ok = Json::sax_parse(CountingIterator(text.data(), &taken), CountingIterator(text.data() + text.size(), &taken),
-                         &builder, nlohmann::detail::input_format_t::json, true);
-    if (!ok) return fail(Error::json(builder.error().empty() ? "invalid JSON" : builder.error()));
-  } else {
-    DomBuilder builder(text, out, nullptr);
-    ok = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true);
-    if (!ok) return fail(Error::json(builder.error().empty() ? "invalid JSON" : builder.error()));
+  std::string error;
+  try {
+    if (positions == Positions::kept) {
+      std::size_t taken = 0;
+      DomBuilder builder(text, out, &taken);
+      if (!Json::sax_parse(CountingIterator(text.data(), &taken), CountingIterator(text.data() + text.size(), &taken),
+                           &builder, nlohmann::detail::input_format_t::json, true))
+        error = builder.error().empty() ? "invalid JSON" : builder.error();
+    } else {
+      DomBuilder builder(text, out, nullptr);
+      if (!Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true))
+        error = builder.error().empty() ? "invalid JSON" : builder.error();
+    }
+  } catch (const std::bad_alloc&) {
+    error = fmt::format("not enough memory for a document of {} bytes", text.size());
   }
-  return out;
+  if (error.empty()) return out;
+  // What was read so far goes before the error is made, in a way that needs no memory.
+  dismantle(out.value);
+  for (auto& [place, first] : out.duplicates) dismantle(first.value);
+  return fail(Error::json(std::move(error)));
 }
 
 std::string to_pretty(const Json& value) { return dump(value, 2); }

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
+
+#include <fmt/format.h>
 
 namespace base {
 
@@ -13,15 +16,28 @@ namespace {
 
 class Pool {
  public:
-  void submit(std::function<void()> task) {
+  Result<void> submit(std::function<void()> task) {
     std::lock_guard guard(lock_);
-    queue_.push_back(std::move(task));
-    // Every queued task must have a waiting worker of its own, else a new one starts.
-    if (idle_ >= queue_.size()) {
+    // A task is queued only for a worker that waits for it; otherwise a new worker starts with the task
+    // as its first, so that a worker that cannot start leaves nothing behind in the queue.
+    if (idle_ > queue_.size()) {
+      queue_.push_back(std::move(task));
       wake_.notify_one();
-    } else {
-      std::thread([this] { work(); }).detach();
+      return {};
     }
+    try {
+      std::thread([this, first = std::move(task)]() mutable {
+        run(first);
+        // What the task holds goes with it, not with the worker, which may stay idle for a while.
+        first = nullptr;
+        work();
+      }).detach();
+    } catch (const std::system_error& error) {
+      return fail(thread_shortage(error.code().message()));
+    } catch (const std::bad_alloc&) {
+      return fail(thread_shortage("out of memory"));
+    }
+    return {};
   }
 
  private:
@@ -38,14 +54,18 @@ class Pool {
       auto task = std::move(queue_.front());
       queue_.pop_front();
       guard.unlock();
-      try {
-        task();
-      } catch (const std::exception& error) {
-        std::fprintf(stderr, "[runtime] task failed: %s\n", error.what());
-      } catch (...) {
-        std::fprintf(stderr, "[runtime] task failed\n");
-      }
+      run(task);
       guard.lock();
+    }
+  }
+
+  static void run(const std::function<void()>& task) {
+    try {
+      task();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "[runtime] task failed: %s\n", error.what());
+    } catch (...) {
+      std::fprintf(stderr, "[runtime] task failed\n");
     }
   }
 
@@ -63,6 +83,10 @@ Pool& pool() {
 
 }  // namespace
 
-void spawn(std::function<void()> task) { pool().submit(std::move(task)); }
+Result<void> spawn(std::function<void()> task) { return pool().submit(std::move(task)); }
+
+Error thread_shortage(std::string_view reason) {
+  return Error::message(fmt::format("Не хватает ресурсов системы: не удалось запустить поток ({})", reason));
+}
 
 }  // namespace base

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -45,8 +46,14 @@ std::string_view opener_failure(int code) {
 
 base::Result<void> open_with_system(const std::string& target) {
   auto started = TRY(start_program("xdg-open", {target}, {.detached = true}));
-  // xdg-open hands over to the handler and ends; collect it so that it leaves no zombie.
-  std::thread([pid = static_cast<pid_t>(started.pid)] { ::waitpid(pid, nullptr, 0); }).detach();
+  // xdg-open hands over to the handler and ends; collect it so that it leaves no zombie. Without a
+  // thread for that, it is collected here.
+  const auto pid = static_cast<pid_t>(started.pid);
+  try {
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  } catch (const std::system_error&) {
+    ::waitpid(pid, nullptr, 0);
+  }
   return {};
 }
 
@@ -61,13 +68,24 @@ base::Result<void> open_with_system_telling_refusal(const std::string& target) {
     std::optional<int> status;
   };
   auto outcome = std::make_shared<Outcome>();
-  std::thread([outcome, pid = static_cast<pid_t>(started.pid)] {
+  const auto collect = [outcome, pid = static_cast<pid_t>(started.pid)] {
     int status = 0;
     const bool collected = ::waitpid(pid, &status, 0) == pid;
     std::lock_guard guard(outcome->lock);
     outcome->status = collected ? status : 0;
     outcome->ended.notify_all();
-  }).detach();
+  };
+  try {
+    std::thread(collect).detach();
+  } catch (const std::system_error&) {
+    // Without a thread to wait, it is looked at here for the same few seconds, and then let be.
+    const auto pid = static_cast<pid_t>(started.pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return {};
+  }
   std::unique_lock guard(outcome->lock);
   outcome->ended.wait_for(guard, std::chrono::seconds(5), [&] { return outcome->status.has_value(); });
   if (!outcome->status || (WIFEXITED(*outcome->status) && WEXITSTATUS(*outcome->status) == 0)) return {};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -81,8 +82,18 @@ base::Result<Finished> run_program(const std::filesystem::path& program, const s
   input.reset();
 
   Finished finished;
-  std::thread output_reader([&] { read_kept(output_read, finished.output, kept_bytes); });
-  std::thread errors_reader([&] { read_kept(errors_read, finished.errors, kept_bytes); });
+  // Both readers or none: a program whose streams nobody reads is ended, and the one reader that
+  // started is joined before what it writes into goes.
+  std::thread output_reader, errors_reader;
+  try {
+    output_reader = std::thread([&] { read_kept(output_read, finished.output, kept_bytes); });
+    errors_reader = std::thread([&] { read_kept(errors_read, finished.errors, kept_bytes); });
+  } catch (const std::system_error& error) {
+    ::TerminateProcess(child.get(), 1);
+    if (job.get() != nullptr) ::TerminateJobObject(job.get(), 1);
+    if (output_reader.joinable()) output_reader.join();
+    return base::fail(base::Error::io("unable to create thread: " + error.code().message()));
+  }
   const DWORD wait = time_limit ? static_cast<DWORD>(time_limit->count()) : INFINITE;
   if (::WaitForSingleObject(child.get(), wait) == WAIT_TIMEOUT) {
     ::TerminateProcess(child.get(), 1);

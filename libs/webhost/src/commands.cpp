@@ -12,8 +12,13 @@ bool CommandTable::dispatch(Call call, App& app) const {
     row->second.handler(call, app);
     return true;
   }
-  // The task owns the call until it has answered; nothing waits for it.
-  base::spawn([handler = row->second.handler, call = std::move(call), &app]() mutable { handler(call, app); });
+  // The task owns the call until it has answered; nothing waits for it. A task that cannot start
+  // answers at once.
+  const auto reply = call.reply;
+  if (auto started =
+          base::spawn([handler = row->second.handler, call = std::move(call), &app]() mutable { handler(call, app); });
+      !started)
+    reply->reject(started.error().display());
   return true;
 }
 
@@ -31,21 +36,23 @@ void open_dialog(const Call& call, App& app) {
   };
   base::DialogRequest request{.kind = flag("directory") ? base::DialogKind::open_folder : base::DialogKind::open_file,
                               .title = text_member(options, "title")};
-  base::spawn([reply = call.reply, request = std::move(request), multiple = flag("multiple"), &app] {
+  auto started = base::spawn([reply = call.reply, request = std::move(request), multiple = flag("multiple"), &app] {
     const auto chosen = app.ask(request);
     if (!chosen) return reply->resolve(nullptr);
     const Json path = base::to_text(*chosen);
     reply->resolve(multiple ? Json::array({path}) : path);
   });
+  if (!started) call.reply->reject(started.error().display());
 }
 
 void show_message(const Call& call, App& app, base::DialogKind kind) {
   base::DialogRequest request{
       .kind = kind, .title = text_member(call.args, "title"), .text = text_member(call.args, "message")};
-  base::spawn([reply = call.reply, request = std::move(request), &app] {
+  auto started = base::spawn([reply = call.reply, request = std::move(request), &app] {
     const bool agreed = app.agreed(request);
     reply->resolve(request.kind == base::DialogKind::question ? Json(agreed) : Json(nullptr));
   });
+  if (!started) call.reply->reject(started.error().display());
 }
 
 }  // namespace

@@ -68,13 +68,13 @@ base::Result<config::AccountInfo> exchange_code_until(const CodeExchange& exchan
     std::optional<base::Result<config::AccountInfo>> account;
   };
   auto exchange = std::make_shared<Exchange>();
-  base::spawn([exchange, exchange_code, code = std::move(code), redirect_uri = std::move(redirect_uri),
-               verifier = std::move(verifier)]() mutable {
+  TRY_VOID(base::spawn([exchange, exchange_code, code = std::move(code), redirect_uri = std::move(redirect_uri),
+                        verifier = std::move(verifier)]() mutable {
     auto account = exchange_code(std::move(code), std::move(redirect_uri), std::move(verifier));
     std::lock_guard guard(exchange->lock);
     exchange->account = std::move(account);
     exchange->done.notify_all();
-  });
+  }));
   std::unique_lock guard(exchange->lock);
   if (!exchange->done.wait_until(guard, deadline, [&] { return exchange->account.has_value(); }))
     return base::fail(base::Error::message(std::string(sign_in_timeout_text)));
@@ -154,11 +154,19 @@ base::Result<std::string> wait_for_authorization_code(platform::LoopbackListener
       if (callbacks->serving >= Callbacks::most_at_once) continue;
       ++callbacks->serving;
     }
-    base::spawn([callbacks, connection, state = wait.state] {
-      serve(callbacks, *connection, state);
+    const auto done = [callbacks] {
       std::lock_guard guard(callbacks->lock);
       --callbacks->serving;
+    };
+    // Without a thread of its own the connection is served here, as before a thread was given each.
+    const auto started = base::spawn([callbacks, connection, state = wait.state, done] {
+      serve(callbacks, *connection, state);
+      done();
     });
+    if (!started) {
+      serve(callbacks, *connection, wait.state);
+      done();
+    }
   }
 }
 
@@ -198,7 +206,7 @@ base::Result<std::string> BrowserSignIn::prepare(bool window_open, std::function
                                      .redirect_uri = attempt->redirect_uri,
                                      .code_challenge = pkce_code_challenge(attempt->verifier),
                                      .state = attempt->state});
-  base::spawn([this, attempt] { run(*attempt); });
+  if (auto started = base::spawn([this, attempt] { run(*attempt); }); !started) return stop(started.error());
   return url;
 }
 

@@ -7,12 +7,17 @@
 #include "base/text.hpp"
 #include "config/data_root.hpp"
 #include "config/services.hpp"
+#include "core/api/client.hpp"
 #include "core/api/download_file.hpp"
 #include "core/api/fetch_json.hpp"
 
 namespace core::authlib_injector {
 
 namespace {
+
+// The release record tells no size; the agent is a few hundred kilobytes, and an answer that goes on
+// past this is no agent.
+constexpr std::uint64_t agent_size_limit = 16 * 1024 * 1024;
 
 struct Checksums {
   std::string sha256;
@@ -91,8 +96,11 @@ base::Result<std::filesystem::path> ensure_agent() {
   if (!has_digest(jar, release.checksums.sha256)) {
     TRY_VOID(check_download_address(release.download_url));
     TRY_VOID(base::create_folders(jar.parent_path()));
-    TRY_VOID(download_to_file(release.download_url, jar,
-                              ExpectedDigest{platform::DigestKind::sha256, release.checksums.sha256}));
+    const auto fetched = download_to_file_in_stages(
+        *api_client(), release.download_url, jar,
+        ExpectedDigest{platform::DigestKind::sha256, release.checksums.sha256}, {}, base::Flush::to_disk,
+        agent_size_limit);
+    if (!fetched) return base::fail(fetched.error().error);
   }
   TRY_VOID(base::replace_file(digest_record(jar), base::to_lower(release.checksums.sha256)));
   return jar;

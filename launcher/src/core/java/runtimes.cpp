@@ -21,12 +21,18 @@ HttpResult<HttpResponse> get(std::string_view url) { return api_client()->send({
 
 // The JSON of an answer that arrived, or the reader's message.
 base::Result<base::Json> json_array(const HttpResponse& response) {
-  auto parsed = base::Json::parse(response.body, nullptr, false);
-  if (parsed.is_discarded()) return base::fail(base::Error::custom("error decoding response body: invalid JSON"));
-  if (!parsed.is_array())
-    return base::fail(base::Error::custom(
-        "error decoding response body: invalid type: " + base::describe_json_value(parsed) + ", expected a sequence"));
-  return parsed;
+  auto parsed = base::parse_json(response.body);
+  if (!parsed) return base::fail(base::Error::custom("error decoding response body: " + parsed.error().inner()));
+  if (!parsed->value.is_array())
+    return base::fail(base::Error::custom("error decoding response body: invalid type: " +
+                                          base::describe_json_value(parsed->value) + ", expected a sequence"));
+  return std::move(parsed->value);
+}
+
+// The JSON of an answer, or null for one that does not read.
+base::Json json_or_null(const HttpResponse& response) {
+  auto parsed = base::parse_json(response.body);
+  return parsed ? std::move(parsed->value) : base::Json();
 }
 
 std::optional<RuntimePackage> find_adoptium_package(std::uint32_t major, std::string_view vendor,
@@ -40,8 +46,7 @@ std::optional<RuntimePackage> find_adoptium_package(std::uint32_t major, std::st
     for (const auto& candidate_vendor : vendors) {
       const auto response = get(providers.adoptium + adoptium_latest_path(candidate_major, candidate_vendor, target));
       if (!response || !is_success(response->status)) continue;
-      auto parsed = base::Json::parse(response->body, nullptr, false);
-      if (auto package = adoptium_latest_package(parsed)) return package;
+      if (auto package = adoptium_latest_package(json_or_null(*response))) return package;
     }
   }
   return std::nullopt;
@@ -81,7 +86,7 @@ base::Result<std::vector<JavaBuildOption>> list_adoptium_builds(std::string_view
     const auto response = get(providers.adoptium + adoptium_releases_path(major, candidate, target));
     if (!response) return base::fail(base::Error::custom("Adoptium API: " + response.error().error.inner()));
     if (!is_success(response->status)) continue;
-    const auto releases = base::Json::parse(response->body, nullptr, false);
+    const auto releases = json_or_null(*response);
     if (!releases.is_array() || releases.empty()) continue;
     // Builds found through the fallback keep the name the user chose, so their ids stay stable.
     return adoptium_build_options(releases, vendor, target);

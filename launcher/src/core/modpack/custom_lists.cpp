@@ -1,5 +1,6 @@
 #include "core/modpack/custom_lists.hpp"
 
+#include <cstdio>
 #include <mutex>
 
 #include "base/files.hpp"
@@ -109,7 +110,8 @@ base::Result<base::Json> refresh_custom_packs_list() {
 void start_custom_packs_refresh() {
   // Detached at once, whatever the list's source: the start waits neither for the network nor for the
   // cache file, and a page that asks first gets what the cache held.
-  base::spawn([] { (void)refresh_custom_packs_list(); });
+  if (auto started = base::spawn([] { (void)refresh_custom_packs_list(); }); !started)
+    std::fprintf(stderr, "Список сборок: %s\n", started.error().display().c_str());
 }
 
 base::Result<base::Json> fetch_custom_packs(std::string_view url) {

@@ -142,10 +142,12 @@ OnDisk on_disk(const fs::path& folder, const IndexFile& file, const std::vector<
 
 // Runs on its own, giving way to anything the player starts; a failure is only told on the diagnostics.
 void refresh_metadata_after_pack_update(std::string instance_id) {
-  base::spawn([id = std::move(instance_id), yield = mods::Yield{.to_foreground = config::ActivitySnapshot()}] {
-    if (const auto refreshed = mods::refresh_content_metadata(id, yield); !refreshed)
-      std::fprintf(stderr, "Мета после обновления пака: %s\n", refreshed.error().display().c_str());
-  });
+  auto started =
+      base::spawn([id = std::move(instance_id), yield = mods::Yield{.to_foreground = config::ActivitySnapshot()}] {
+        if (const auto refreshed = mods::refresh_content_metadata(id, yield); !refreshed)
+          std::fprintf(stderr, "Мета после обновления пака: %s\n", refreshed.error().display().c_str());
+      });
+  if (!started) std::fprintf(stderr, "Мета после обновления пака: %s\n", started.error().display().c_str());
 }
 
 config::PackSource updated_source(const config::PackSource& old, std::string_view update_url,

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -88,7 +89,11 @@ base::Result<void> hash_rows(const fs::path& folder, std::vector<ContentRow>& ro
   };
   const auto workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
   std::vector<std::jthread> threads;
-  for (std::size_t i = 1; i < std::min(workers, rows.size()); ++i) threads.emplace_back(work);
+  // A helper the system cannot give leaves its share to those that started and to this thread.
+  try {
+    for (std::size_t i = 1; i < std::min(workers, rows.size()); ++i) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
   work();
   threads.clear();
   for (auto& failure : failures)

@@ -286,26 +286,31 @@ base::Result<std::string> refresh_mod_metadata(base::Events& events, std::string
 }
 
 void start_background_metadata_refresh(std::string instance_id) {
-  base::spawn([id = std::move(instance_id), yield = Yield{.to_foreground = config::ActivitySnapshot()}] {
-    (void)refresh_content_metadata(id, yield);
-  });
+  if (auto started =
+          base::spawn([id = std::move(instance_id), yield = Yield{.to_foreground = config::ActivitySnapshot()}] {
+            (void)refresh_content_metadata(id, yield);
+          });
+      !started)
+    log_line("Фоновая мета", started.error());
 }
 
 void start_metadata_after_import(std::string instance_id, ImportKind kind) {
-  base::spawn([id = std::move(instance_id), kind, yield = Yield{.to_foreground = config::ActivitySnapshot()}] {
-    if (kind == ImportKind::plain_archive) {
-      if (const auto reset = reset_content_metadata(id); !reset) log_line("Сброс меты", reset.error());
-      (void)refresh_content_metadata(id, yield);
-      return;
-    }
-    for (const auto folder : resolved_folders) {
-      if (yield.stopped()) return;
-      if (const auto done = recheck_content_metadata(id, folder, yield); !done) {
-        log_line("Фоновая мета после импорта", done.error());
-        return;
-      }
-    }
-  });
+  auto started =
+      base::spawn([id = std::move(instance_id), kind, yield = Yield{.to_foreground = config::ActivitySnapshot()}] {
+        if (kind == ImportKind::plain_archive) {
+          if (const auto reset = reset_content_metadata(id); !reset) log_line("Сброс меты", reset.error());
+          (void)refresh_content_metadata(id, yield);
+          return;
+        }
+        for (const auto folder : resolved_folders) {
+          if (yield.stopped()) return;
+          if (const auto done = recheck_content_metadata(id, folder, yield); !done) {
+            log_line("Фоновая мета после импорта", done.error());
+            return;
+          }
+        }
+      });
+  if (!started) log_line("Фоновая мета после импорта", started.error());
 }
 
 }  // namespace core::mods

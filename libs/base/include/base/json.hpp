@@ -43,7 +43,9 @@ struct ParsedJson {
 };
 
 // One JSON value with nothing but JSON white space around it. A byte-order mark is refused, unlike
-// the permissive readers of other programs, because a record written by us never has one.
+// the permissive readers of other programs, because a record written by us never has one. Every
+// document from outside is read here: one whose values would cost more memory than a small multiple
+// of its size fails with "too many values for a document of N bytes", before it costs that much.
 Result<ParsedJson> parse_json(std::string_view text, Positions positions = Positions::dropped);
 
 // "line 2 column 5": where the character before `end` stands in `text`, both counted from 1.

@@ -426,8 +426,15 @@ struct JsonCodec<R> {
 
 // Reads a whole document as the record: strict text rules, duplicates refused.
 // A fault names its place in the text: "missing field `date` at line 1 column 40".
+// The positions cost as much memory as the values again, and only a fault needs them: a text is read
+// without them first, and once more with them when it does not read as the record.
 template <typename T>
 Result<T> parse_as(std::string_view text) {
+  {
+    auto plain = TRY(parse_json(text, Positions::dropped));
+    const ReadContext context{&plain.duplicates, "", nullptr, nullptr, text};
+    if (auto read = JsonCodec<T>::read(plain.value, context)) return read;
+  }
   auto parsed = TRY(parse_json(text, Positions::kept));
   std::optional<std::size_t> fault;
   const ReadContext context{&parsed.duplicates, "", &parsed.ends, &fault, text};

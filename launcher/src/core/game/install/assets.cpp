@@ -22,6 +22,7 @@ struct IndexSource {
   std::string id;
   std::optional<std::string> url;
   std::optional<std::string> sha1;
+  std::optional<std::uint64_t> size;
 };
 
 // The root of the chain names the index; a chain whose root record is missing has no assets yet.
@@ -35,6 +36,7 @@ std::optional<IndexSource> index_source(const std::vector<ChainLink>& chain) {
     if (index.contains("id") && index["id"].is_string()) source.id = index["id"].get<std::string>();
     if (index.contains("url") && index["url"].is_string()) source.url = index["url"].get<std::string>();
     source.sha1 = sha1_of(index);
+    source.size = size_of(index);
   }
   if (!base::is_plain_name(source.id)) return std::nullopt;
   return source;
@@ -148,7 +150,7 @@ base::Result<std::vector<FailedJob>> download_assets(const std::vector<ChainLink
   const auto index_file = assets / "indexes" / base::to_path(source->id + ".json");
   auto index = TRY(read_index(index_file));
   if (!index && source->url) {
-    const DownloadJob job{*source->url, index_file, source->sha1, Need::required};
+    const DownloadJob job{*source->url, index_file, source->sha1, Need::required, source->size};
     if (auto fetched = download_job(job); !fetched) {
       std::fprintf(stderr, "Ошибка скачивания asset index: %s\n", fetched.error().display().c_str());
       failures.push_back({job, std::move(fetched).error()});

@@ -129,6 +129,14 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
   const auto client = rules.pack_files ? make_plain_http_client() : api_client();
 
   const auto work = [shared, rules, total, client, &progress] {
+    // However a worker ends, the batch learns it: a wait for a worker gone would never end.
+    struct Leaving {
+      Shared& shared;
+      ~Leaving() {
+        std::lock_guard guard(shared.lock);
+        if (--shared.workers_running == 0) shared.finished.notify_all();
+      }
+    } leaving{*shared};
     for (;;) {
       std::size_t index;
       {
@@ -138,8 +146,12 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
       }
       const auto& job = shared->jobs[index];
       // Thousands of files each forced to the disk on its own would take longer than fetching them.
-      auto outcome = rules.pack_files ? fetch_pack_file(*client, job, base::Flush::left_to_system)
-                                      : fetch_job(*client, job, base::Flush::left_to_system);
+      // A shortage of memory on the way is the job's failure.
+      auto attempt = base::blocking([&] {
+        return rules.pack_files ? fetch_pack_file(*client, job, base::Flush::left_to_system)
+                                : fetch_job(*client, job, base::Flush::left_to_system);
+      });
+      auto outcome = attempt ? std::move(*attempt) : base::Result<void>(base::fail(std::move(attempt).error()));
       if (!outcome) {
         const bool write_failed = outcome.error().kind() == base::ErrorKind::Io;
         report(write_failed ? rules.write_failure : rules.download_failure,
@@ -153,15 +165,29 @@ std::vector<FailedJob> run_download_batch(BatchKind kind, std::vector<DownloadJo
       if (done % rules.report_every == 0 || done == total)
         progress.send(fmt::format(fmt::runtime(rules.progress_text), done, total), done, total);
     }
-    std::lock_guard guard(shared->lock);
-    if (--shared->workers_running == 0) shared->finished.notify_all();
   };
 
   const std::size_t workers = rules.at_once == 0 ? shared->jobs.size() : std::min(rules.at_once, shared->jobs.size());
   shared->workers_running = workers;
-  for (std::size_t i = 0; i < workers; ++i) base::spawn(work);
+  // The workers that started share the jobs among them; the batch ends only once each has.
+  std::size_t started = 0;
+  std::optional<base::Error> shortage;
+  for (; started < workers; ++started) {
+    if (auto spawned = base::spawn(work); !spawned) {
+      shortage = std::move(spawned).error();
+      break;
+    }
+  }
   std::unique_lock guard(shared->lock);
+  shared->workers_running -= workers - started;
   shared->finished.wait(guard, [&] { return shared->workers_running == 0; });
+  // Jobs no worker took (none started, or each ended on the way) fail with the shortage, which the
+  // game cannot do without.
+  for (auto index = shared->next; index < shared->jobs.size(); ++index) {
+    auto job = shared->jobs[index];
+    job.need = Need::required;
+    shared->failures.push_back({std::move(job), shortage.value_or(base::Error::join("out of memory"))});
+  }
   return std::move(shared->failures);
 }
 

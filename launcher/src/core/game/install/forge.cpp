@@ -176,7 +176,8 @@ std::vector<FailedJob> download_forge_files(const std::vector<Library>& maven_fi
                                : nullptr;
     const auto own_url = artifact ? nonempty_text(*artifact, "url") : std::nullopt;
     DownloadJob job{own_url.value_or(repository_base(entry, RepositoryRule::forge_file) + relative), *file,
-                    artifact ? sha1_of(*artifact) : std::nullopt, Need::required};
+                    artifact ? sha1_of(*artifact) : std::nullopt, Need::required,
+                    artifact ? size_of(*artifact) : std::nullopt};
     if (is_installer(entry)) installer_source = job;
     if (!base::path_exists(*file)) jobs.push_back(std::move(job));
   }
@@ -184,13 +185,13 @@ std::vector<FailedJob> download_forge_files(const std::vector<Library>& maven_fi
   if (!installer || base::path_exists(*installer) || !installer_source) return failures;
 
   // The batch put the installer into the libraries folder; the version's copy comes from there.
-  auto provided = base::path_exists(installer_source->path)
-                      ? base::copy_whole(installer_source->path, *installer)
-                      : download_job({installer_source->url, *installer, installer_source->sha1, Need::required});
+  auto version_copy = *installer_source;
+  version_copy.path = *installer;
+  auto provided = base::path_exists(installer_source->path) ? base::copy_whole(installer_source->path, *installer)
+                                                            : download_job(version_copy);
   if (!provided) {
     std::fprintf(stderr, "[ERROR] Ошибка скачивания installer.jar: %s\n", provided.error().display().c_str());
-    failures.push_back(
-        {{installer_source->url, *installer, installer_source->sha1, Need::required}, std::move(provided).error()});
+    failures.push_back({std::move(version_copy), std::move(provided).error()});
   }
   return failures;
 }

@@ -46,14 +46,18 @@ std::optional<std::string> text_at(const base::Json& document, const char* point
 struct ClientSource {
   std::string url;
   std::optional<std::string> sha1;
+  std::optional<std::uint64_t> size;
 };
 
-// The client's address: downloads.client, else the loader profile's mainJar.
+// The client's address, digest and size: downloads.client, else the loader profile's mainJar.
 std::optional<ClientSource> client_source(const base::Json& document) {
-  if (auto url = text_at(document, "/downloads/client/url"))
-    return ClientSource{*url, text_at(document, "/downloads/client/sha1")};
-  if (auto url = text_at(document, "/mainJar/downloads/artifact/url"))
-    return ClientSource{*url, text_at(document, "/mainJar/downloads/artifact/sha1")};
+  for (const auto* const record : {"/downloads/client", "/mainJar/downloads/artifact"}) {
+    const base::Json::json_pointer at(record);
+    if (!document.contains(at)) continue;
+    const auto& entry = document[at];
+    if (auto url = base::find_text(entry, "url"))
+      return ClientSource{*url, base::find_text(entry, "sha1"), size_of(entry)};
+  }
   return std::nullopt;
 }
 
@@ -100,7 +104,7 @@ base::Result<std::filesystem::path> download_client_jar(std::string_view jar_id,
   debug(fmt::format("Папка создана: {}", base::to_text(*folder)));
   progress.send(std::string(client_task), 0, 1);
   debug(fmt::format("Начинаем скачивание с URL: {}", source.url));
-  if (auto fetched = download_job({source.url, jar, source.sha1, Need::required}); !fetched) {
+  if (auto fetched = download_job({source.url, jar, source.sha1, Need::required, source.size}); !fetched) {
     std::fprintf(stderr, "[ERROR] Ошибка скачивания ядра: %s\n", fetched.error().display().c_str());
     return base::fail(base::Error::custom(fmt::format("Ошибка скачивания ядра: {}", fetched.error().display())));
   }

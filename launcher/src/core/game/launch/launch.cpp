@@ -147,10 +147,10 @@ base::Result<std::string> launch_game(base::Events& events, const LaunchRequest&
   TRY_VOID(base::create_folders(logs));
   auto child = TRY(platform::start_child(java, build_command_line(input),
                                          {.working_folder = *folder, .environment = graphics_environment(instance)}));
-  run_session(events, std::move(reservation), child,
-              {.access_token = input.player.access_token,
-               .log_file = base::to_text(logs / "pellisar-game.log"),
-               .launch_notes = std::move(notes)});
+  TRY_VOID(run_session(events, std::move(reservation), child,
+                       {.access_token = input.player.access_token,
+                        .log_file = base::to_text(logs / "pellisar-game.log"),
+                        .launch_notes = std::move(notes)}));
   if (settings.discord_rich_presence) show_presence(instance.name, std::chrono::system_clock::now());
   return std::string("Игра запущена");
 }

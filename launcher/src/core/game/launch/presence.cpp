@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "base/json.hpp"
+#include "base/tasks.hpp"
 #include "config/services.hpp"
 #include "platform/files.hpp"
 #include "platform/local_socket.hpp"
@@ -107,7 +107,8 @@ void set_activity(base::Json activity, bool show) {
   {
     std::lock_guard lock(state.mutex);
     state.wanted = Wanted{std::move(activity), show || (state.wanted && state.wanted->show), std::move(application_id)};
-    if (!std::exchange(state.thread_started, true)) std::thread(run_presence).detach();
+    // Without its thread the status is not shown; the next game's status tries again.
+    if (!state.thread_started) state.thread_started = base::spawn(run_presence).has_value();
   }
   state.changed.notify_one();
 }

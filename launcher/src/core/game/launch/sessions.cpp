@@ -8,11 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "base/json.hpp"
 #include "base/paths.hpp"
+#include "base/tasks.hpp"
 #include "base/text.hpp"
 #include "core/game/launch/presence.hpp"
 #include "core/instance/store.hpp"
@@ -112,11 +112,14 @@ class StreamReaders {
 
   explicit StreamReaders(std::shared_ptr<LogSink> sink) : sink_(std::move(sink)) {}
 
-  static void start(const std::shared_ptr<StreamReaders>& readers, platform::ChildStream stream) {
-    std::thread([readers, stream] {
+  // A reader that cannot start counts as ended at once.
+  static base::Result<void> start(const std::shared_ptr<StreamReaders>& readers, platform::ChildStream stream) {
+    auto started = base::spawn([readers, stream] {
       platform::read_line_blocks(stream, [&](auto lines) { return readers->heard(lines); });
       readers->ended();
-    }).detach();
+    });
+    if (!started) readers->ended();
+    return started;
   }
 
   // Called once the game has ended.
@@ -161,8 +164,13 @@ void watch(base::Events& events, std::string instance_id, std::uint64_t serial, 
            std::shared_ptr<LogSink> sink) {
   const auto started = std::chrono::steady_clock::now();
   const auto readers = std::make_shared<StreamReaders>(sink);
-  StreamReaders::start(readers, child.output);
-  StreamReaders::start(readers, child.errors);
+  // A game whose output nobody reads would stop once its pipe is full: without its readers it ends.
+  for (const auto stream : {child.output, child.errors}) {
+    if (auto reading = StreamReaders::start(readers, stream); !reading) {
+      sink->line("[Pellisar] " + reading.error().display());
+      platform::end_child_tree(child);
+    }
+  }
   platform::wait_for_child(child);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   readers->settle();
@@ -193,7 +201,8 @@ base::Result<Reservation> reserve_session(std::string_view instance_id) {
   return Reservation(std::string(instance_id), serial);
 }
 
-void run_session(base::Events& events, Reservation reservation, platform::Child child, GameOutput output) {
+base::Result<void> run_session(base::Events& events, Reservation reservation, platform::Child child,
+                               GameOutput output) {
   bool placed = false;
   {
     std::lock_guard lock(table().mutex);
@@ -207,7 +216,17 @@ void run_session(base::Events& events, Reservation reservation, platform::Child 
   const auto notes = std::move(output.launch_notes);
   auto sink = std::make_shared<LogSink>(events, reservation.instance_id(), std::move(output));
   for (const auto& note : notes) sink->line(note);
-  std::thread(watch, std::ref(events), reservation.instance_id(), reservation.serial(), child, sink).detach();
+  auto watching = base::spawn([&events, id = reservation.instance_id(), serial = reservation.serial(), child, sink] {
+    watch(events, id, serial, child, sink);
+  });
+  if (!watching) {
+    // A game without its watcher would be nobody's: it ends, and the launch fails.
+    platform::end_child_tree(child);
+    platform::wait_for_child(child);
+    forget(reservation.instance_id(), reservation.serial());
+    return base::fail(std::move(watching).error());
+  }
+  return {};
 }
 
 void stop_session(std::string_view instance_id) {

@@ -48,8 +48,9 @@ struct GameOutput {
 
 // Puts the started child into the reserved place and starts its readers and its watcher. Lines go to
 // `log_<id>`; once the game has ended and its last line is out, its play time is added to the
-// instance, and then `exit_` and `exit_<id>` are sent.
-void run_session(base::Events& events, Reservation reservation, platform::Child child, GameOutput output);
+// instance, and then `exit_` and `exit_<id>` are sent. When its watcher cannot start, the game is ended
+// and its place given back.
+base::Result<void> run_session(base::Events& events, Reservation reservation, platform::Child child, GameOutput output);
 
 // Ends the instance's game, if one runs, and forgets its session; never fails.
 void stop_session(std::string_view instance_id);
