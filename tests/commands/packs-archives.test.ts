@@ -433,3 +433,22 @@ describe('the metadata after an import', () => {
     await expect.poll(() => launcher.stderr, settled).toContain(line);
   });
 });
+
+test("a pack file is held to the index's fileSize: one that runs past it fails the install, one within it installs", async () => {
+  bench = await platformBench({});
+  const bytes = jar('a.jar');
+  const url = bench.world.publish('a.jar', bytes);
+  const launcher = bench.start();
+  const install = (size: number, name: string) => {
+    const archive = path.join(bench!.folder, `${name}.mrpack`);
+    writeZip(archive, [{ name: 'modrinth.index.json', data: packIndex(name, [{ path: 'mods/a.jar', url, size }]) }]);
+    return runRoute(launcher, 'install', archive);
+  };
+
+  const short = await install(bytes.length - 1, 'Короткий');
+  expect(short.answer.ok).toBe(false);
+  expect(short.answer.ok ? '' : short.answer.error).toContain('mods/a.jar');
+  const exact = await install(bytes.length, 'Точный');
+  expect(exact.answer).toEqual({ ok: true, value: 'Сборка успешно установлена!' });
+  expect(readFileSync(path.join(await instanceFolder(launcher, exact.id!), 'mods', 'a.jar'))).toEqual(bytes);
+});

@@ -23,6 +23,7 @@ export interface IndexFile {
   path: string;
   url: string;
   sha1?: string;
+  size?: number; // the index's fileSize; 0, as a pack that tells none, when not given
 }
 
 export function packIndex(name: string, files: IndexFile[], dependencies: Record<string, string> = {}): string {
@@ -37,7 +38,7 @@ export function packIndex(name: string, files: IndexFile[], dependencies: Record
       hashes: file.sha1 === undefined ? undefined : { sha1: file.sha1, sha512: '' },
       env: { client: 'required', server: 'required' },
       downloads: [file.url],
-      fileSize: 0,
+      fileSize: file.size ?? 0,
     })),
   });
 }

@@ -96,10 +96,10 @@ base::Result<std::filesystem::path> ensure_agent() {
   if (!has_digest(jar, release.checksums.sha256)) {
     TRY_VOID(check_download_address(release.download_url));
     TRY_VOID(base::create_folders(jar.parent_path()));
-    const auto fetched = download_to_file_in_stages(
-        *api_client(), release.download_url, jar,
-        ExpectedDigest{platform::DigestKind::sha256, release.checksums.sha256}, {}, base::Flush::to_disk,
-        agent_size_limit);
+    const auto fetched =
+        download_to_file_in_stages(*api_client(), release.download_url, jar,
+                                   ExpectedDigest{platform::DigestKind::sha256, release.checksums.sha256}, {},
+                                   base::Flush::to_disk, agent_size_limit);
     if (!fetched) return base::fail(fetched.error().error);
   }
   TRY_VOID(base::replace_file(digest_record(jar), base::to_lower(release.checksums.sha256)));

@@ -107,7 +107,9 @@ std::vector<IndexFile> index_files(const base::Json& index) {
     if (!path || !downloads || !downloads->is_array() || downloads->empty() || !downloads->front().is_string())
       continue;
     if (!is_pack_path(*path)) continue;
-    files.push_back({std::move(*path), downloads->front().get<std::string>(), sha1_of_entry(entry)});
+    auto size = count_of(member(entry, "fileSize"));
+    if (size == 0) size.reset();
+    files.push_back({std::move(*path), downloads->front().get<std::string>(), sha1_of_entry(entry), size});
   }
   return files;
 }

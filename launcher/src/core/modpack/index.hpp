@@ -33,7 +33,8 @@ GameSetup game_setup_of(const base::Json& index);
 struct IndexFile {
   std::string path;  // as the index writes it
   std::string url;
-  std::string sha1;  // empty when the index gives none
+  std::string sha1;                   // empty when the index gives none
+  std::optional<std::uint64_t> size;  // the index's fileSize, when it gives one above zero
 };
 
 // The fetchable files in index order. Entries whose path would leave the folder, or would replace one

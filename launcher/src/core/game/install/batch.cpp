@@ -78,7 +78,9 @@ base::Result<void> fetch_job(HttpClient& client, const DownloadJob& job, base::F
 base::Result<void> fetch_pack_file(HttpClient& client, const DownloadJob& job, base::Flush flush) {
   std::optional<ExpectedDigest> digest;
   if (job.sha1) digest = ExpectedDigest{platform::DigestKind::sha1, *job.sha1};
-  return download_to_file(client, job.url, job.path, digest, {}, flush);
+  auto fetched = download_to_file_in_stages(client, job.url, job.path, digest, {}, flush, job.size);
+  if (!fetched) return base::fail(std::move(fetched.error().error));
+  return {};
 }
 
 }  // namespace
