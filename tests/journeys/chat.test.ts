@@ -411,19 +411,23 @@ test('a malformed answer, long words, many friends, broken avatars and odd handl
   const page = ann.page;
   await page.getByRole('tab', { name: 'Друзья' }).click();
   const requests = page.getByRole('list', { name: 'Входящие' }).getByRole('listitem');
-  await expect.poll(() => requests.allInnerTexts()).toEqual([expect.stringMatching(/—$/), expect.stringMatching(/—$/)]);
+  // What the chat shows comes with its requests and its poll every two seconds, past the second that
+  // expect.poll waits by default on a busy machine.
+  await expect
+    .poll(() => requests.allInnerTexts(), { timeout: 15_000 })
+    .toEqual([expect.stringMatching(/—$/), expect.stringMatching(/—$/)]);
   place.site.chat.scripted.delete('GET /friends');
   await page.getByRole('tab', { name: 'Чаты' }).click();
   await page.getByRole('tab', { name: 'Друзья' }).click();
   const friends = page.getByRole('list', { name: 'Друзья' });
-  await expect.poll(() => friends.getByRole('listitem').count()).toBe(9);
+  await expect.poll(() => friends.getByRole('listitem').count(), { timeout: 15_000 }).toBe(9);
 
   // At 800x600 the search keeps the height of the field above it.
   const height = (label: string) => page.getByLabel(label).evaluate((field) => field.getBoundingClientRect().height);
   expect(await height('Поиск среди друзей')).toBe(await height('Ник друга'));
   // An avatar that does not load gives way to the initial.
   const row = friends.getByRole('listitem').filter({ hasText: 'Друг 1' }).first();
-  await expect.poll(() => row.locator('img').count()).toBe(0);
+  await expect.poll(() => row.locator('img').count(), { timeout: 15_000 }).toBe(0);
   expect(await row.getByText('Д', { exact: true }).count()).toBe(1);
   // A request names its handle once, without a bare "@" when there is none.
   const incoming = await page.getByRole('list', { name: 'Входящие' }).getByRole('listitem').allInnerTexts();
@@ -444,7 +448,7 @@ test('a malformed answer, long words, many friends, broken avatars and odd handl
   }
   const conversationId = place.site.chat.conversationsOf(ann.user)[0]!;
   for (const text of long) place.site.chat.post(conversationId, bob.user, 'text', { text: `${text}!` });
-  await expect.poll(() => messages(page).count()).toBe(4);
+  await expect.poll(() => messages(page).count(), { timeout: 15_000 }).toBe(4);
   const pane = page.getByTestId('messages');
   const outside = () =>
     pane.evaluate((list) => {
@@ -469,7 +473,7 @@ test('a malformed answer, long words, many friends, broken avatars and odd handl
     ],
   });
   await messages(page).filter({ hasText: 'и этот' }).waitFor();
-  await expect.poll(() => messages(page).count()).toBe(2);
+  await expect.poll(() => messages(page).count(), { timeout: 15_000 }).toBe(2);
   place.site.chat.scripted.delete(`GET /conversations/${conversationId}/messages`);
   await bob.signIn();
   await bob.page.getByRole('tab', { name: 'Друзья' }).click();

@@ -1,5 +1,6 @@
 #include "webhost/commands.hpp"
 
+#include "base/memory.hpp"
 #include "base/paths.hpp"
 #include "base/tasks.hpp"
 
@@ -8,6 +9,8 @@ namespace webhost {
 bool CommandTable::dispatch(Call call, App& app) const {
   const auto row = rows_.find(call.command);
   if (row == rows_.end()) return false;
+  // A shortage met by an earlier command let the reserve go; it is held back again once there is room.
+  base::keep_memory_reserve();
   if (row->second.kind == CommandKind::sync) {
     row->second.handler(call, app);
     return true;
